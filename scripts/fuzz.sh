@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang under ASan/UBSan and runs each for a
+# bounded time. Fails on the first crash.
+# Usage: scripts/fuzz.sh [seconds per target]   (default: 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+scripts/ensure-deps.sh clang libclang-rt-14-dev
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORBITVIEW_FUZZ=ON -DORBITVIEW_BENCH=OFF -DORBITVIEW_GUI=OFF
+cmake --build "$build" --target fuzz_targets
+shopt -s nullglob
+for target in "$build"/tests/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  seeds="tests/fuzz/seeds/${name#fuzz_}"
+  echo "== $name for ${seconds}s ==" >&2
+  args=("$corpus")
+  [ -d "$seeds" ] && args+=("$seeds")
+  "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 "${args[@]}"
+done
