@@ -1,0 +1,118 @@
+#include "settings/RegistryVariables.h"
+
+#include <filesystem>
+
+std::string ProgramKeyPath(const std::string& programFileName) {
+  return "\\Software\\Quillmoor\\" + std::filesystem::path(programFileName).stem().string();
+}
+
+TRegistryVariable::TRegistryVariable(TSettingsStore& store, std::string keyPath, std::string name)
+    : FStore(store), FKeyPath(std::move(keyPath)), FName(std::move(name)) {}
+
+TRegistryBoolean::TRegistryBoolean(TSettingsStore& store, const std::string& keyPath,
+                                   const std::string& name, bool defaultValue)
+    : TRegistryVariable(store, keyPath, name), FValue(defaultValue) {
+  if (auto stored = Store().ReadInteger(KeyPath(), Name())) FValue = *stored != 0;
+}
+
+TRegistryBoolean::~TRegistryBoolean() { Store().WriteInteger(KeyPath(), Name(), FValue ? 1 : 0); }
+
+TRegistryInteger::TRegistryInteger(TSettingsStore& store, const std::string& keyPath,
+                                   const std::string& name, int32_t defaultValue)
+    : TRegistryVariable(store, keyPath, name), FValue(defaultValue) {
+  if (auto stored = Store().ReadInteger(KeyPath(), Name())) FValue = *stored;
+}
+
+TRegistryInteger::~TRegistryInteger() { Store().WriteInteger(KeyPath(), Name(), FValue); }
+
+TRegistryString::TRegistryString(TSettingsStore& store, const std::string& keyPath,
+                                 const std::string& name, std::string defaultValue)
+    : TRegistryVariable(store, keyPath, name), FValue(std::move(defaultValue)) {
+  if (auto stored = Store().ReadString(KeyPath(), Name())) FValue = *stored;
+}
+
+TRegistryString::~TRegistryString() { Store().WriteString(KeyPath(), Name(), FValue); }
+
+TRegistryFormInfo::TRegistryFormInfo(TSettingsStore& store, const std::string& keyPath,
+                                     TFormGeometry& window)
+    : FWindow(window),
+      FFormState(store, keyPath, "FormState", window.FormState()),
+      FFormLeft(store, keyPath, "FormLeft", window.FormLeft()),
+      FFormTop(store, keyPath, "FormTop", window.FormTop()),
+      FFormWidth(store, keyPath, "FormWidth", window.FormWidth()),
+      FFormHeight(store, keyPath, "FormHeight", window.FormHeight()) {}
+
+TRegistryFormInfo::~TRegistryFormInfo() {
+  FFormState.SetValue(FWindow.FormState());
+  FFormLeft.SetValue(FWindow.FormLeft());
+  FFormTop.SetValue(FWindow.FormTop());
+  FFormWidth.SetValue(FWindow.FormWidth());
+  FFormHeight.SetValue(FWindow.FormHeight());
+}
+
+void TRegistryFormInfo::Apply() {
+  FWindow.SetFormState(FFormState.Value());
+  FWindow.SetFormBounds(FFormLeft.Value(), FFormTop.Value(), FFormWidth.Value(),
+                        FFormHeight.Value());
+}
+
+void RegisterAppPath(TSettingsStore& store, const std::string& programFullPath) {
+  store.WriteString(AppPathsKey, std::filesystem::path(programFullPath).stem().string(),
+                    programFullPath);
+}
+
+std::string LookUpAppPath(const TSettingsStore& store, const std::string& name) {
+  if (!store.KeyExists(AppPathsKey)) return {};
+  return store.ReadString(AppPathsKey, name).value_or(std::string());
+}
+
+TPersistedSettings::TPersistedSettings(TSettingsStore& store, const std::string& keyPath,
+                                       const std::string& windowFontName)
+    : SourceFolder(store, keyPath, "SourceFolder", ""),
+      ImageFolder(store, keyPath, "ImageFolder", ""),
+      OutputFormat(store, keyPath, "OutputFormat", ofJPEG),
+      NoaaJpegOutput(store, keyPath, "NoaaJpegOutput", true),
+      CropNoise(store, keyPath, "CropNoise", true),
+      NoaaSaveStats(store, keyPath, "NoaaSaveStats", false),
+      LargeImage(store, keyPath, "LargeImage", false),
+      GammaCorrect(store, keyPath, "GammaCorrect", 1),
+      AutoBlack(store, keyPath, "AutoBlack", true),
+      AutoUpdate(store, keyPath, "AutoUpdate", true),
+      InputFilter(store, keyPath, "InputFilter", false),
+      Geostationary(store, keyPath, "Geostationary", false),
+      TapeInput(store, keyPath, "TapeInput", false),
+      Sharpen(store, keyPath, "Sharpen", 1),
+      EqualiseHistogram(store, keyPath, "EqualiseHistogram", true),
+      NoaaLumChanB(store, keyPath, "NoaaLumChanB", false),
+      SampleRate(store, keyPath, "SampleRate", 11025),
+      SatelliteModel(store, keyPath, "SatelliteModel", 2),
+      TemperatureInCelsius(store, keyPath, "TemperatureInCelsius", true),
+      OvlFontName(store, keyPath, "OvlFontName", windowFontName),
+      OvlFontSize(store, keyPath, "OvlFontSize", 16),
+      OvlFontColour(store, keyPath, "OvlFontColour", 16776960),
+      OvlTextLocation(store, keyPath, "OvlTextLocation", 0),
+      OvlBoundaryColour(store, keyPath, "OvlBoundaryColour", 65535),
+      OvlGridColour(store, keyPath, "OvlGridColour", 204),
+      OvlGrid(store, keyPath, "OvlGrid", true),
+      OvlBoundary(store, keyPath, "OvlBoundary", true),
+      NoaaColourMapIndex(store, keyPath, "NoaaColourMapIndex", 0) {}
+
+double GammaForSetting(int32_t code) {
+  switch (code) {
+    case 0: return 1.0;
+    case 2: return 2.2;
+    case 3: return 3.5;
+    default: return 1.5;
+  }
+}
+
+int32_t SharpenForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : 1; }
+
+int32_t OutputFormatForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : ofJPEG; }
+
+int32_t SatelliteModelForSetting(int32_t code) { return code >= 1 && code <= 3 ? code : 2; }
+
+int32_t ColourMapIndexForSetting(int32_t code, int32_t count) {
+  if (count <= 0 || code < 0) return 0;
+  return code < count ? code : count - 1;
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+// Persisted user choices. Each value object reads its value from the store
+// when it is created and writes it back when it is destroyed, so the choices
+// of a session are saved once, at a normal exit (the owner then flushes the
+// store). A missing value, or one stored with another type, keeps the default.
+
+#include <cstdint>
+#include <string>
+
+#include "settings/SettingsStore.h"
+
+// "\Software\Quillmoor\" followed by the program file's name without folder
+// and extension: a renamed program keeps settings of its own.
+std::string ProgramKeyPath(const std::string& programFileName);
+
+class TRegistryVariable {
+public:
+  TRegistryVariable(TSettingsStore& store, std::string keyPath, std::string name);
+  virtual ~TRegistryVariable() = default;
+  TRegistryVariable(const TRegistryVariable&) = delete;
+  TRegistryVariable& operator=(const TRegistryVariable&) = delete;
+
+  const std::string& KeyPath() const { return FKeyPath; }
+  const std::string& Name() const { return FName; }
+
+protected:
+  TSettingsStore& Store() const { return FStore; }
+
+private:
+  TSettingsStore& FStore;
+  std::string FKeyPath;
+  std::string FName;
+};
+
+// Stored as an integer: 0 false, 1 true; any non-zero number reads as true.
+class TRegistryBoolean : public TRegistryVariable {
+public:
+  TRegistryBoolean(TSettingsStore& store, const std::string& keyPath, const std::string& name,
+                   bool defaultValue);
+  ~TRegistryBoolean() override;
+  bool Value() const { return FValue; }
+  void SetValue(bool value) { FValue = value; }
+
+private:
+  bool FValue;
+};
+
+class TRegistryInteger : public TRegistryVariable {
+public:
+  TRegistryInteger(TSettingsStore& store, const std::string& keyPath, const std::string& name,
+                   int32_t defaultValue);
+  ~TRegistryInteger() override;
+  int32_t Value() const { return FValue; }
+  void SetValue(int32_t value) { FValue = value; }
+
+private:
+  int32_t FValue;
+};
+
+class TRegistryString : public TRegistryVariable {
+public:
+  TRegistryString(TSettingsStore& store, const std::string& keyPath, const std::string& name,
+                  std::string defaultValue);
+  ~TRegistryString() override;
+  const std::string& Value() const { return FValue; }
+  void SetValue(const std::string& value) { FValue = value; }
+
+private:
+  std::string FValue;
+};
+
+// What TRegistryFormInfo needs of a window. State: 0 normal, 1 minimised, 2 maximised.
+class TFormGeometry {
+public:
+  virtual ~TFormGeometry() = default;
+  virtual int32_t FormState() const = 0;
+  virtual int32_t FormLeft() const = 0;
+  virtual int32_t FormTop() const = 0;
+  virtual int32_t FormWidth() const = 0;
+  virtual int32_t FormHeight() const = 0;
+  virtual void SetFormState(int32_t state) = 0;
+  virtual void SetFormBounds(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
+};
+
+// A window's state and bounds: read with the window's current geometry as
+// defaults, applied before the window is first shown, and copied back from
+// the window when destroyed (which writes them).
+class TRegistryFormInfo {
+public:
+  TRegistryFormInfo(TSettingsStore& store, const std::string& keyPath, TFormGeometry& window);
+  ~TRegistryFormInfo();
+  TRegistryFormInfo(const TRegistryFormInfo&) = delete;
+  TRegistryFormInfo& operator=(const TRegistryFormInfo&) = delete;
+
+  // State first, then left, top, width and height.
+  void Apply();
+
+private:
+  TFormGeometry& FWindow;
+  TRegistryInteger FFormState;
+  TRegistryInteger FFormLeft;
+  TRegistryInteger FFormTop;
+  TRegistryInteger FFormWidth;
+  TRegistryInteger FFormHeight;
+};
+
+// The shared key where each of the maker's programs records its own path.
+constexpr const char* AppPathsKey = "\\Software\\Quillmoor\\App Paths";
+// Records programFullPath under the program file's name; errors are ignored.
+void RegisterAppPath(TSettingsStore& store, const std::string& programFullPath);
+// The recorded path of program `name`, or empty.
+std::string LookUpAppPath(const TSettingsStore& store, const std::string& name);
+
+// Output picture formats of "OutputFormat".
+enum TOutputFormat : int32_t { ofBMP = 0, ofJPEG = 1, ofPNG = 2 };
+
+// Every persisted setting after the window geometry, created (and so read) in
+// this order; the members' declaration order is that order.
+struct TPersistedSettings {
+  TPersistedSettings(TSettingsStore& store, const std::string& keyPath,
+                     const std::string& windowFontName);
+
+  TRegistryString SourceFolder;
+  TRegistryString ImageFolder;
+  TRegistryInteger OutputFormat;  // TOutputFormat
+  TRegistryBoolean NoaaJpegOutput;
+  TRegistryBoolean CropNoise;
+  TRegistryBoolean NoaaSaveStats;
+  TRegistryBoolean LargeImage;
+  TRegistryInteger GammaCorrect;  // 0 .. 3, see GammaForSetting
+  TRegistryBoolean AutoBlack;
+  TRegistryBoolean AutoUpdate;
+  TRegistryBoolean InputFilter;
+  TRegistryBoolean Geostationary;
+  TRegistryBoolean TapeInput;
+  TRegistryInteger Sharpen;  // 0 none, 1 sharpen, 2 sharpen more
+  TRegistryBoolean EqualiseHistogram;
+  TRegistryBoolean NoaaLumChanB;
+  TRegistryInteger SampleRate;      // Hz
+  TRegistryInteger SatelliteModel;  // 1 NOAA 12, 2 NOAA 14, 3 NOAA 15
+  TRegistryBoolean TemperatureInCelsius;
+  TRegistryString OvlFontName;
+  TRegistryInteger OvlFontSize;      // points
+  TRegistryInteger OvlFontColour;    // red in the low byte, then green, then blue
+  TRegistryInteger OvlTextLocation;  // caption position code
+  TRegistryInteger OvlBoundaryColour;
+  TRegistryInteger OvlGridColour;
+  TRegistryBoolean OvlGrid;
+  TRegistryBoolean OvlBoundary;
+  TRegistryInteger NoaaColourMapIndex;
+};
+
+// Stored codes outside their range must not stop the program: each mapping
+// falls back to the setting's default for an unknown code.
+double GammaForSetting(int32_t code);      // 0 -> 1.0, 1 -> 1.5, 2 -> 2.2, 3 -> 3.5
+int32_t SharpenForSetting(int32_t code);   // 0 .. 2, default 1
+int32_t OutputFormatForSetting(int32_t code);  // 0 .. 2, default 1 (JPEG)
+int32_t SatelliteModelForSetting(int32_t code);  // 1 .. 3, default 2
+// The colour-map index within a list of `count` maps: lowered to count - 1
+// when not below it, and 0 when negative or the list is empty.
+int32_t ColourMapIndexForSetting(int32_t code, int32_t count);

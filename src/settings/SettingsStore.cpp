@@ -1,0 +1,161 @@
+#include "settings/SettingsStore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unistd.h>
+
+using json = nlohmann::json;
+
+namespace {
+// The store must not grow without bound if a file of another kind is named.
+constexpr std::uintmax_t MaxStoreFileBytes = 16 * 1024 * 1024;
+}  // namespace
+
+TSettingsStore::TSettingsStore(std::filesystem::path file) : FFile(std::move(file)) {}
+
+std::filesystem::path TSettingsStore::DefaultFile() {
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".config";
+  } else {
+    base = std::filesystem::temp_directory_path();
+  }
+  return base / "Quillmoor" / "settings.json";
+}
+
+bool TSettingsStore::Load() {
+  FKeys.clear();
+  FLoadProblem.clear();
+  FCorruptFileFound = false;
+  std::error_code ec;
+  if (!std::filesystem::exists(FFile, ec)) return true;
+
+  auto refuse = [&](const std::string& why) {
+    FKeys.clear();
+    FCorruptFileFound = true;
+    FLoadProblem = "Settings file " + FFile.string() + " " + why + "; starting with default settings";
+    return false;
+  };
+  if (!std::filesystem::is_regular_file(FFile, ec)) return refuse("is not a file");
+  if (std::filesystem::file_size(FFile, ec) > MaxStoreFileBytes) return refuse("is too large");
+  std::ifstream in(FFile, std::ios::binary);
+  if (!in) return refuse("cannot be read");
+  std::stringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return refuse("cannot be read");
+
+  json root = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  if (root.is_discarded() || !root.is_object()) return refuse("is not valid");
+  for (auto& [keyPath, values] : root.items()) {
+    if (!values.is_object()) return refuse("is not valid");
+    auto& key = FKeys[keyPath];
+    for (auto& [name, entry] : values.items()) {
+      // Every value is {"type": "integer"|"string", "data": ...}, so that the
+      // type survives the round trip.
+      if (!entry.is_object() || !entry.contains("type") || !entry.contains("data"))
+        return refuse("is not valid");
+      const auto& type = entry["type"];
+      const auto& data = entry["data"];
+      if (type == "integer" && data.is_number_integer()) {
+        const auto v = data.get<int64_t>();
+        if (v < INT32_MIN || v > INT32_MAX) return refuse("is not valid");
+        key[name] = int32_t(v);
+      } else if (type == "string" && data.is_string()) {
+        key[name] = data.get<std::string>();
+      } else {
+        return refuse("is not valid");
+      }
+    }
+  }
+  return true;
+}
+
+bool TSettingsStore::Flush() {
+  FFlushProblem.clear();
+  json root = json::object();
+  for (const auto& [keyPath, values] : FKeys) {
+    json key = json::object();
+    for (const auto& [name, value] : values) {
+      if (const auto* i = std::get_if<int32_t>(&value))
+        key[name] = {{"type", "integer"}, {"data", *i}};
+      else
+        key[name] = {{"type", "string"}, {"data", std::get<std::string>(value)}};
+    }
+    root[keyPath] = std::move(key);
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(FFile.parent_path(), ec);
+  if (FCorruptFileFound) {
+    std::filesystem::rename(FFile, FFile.string() + ".corrupt", ec);
+    FCorruptFileFound = false;
+  }
+  const auto temp = FFile.string() + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << root.dump(2) << '\n';
+    out.flush();
+    if (!out) {
+      out.close();
+      std::filesystem::remove(temp, ec);
+      FFlushProblem = "Settings could not be written to " + FFile.string();
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, FFile, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    FFlushProblem = "Settings could not be written to " + FFile.string();
+    return false;
+  }
+  return true;
+}
+
+bool TSettingsStore::KeyExists(const std::string& keyPath) const {
+  return FKeys.count(keyPath) != 0;
+}
+
+void TSettingsStore::CreateKey(const std::string& keyPath) { FKeys[keyPath]; }
+
+const TSettingsStore::TValue* TSettingsStore::Find(const std::string& keyPath,
+                                                   const std::string& name) const {
+  const auto key = FKeys.find(keyPath);
+  if (key == FKeys.end()) return nullptr;
+  const auto value = key->second.find(name);
+  return value == key->second.end() ? nullptr : &value->second;
+}
+
+bool TSettingsStore::ValueExists(const std::string& keyPath, const std::string& name) const {
+  return Find(keyPath, name) != nullptr;
+}
+
+std::optional<int32_t> TSettingsStore::ReadInteger(const std::string& keyPath,
+                                                   const std::string& name) const {
+  const auto* value = Find(keyPath, name);
+  if (!value) return std::nullopt;
+  if (const auto* i = std::get_if<int32_t>(value)) return *i;
+  return std::nullopt;
+}
+
+std::optional<std::string> TSettingsStore::ReadString(const std::string& keyPath,
+                                                      const std::string& name) const {
+  const auto* value = Find(keyPath, name);
+  if (!value) return std::nullopt;
+  if (const auto* s = std::get_if<std::string>(value)) return *s;
+  return std::nullopt;
+}
+
+void TSettingsStore::WriteInteger(const std::string& keyPath, const std::string& name,
+                                  int32_t value) {
+  FKeys[keyPath][name] = value;
+}
+
+void TSettingsStore::WriteString(const std::string& keyPath, const std::string& name,
+                                 const std::string& value) {
+  FKeys[keyPath][name] = value;
+}
