@@ -1,0 +1,100 @@
+#include "controller/CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  TCommandLine line;
+  if (args.empty()) return line;
+  line.Source = args[0];
+  if (args.size() == 1) {
+    line.Form = TCommandLineForm::Open;
+    return line;
+  }
+  const std::string& second = args[1];
+  if (second.size() == 1 && (std::toupper(static_cast<unsigned char>(second[0])) == 'N' ||
+                             std::toupper(static_cast<unsigned char>(second[0])) == 'S')) {
+    line.Form = TCommandLineForm::Open;
+    line.Northbound = std::toupper(static_cast<unsigned char>(second[0])) == 'N';
+    return line;
+  }
+  line.Form = TCommandLineForm::Batch;
+  line.Output = second;
+  line.Options.assign(args.begin() + 2, args.end());
+  return line;
+}
+
+namespace {
+
+std::string UpperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
+  return text;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The argument after its leading non-digit characters.
+std::string NumberPart(const std::string& argument) {
+  const auto first = std::find_if(argument.begin(), argument.end(),
+                                  [](unsigned char c) { return std::isdigit(c); });
+  return std::string(first, argument.end());
+}
+
+std::optional<int32_t> WholeInteger(const std::string& text) {
+  int32_t value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::optional<double> WholeReal(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  double value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void ApplyBatchOption(const std::string& argument, TBatchOptions& options) {
+  const std::string arg = UpperCase(argument);
+  if (StartsWith(arg, "S")) options.Northbound = false;
+  if (StartsWith(arg, "I")) options.LargeImage = true;
+  if (StartsWith(arg, "K")) options.KeepOpen = true;
+  if (StartsWith(arg, "H")) options.EqualiseHistogram = true;
+  if (StartsWith(arg, "W")) options.Geostationary = true;
+  if (StartsWith(arg, "B")) options.InputFilter = true;
+  if (StartsWith(arg, "2B")) options.ChannelJpeg = false;
+  if (StartsWith(arg, "2LB")) options.LuminanceFromIR = true;
+  if (StartsWith(arg, "2F")) options.CropNoise = false;
+  if (StartsWith(arg, "2HLS")) options.SecondColourMap = true;
+  if (StartsWith(arg, "C")) options.Sharpen = Contains(arg, "C2") ? 2 : Contains(arg, "C1") ? 1 : 0;
+  if (StartsWith(arg, "F")) {
+    if (auto rate = WholeInteger(NumberPart(arg)); rate && *rate >= 10925 && *rate <= 11125)
+      options.RXSampleRate = *rate;
+  }
+  if (StartsWith(arg, "G")) {
+    if (auto gamma = WholeReal(NumberPart(arg))) {
+      const float single = float(*gamma);
+      if (single >= 0.2f && single <= 5.0f) options.Gamma = single;
+    }
+  }
+  if (StartsWith(arg, "M")) {
+    options.SensorModel = Contains(arg, "NOAA15") ? 3
+                          : Contains(arg, "NOAA14") ? 2
+                          : Contains(arg, "NOAA12") ? 1
+                                                    : 0;
+  }
+}

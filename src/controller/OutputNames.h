@@ -1,0 +1,35 @@
+#pragma once
+
+// Names derived from a source recording or picture, and the names of the
+// result files written for one output name.
+
+#include <cstdint>
+#include <string>
+
+// The extension of a name: the part of its last path component from the last
+// "." on; empty when the last component has no ".".
+std::string ExtensionOf(const std::string& name);
+// Replaces the extension (or appends when there is none).
+std::string ReplaceExtension(const std::string& name, const std::string& extension);
+
+// The file name without folder, cut at its first "." ("pass.15.wav" -> "pass").
+std::string SourceStemOf(const std::string& fileName);
+// The folder of a file, with its trailing separator ("/in/pass.wav" -> "/in/").
+std::string FolderOf(const std::string& fileName);
+// imageFolder followed by the file name with its last extension replaced by
+// a lone "." ("/in/pass.15.wav" -> imageFolder + "pass.15."). An empty
+// imageFolder stands for the source's own folder.
+std::string OutputBaseNameFor(const std::string& imageFolder, const std::string& sourceFile);
+
+// ".bmp", ".jpg" or ".png" for OutputFormat 0, 1, 2; empty for other values.
+std::string ExtensionForOutputFormat(int32_t outputFormat);
+
+// The files written for an output name N.
+struct TOutputNames {
+  std::string Main;          // N, its final "." completed from OutputFormat
+  std::string Overlay;       // extension replaced by "-ovl" + the format's extension
+  std::string ChannelA;      // "-a" + ".jpg" or ".bmp"
+  std::string ChannelB;      // "-b" + ...
+  std::string FalseColour;   // "-c" + ...
+};
+TOutputNames OutputNamesFor(const std::string& name, int32_t outputFormat, bool channelJpeg);
