@@ -34,7 +34,7 @@ double TSensor::Planck(double waveNumber, double kelvin) {
 }
 
 void TSensor::SetModel(TSensorModel model) {
-  if (model == FModel && FWaveNumber != 0) return;
+  if (model == FModel) return;
   FModel = model;
   FWaveNumber = WaveNumberOf(model);
   for (int t = MinKelvin; t <= MaxKelvin; ++t) FRadiances[t - MinKelvin] = Planck(FWaveNumber, t);
