@@ -73,7 +73,8 @@ void floatToSmallIntSaturated(const float* src, Int* out, int n, bool round) {
 
 // Every other combination (32-bit targets, or no saturation): in double, where
 // all 32-bit bounds are exact. Without NSP_Clip the value wraps modulo 2^bits,
-// as storing the low bits of a wider integer would; NaN becomes 0.
+// as storing the low bits of a wider integer would. NaN becomes the lower
+// bound when saturating (as on the fast path), else 0.
 template <typename Int>
 void floatToIntGeneral(const float* src, Int* out, int n, int flags) {
   const bool round = (flags & NSP_Round) != 0;
@@ -83,7 +84,7 @@ void floatToIntGeneral(const float* src, Int* out, int n, int flags) {
   constexpr double span = hi - lo + 1.0;
   for (int i = 0; i < n; ++i) {
     double v = round ? std::nearbyint(static_cast<double>(src[i])) : std::trunc(src[i]);
-    if (std::isnan(v)) v = 0.0;
+    if (std::isnan(v)) v = clip ? lo : 0.0;
     if (clip) {
       v = v < lo ? lo : (v > hi ? hi : v);
     } else {

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "vendor/nsp/nsp.h"
 
@@ -111,6 +113,9 @@ void nspsbFir(NSPFirState* state, const float* src, float* dst, int n) {
   if (n <= 0) return;
   const int len = state->tapsLen;
   const int past = len - 1;
+  if (n > std::numeric_limits<int>::max() - past)
+    throw std::invalid_argument("nspsbFir: block of " + std::to_string(n) +
+                                " samples is too long for the work line");
   const int needed = past + n;
   if (needed > state->historyCapacity) {
     float* grown = new float[needed];

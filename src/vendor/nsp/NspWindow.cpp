@@ -5,7 +5,9 @@
 
 // Symmetric windows over n points: w[0] and w[n-1] are the two ends, t = i /
 // (n - 1) runs from 0 to 1. A one-point window is 1 (nothing to taper). The
-// shapes are evaluated in double and the product rounded once to float.
+// shapes are evaluated in double and the product rounded once to float. Every
+// shape is symmetric about t = 1/2, so it is evaluated at the distance from
+// the nearer end: w[i] and w[n-1-i] are then the very same number.
 
 namespace {
 
@@ -15,7 +17,10 @@ template <typename Shape>
 void multiplyByWindow(float* taps, int n, Shape shape) {
   if (n <= 1) return;
   const double step = 1.0 / (n - 1);
-  for (int i = 0; i < n; ++i) taps[i] = static_cast<float>(taps[i] * shape(i * step));
+  for (int i = 0; i < n; ++i) {
+    const int fromEnd = i < n - 1 - i ? i : n - 1 - i;
+    taps[i] = static_cast<float>(taps[i] * shape(fromEnd * step));
+  }
 }
 
 // The Blackman family: (1 + a)/2 - cos(2 pi t)/2 - (a/2) cos(4 pi t). a = -0.16
