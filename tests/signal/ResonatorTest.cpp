@@ -7,11 +7,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "FirTestSignals.h"
 #include "signal/Resonator.h"
+#include "signal/SignalDetectors.h"
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
+using firtest::Pi;
+using firtest::TResponseRegion;
 
 // Response of the designed filter, including the 1/G input scaling.
 std::complex<double> Response(const TResonatorCoefficients& c, double f, double fs) {
@@ -56,10 +59,6 @@ TEST(Resonator, DesignAtTheDetectorSettingsHasUnitZeroPhasePeak) {
   const auto [lo, hi] = MinusThreeDbEdges(c, f0, fs);
   EXPECT_NEAR(hi - lo, f0 / Q, 0.03 * f0 / Q);
 }
-
-struct TResponseRegion {
-  double fromHz, toHz, minDb, maxDb;
-};
 
 TEST(Resonator, FrequencyResponseRegions) {
   const double fs = 11025;
@@ -166,6 +165,79 @@ TEST(Resonator, SteadyToneAtTheCentreComesOutAtItsAmplitude) {
   // After settling (time constant Q/(pi f0) = 10 ms, here 1.8 s) the output is
   // the input itself: unit gain, zero phase.
   for (size_t i = 19000; i < v.size(); ++i) EXPECT_NEAR(v[i], input[i], 1e-4) << i;
+}
+
+// Runs the stage over `blocks` consecutive pieces of the signal and checks re
+// and im against one RunResonator pass per channel over the whole signal.
+void ExpectTwoChannelOutput(TSignal2ChResonator& stage, const std::vector<SCplx>& input, int blocks,
+                            const TResonatorCoefficients& left, const TResonatorCoefficients& right) {
+  std::vector<float> expectedLeft = firtest::RealParts(input), expectedRight = expectedLeft;
+  TResonatorState l, r;
+  RunResonator(l, expectedLeft.data(), int(input.size()), left);
+  RunResonator(r, expectedRight.data(), int(input.size()), right);
+  std::vector<SCplx> block = input;
+  const int n = int(input.size()) / blocks;
+  for (int b = 0; b < blocks; ++b) stage.ProcessBlock(block.data() + b * n, n);
+  for (size_t i = 0; i < input.size(); ++i) {
+    ASSERT_EQ(block[i].re, expectedLeft[i]) << i;
+    ASSERT_EQ(block[i].im, expectedRight[i]) << i;
+  }
+}
+
+TEST(TwoChannelResonator, DefaultsFilterRealPartIntoBothChannels) {
+  TSignal2ChResonator stage;
+  EXPECT_EQ(stage.SampleRate(), 44100);
+  EXPECT_EQ(stage.LeftFrequency(), 2125);
+  EXPECT_EQ(stage.LeftQfactor(), 7);
+  EXPECT_EQ(stage.RightFrequency(), 2975);
+  EXPECT_EQ(stage.RightQfactor(), 7);
+  // The imaginary input is ignored: both channels come from re.
+  ExpectTwoChannelOutput(stage, firtest::NoiseBlock(4096, 21, true), 2,
+                         DesignResonator(44100, 2125, 7), DesignResonator(44100, 2975, 7));
+}
+
+TEST(TwoChannelResonator, RateAndSettingsRedesign) {
+  TSignal2ChResonator stage;
+  stage.SetSampleRate(11025);
+  stage.SetLeftFrequency(1200);
+  stage.SetLeftQfactor(20);
+  stage.SetRightFrequency(2400);
+  stage.SetRightQfactor(72);
+  ExpectTwoChannelOutput(stage, firtest::NoiseBlock(3000, 22), 3, DesignResonator(11025, 1200, 20),
+                         DesignResonator(11025, 2400, 72));
+}
+
+TEST(TwoChannelResonator, EqualSettingsGiveEqualChannels) {
+  TSignal2ChResonator stage;
+  stage.SetSampleRate(11025);
+  stage.SetRightFrequency(2125);
+  std::vector<SCplx> block = firtest::ToneBlock(2048, 2100, 11025, 1.0);
+  stage.ProcessBlock(block.data(), 2048);
+  for (const SCplx s : block) ASSERT_EQ(s.re, s.im);
+  EXPECT_GT(std::fabs(block[2000].re), 0.5f);
+}
+
+TEST(TwoChannelResonator, RedesignKeepsTheStates) {
+  TSignal2ChResonator stage;
+  std::vector<SCplx> tone = firtest::ToneBlock(1000, 2125, 44100, 1.0);
+  stage.ProcessBlock(tone.data(), 1000);
+  stage.SetLeftQfactor(8);
+  std::vector<SCplx> silence(100, SCplx{0.0f, 0.0f});
+  stage.ProcessBlock(silence.data(), 100);
+  EXPECT_NE(silence[0].re, 0.0f);  // still ringing
+  EXPECT_NE(silence[0].im, 0.0f);
+}
+
+TEST(TwoChannelResonator, ImpossibleSettingsThrowAndChangeNothing) {
+  TSignal2ChResonator stage;
+  EXPECT_THROW(stage.SetLeftFrequency(30000), std::invalid_argument);  // above 44100 / 2
+  EXPECT_THROW(stage.SetRightQfactor(0), std::invalid_argument);
+  EXPECT_THROW(stage.SetSampleRate(5000), std::invalid_argument);     // 2975 Hz above its half
+  EXPECT_EQ(stage.LeftFrequency(), 2125);
+  EXPECT_EQ(stage.RightQfactor(), 7);
+  EXPECT_EQ(stage.SampleRate(), 44100);
+  ExpectTwoChannelOutput(stage, firtest::NoiseBlock(512, 23), 1, DesignResonator(44100, 2125, 7),
+                         DesignResonator(44100, 2975, 7));
 }
 
 }  // namespace
