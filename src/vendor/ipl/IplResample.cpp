@@ -100,11 +100,14 @@ void MixSourceRows(const IplImage* src, const AxisTaps& rows, int y, float* line
   }
 }
 
-// Round half up after saturating to the depth's range: cubic overshoot at
-// sharp edges never wraps.
+// Round half up, then saturate to the depth's range: cubic overshoot at
+// sharp edges never wraps. Sums stay within a few times the pixel range, so
+// the conversion to int is exact; truncation rounds the values below -0.5
+// towards zero, which the saturation turns into 0 anyway.
 template <typename Pixel>
 inline Pixel Saturate(float v) {
-  return Pixel(std::clamp(v, 0.0f, float(MaxValue<Pixel>)) + 0.5f);
+  const int rounded = int(v + 0.5f);
+  return Pixel(std::min(std::max(rounded, 0), MaxValue<Pixel>));
 }
 
 template <typename Pixel>
