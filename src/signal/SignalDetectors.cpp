@@ -135,9 +135,11 @@ inline bool Crossed(float v, bool& positive) {
 // carrier phase I + jQ. The crossing lies a fraction of a quarter cycle past
 // the quadrant edge; that fraction is divided by pi/2 once more, so the
 // weight stays below 2/pi.
+// The phase is found in double precision and kept in single precision.
 inline double CrossingWeight(float I, float Q) {
   constexpr double quarter = std::numbers::pi / 2.0;
-  const float phase = I == 0.0f ? 0.0f : static_cast<float>(std::atan2(Q, I) + 2.0 * std::numbers::pi);
+  const float phase =
+      I == 0.0f ? 0.0f : static_cast<float>(std::atan2(double(Q), double(I)) + 2.0 * std::numbers::pi);
   const double quadrants = phase / quarter;
   return (quadrants - std::floor(quadrants)) / quarter;
 }

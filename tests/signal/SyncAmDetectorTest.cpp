@@ -163,7 +163,7 @@ std::vector<float> ReferenceCrossingSamples(const std::vector<SCplx>& quadrature
     if (iPositive ? I < 0 : I > 0) iPositive = !iPositive, crossed = true;
     if (qPositive ? Q < 0 : Q > 0) qPositive = !qPositive, crossed = true;
     if (crossed) {
-      const float phase = I == 0 ? 0.0f : float(std::atan2(Q, I) + 2 * Pi);
+      const float phase = I == 0 ? 0.0f : float(std::atan2(double(Q), double(I)) + 2 * Pi);
       const double quadrants = phase / (Pi / 2);
       const double w = (quadrants - std::floor(quadrants)) / (Pi / 2);
       out.push_back(float(w * previous + (1 - w) * m));
