@@ -168,8 +168,10 @@ struct Table {
   }
 };
 
-void BM_IplHistogram65536(benchmark::State& state) {
-  Picture picture(2080, kRows, 5);
+// seed 0 gives a blank picture: every pixel in one bin, the worst case for
+// consecutive increments of one counter.
+void IplHistogram(benchmark::State& state, uint32_t seed) {
+  Picture picture(2080, kRows, seed);
   Table table(65536);
   for (auto _ : state) {
     iplComputeHisto(picture.image, table.luts);
@@ -177,11 +179,9 @@ void BM_IplHistogram65536(benchmark::State& state) {
   }
   CountPixels(state, picture.image);
 }
-BENCHMARK(BM_IplHistogram65536)->Unit(benchmark::kMillisecond);
 
-// Baseline: one table, one increment per pixel.
-void BM_NaiveHistogram65536(benchmark::State& state) {
-  Picture picture(2080, kRows, 5);
+void NaiveHistogram(benchmark::State& state, uint32_t seed) {
+  Picture picture(2080, kRows, seed);
   std::vector<int> counts(65536);
   for (auto _ : state) {
     std::fill(counts.begin(), counts.end(), 0);
@@ -193,7 +193,17 @@ void BM_NaiveHistogram65536(benchmark::State& state) {
   }
   CountPixels(state, picture.image);
 }
+
+void BM_IplHistogram65536(benchmark::State& state) { IplHistogram(state, 5); }
+BENCHMARK(BM_IplHistogram65536)->Unit(benchmark::kMillisecond);
+void BM_IplHistogram65536Blank(benchmark::State& state) { IplHistogram(state, 0); }
+BENCHMARK(BM_IplHistogram65536Blank)->Unit(benchmark::kMillisecond);
+
+// Baseline: one table, one increment per pixel.
+void BM_NaiveHistogram65536(benchmark::State& state) { NaiveHistogram(state, 5); }
 BENCHMARK(BM_NaiveHistogram65536)->Unit(benchmark::kMillisecond);
+void BM_NaiveHistogram65536Blank(benchmark::State& state) { NaiveHistogram(state, 0); }
+BENCHMARK(BM_NaiveHistogram65536Blank)->Unit(benchmark::kMillisecond);
 
 // Histogram, contrast-limiting of the counts and the in-place remap, as one
 // channel's stretch does it.

@@ -7,10 +7,12 @@
 // whole picture.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "vendor/ipl/IplInternal.h"
@@ -115,17 +117,59 @@ private:
   std::vector<Acc> data_;
 };
 
-template <typename Acc>
-void AccumulateKernel(const RowRing<Acc>& ring, const PreparedKernel& kernel, int y, int width, Acc* sum) {
-  std::fill_n(sum, width, Acc(0));
-  for (const Tap& tap : kernel.taps) {
-    const Acc* in = ring.At(y + tap.dy, tap.dx);
-    const Acc w = Acc(tap.weight);
-    for (int x = 0; x < width; ++x) sum[x] += w * in[x];
+// Columns worked on at once: the sums of one stretch stay in L1 cache while
+// every tap adds to them.
+constexpr int kChunk = 512;
+
+// Adds Taps weighted rows to sum in one pass, so the sums are loaded and
+// stored once per group of taps rather than once per tap.
+template <typename Acc, int Taps>
+void AddTaps(Acc* sum, const Acc* const* in, const Acc* weight, int n) {
+  for (int i = 0; i < n; ++i) {
+    Acc s = sum[i];
+    for (int k = 0; k < Taps; ++k) s += weight[k] * in[k][i];
+    sum[i] = s;
   }
-  // Arithmetic shift: a negative sum stays negative and saturates to 0.
-  const int shift = kernel.shift;
-  for (int x = 0; x < width; ++x) sum[x] >>= shift;
+}
+
+// sum[i] = weighted sum for output column x0 + i, shifted by the kernel's shift.
+template <typename Acc>
+void AccumulateKernel(const RowRing<Acc>& ring, const PreparedKernel& kernel, int y, int x0, int n, Acc* sum) {
+  constexpr int kGroup = 4;
+  std::fill_n(sum, n, Acc(0));
+  const std::size_t count = kernel.taps.size();
+  for (std::size_t t = 0; t < count; t += kGroup) {
+    const Acc* in[kGroup];
+    Acc weight[kGroup];
+    const int group = int(std::min<std::size_t>(kGroup, count - t));
+    for (int k = 0; k < group; ++k) {
+      const Tap& tap = kernel.taps[t + std::size_t(k)];
+      in[k] = ring.At(y + tap.dy, x0 + tap.dx);
+      weight[k] = Acc(tap.weight);
+    }
+    switch (group) {
+      case 4: AddTaps<Acc, 4>(sum, in, weight, n); break;
+      case 3: AddTaps<Acc, 3>(sum, in, weight, n); break;
+      case 2: AddTaps<Acc, 2>(sum, in, weight, n); break;
+      default: AddTaps<Acc, 1>(sum, in, weight, n); break;
+    }
+  }
+  if constexpr (std::is_floating_point_v<Acc>) {
+    // Exact scaling by a power of two; the truncation in StoreSaturated then
+    // equals the shift for sums >= 0, and negative sums saturate to 0 either way.
+    const Acc scale = std::ldexp(Acc(1), -kernel.shift);
+    for (int i = 0; i < n; ++i) sum[i] *= scale;
+  } else {
+    // Arithmetic shift: a negative sum stays negative and saturates to 0.
+    const int shift = kernel.shift;
+    for (int i = 0; i < n; ++i) sum[i] >>= shift;
+  }
+}
+
+template <typename Pixel, typename Acc>
+void StoreSaturated(const Acc* sum, int n, Pixel* out) {
+  using Whole = std::conditional_t<std::is_floating_point_v<Acc>, int32_t, Acc>;
+  for (int i = 0; i < n; ++i) out[i] = Pixel(std::min<Whole>(std::max<Whole>(Whole(sum[i]), 0), MaxValue<Pixel>));
 }
 
 template <typename Pixel, typename Acc>
@@ -133,18 +177,21 @@ void Convolve(const IplImage* src, IplImage* dst, const std::vector<PreparedKern
   const int w = src->width;
   const int h = src->height;
   RowRing<Acc> ring(w, reach);
-  std::vector<Acc> total(static_cast<std::size_t>(w));
-  std::vector<Acc> part(kernels.size() > 1 ? std::size_t(w) : 0);
+  Acc total[kChunk];
+  Acc part[kChunk];
   for (int j = -reach.up; j < reach.down; ++j) ring.template Load<Pixel>(src, j);
   for (int y = 0; y < h; ++y) {
     ring.template Load<Pixel>(src, y + reach.down);
-    AccumulateKernel(ring, kernels[0], y, w, total.data());
-    for (std::size_t k = 1; k < kernels.size(); ++k) {
-      AccumulateKernel(ring, kernels[k], y, w, part.data());
-      for (int x = 0; x < w; ++x) total[x] += part[x];
-    }
     Pixel* out = Row<Pixel>(dst, y);
-    for (int x = 0; x < w; ++x) out[x] = Pixel(std::clamp<Acc>(total[x], 0, MaxValue<Pixel>));
+    for (int x0 = 0; x0 < w; x0 += kChunk) {
+      const int n = std::min(kChunk, w - x0);
+      AccumulateKernel(ring, kernels[0], y, x0, n, total);
+      for (std::size_t k = 1; k < kernels.size(); ++k) {
+        AccumulateKernel(ring, kernels[k], y, x0, n, part);
+        for (int i = 0; i < n; ++i) total[i] += part[i];
+      }
+      StoreSaturated(total, n, out + x0);
+    }
   }
 }
 
@@ -188,11 +235,16 @@ void iplConvolve2D(const IplImage* src, IplImage* dst, IplConvKernel** kernels, 
     if (bound > kMaxBound) return;
     prepared.push_back(Prepare(k, reach));
   }
+  // Single precision holds every partial sum exactly below 2^24, and its
+  // multiplies vectorise where 32-bit integer ones need SSE4.1.
+  const bool exactInFloat = nKernels == 1 && bound <= (int64_t(1) << 24);
   const bool narrow = bound <= std::numeric_limits<int32_t>::max();
 
   WithPixelType(src->depth, [&](auto pixel) {
     using Pixel = decltype(pixel);
-    if (narrow) {
+    if (exactInFloat) {
+      Convolve<Pixel, float>(src, dst, prepared, reach);
+    } else if (narrow) {
       Convolve<Pixel, int32_t>(src, dst, prepared, reach);
     } else {
       Convolve<Pixel, int64_t>(src, dst, prepared, reach);

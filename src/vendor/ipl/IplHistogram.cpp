@@ -38,27 +38,16 @@ ValueRange BinValues(const IplLUT* lut, int i, int maxValue) {
   return {first, last};
 }
 
-// Sub-histograms filled in turn, summed at the end: consecutive equal pixels
-// then do not wait on each other's increment.
-constexpr int kLanes = 4;
-
+// One counter per pixel value. (Interleaved sub-histograms were measured
+// and gave nothing, even on a blank picture where every increment hits the
+// same counter.)
 template <typename Pixel>
 void CountValues(const IplImage* image, const Region& region, std::vector<uint32_t>& counts) {
-  constexpr std::size_t levels = std::size_t(MaxValue<Pixel>) + 1;
-  std::vector<uint32_t> lanes(levels * kLanes, 0);
-  uint32_t* lane[kLanes];
-  for (int l = 0; l < kLanes; ++l) lane[l] = lanes.data() + levels * l;
+  counts.assign(std::size_t(MaxValue<Pixel>) + 1, 0);
+  uint32_t* count = counts.data();
   for (int y = region.y; y < region.y + region.height; ++y) {
     const Pixel* in = Row<Pixel>(image, y) + region.x;
-    int x = 0;
-    for (; x + kLanes <= region.width; x += kLanes) {
-      for (int l = 0; l < kLanes; ++l) ++lane[l][in[x + l]];
-    }
-    for (; x < region.width; ++x) ++lane[0][in[x]];
-  }
-  counts.assign(levels, 0);
-  for (int l = 0; l < kLanes; ++l) {
-    for (std::size_t v = 0; v < levels; ++v) counts[v] += lane[l][v];
+    for (int x = 0; x < region.width; ++x) ++count[in[x]];
   }
 }
 
