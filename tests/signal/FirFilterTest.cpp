@@ -229,20 +229,13 @@ TEST(FirFilter, EveryPropertyWriteRestartsFromAnEmptyDelayLine) {
       [](TSignalFIRFilter& f) { f.SetSampleRate(22050), f.SetSampleRate(11025); },
   };
   const std::vector<SCplx> first = NoiseBlock(512, 1), second = NoiseBlock(512, 2);
-  for (size_t s = 0; s < std::size(setters); ++s) {
-    TSignalFIRFilter used, fresh;
-    for (auto* f : {&used, &fresh}) {
-      f->SetSampleRate(11025);
-      f->SetPassFreq(2000);
-      f->SetStopFreq(4000);
-    }
-    std::vector<SCplx> a = first, b = second, c = second;
-    used.ProcessBlock(a.data(), 512);
-    setters[s](used);
-    used.ProcessBlock(b.data(), 512);
-    fresh.ProcessBlock(c.data(), 512);
-    for (int i = 0; i < 512; ++i) ASSERT_EQ(b[size_t(i)].re, c[size_t(i)].re) << "setter " << s << " i " << i;
-  }
+  ExpectWritesRestartHistory<TSignalFIRFilter>(
+      [](TSignalFIRFilter& f) {
+        f.SetSampleRate(11025);
+        f.SetPassFreq(2000);
+        f.SetStopFreq(4000);
+      },
+      setters, first, second);
   // The same rate again does not design, so the history survives.
   TSignalFIRFilter f, g;
   for (auto* x : {&f, &g}) x->SetSampleRate(11025);

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <complex>
 #include <cstdint>
 #include <numbers>
 #include <random>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "vendor/nsp/nsp.h"
 
@@ -81,6 +84,25 @@ inline std::pair<double, double> ResponseRangeDb(const float* h, int taps, const
     highest = std::max(highest, db);
   }
   return {lowest, highest};
+}
+
+// For each write: a stage that has filtered `first` and then had the write
+// applied must filter `second` exactly as a freshly configured stage does,
+// i.e. the write emptied its history.
+template <typename Stage, typename Configure, typename Write, size_t N>
+void ExpectWritesRestartHistory(Configure configure, const Write (&writes)[N],
+                                const std::vector<SCplx>& first, const std::vector<SCplx>& second) {
+  for (size_t w = 0; w < N; ++w) {
+    Stage used, fresh;
+    configure(used);
+    configure(fresh);
+    std::vector<SCplx> a = first, b = second, c = second;
+    used.ProcessBlock(a.data(), int32_t(a.size()));
+    writes[w](used);
+    used.ProcessBlock(b.data(), int32_t(b.size()));
+    fresh.ProcessBlock(c.data(), int32_t(c.size()));
+    for (size_t i = 0; i < b.size(); ++i) ASSERT_EQ(b[i].re, c[i].re) << "write " << w << " i " << i;
+  }
 }
 
 }  // namespace firtest

@@ -219,17 +219,8 @@ TEST(HilbertAMDetector, EveryPropertyWriteRestartsTheFilterHistory) {
       [](TSignalHilbertAMDetector& d) { d.SetSampleRate(d.SampleRate()); },
   };
   const std::vector<SCplx> first = ToneBlock(600, 2400, Fs, 1.0), second = NoiseBlock(600, 9);
-  for (size_t s = 0; s < std::size(setters); ++s) {
-    TSignalHilbertAMDetector used, fresh;
-    Configure(used, ControllerPlain);
-    Configure(fresh, ControllerPlain);
-    std::vector<SCplx> a = first, b = second, c = second;
-    used.ProcessBlock(a.data(), 600);
-    setters[s](used);
-    used.ProcessBlock(b.data(), 600);
-    fresh.ProcessBlock(c.data(), 600);
-    for (int i = 0; i < 600; ++i) ASSERT_EQ(b[size_t(i)].re, c[size_t(i)].re) << "setter " << s << " i " << i;
-  }
+  ExpectWritesRestartHistory<TSignalHilbertAMDetector>(
+      [](TSignalHilbertAMDetector& d) { Configure(d, ControllerPlain); }, setters, first, second);
 }
 
 // The stage's ticks must hold the inner filter's time once: with it counted
