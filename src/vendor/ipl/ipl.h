@@ -67,8 +67,8 @@ struct IplLUT {
   int num = 0;
   int* key = nullptr;
   int* value = nullptr;
-  int* factor = nullptr;
-  int interpolateType = 0;
+  int* factor = nullptr;     // not used
+  int interpolateType = 0;   // not used: tables are always looked up by bin
 };
 
 // Returns null for an unsupported depth or a width or height below 1, and for
