@@ -170,6 +170,7 @@ TEST(IplConvolve, WeightsTooLargeForThirtyTwoBitSumsStayExact) {
 TEST(IplConvolve, RefusesBadKernelsAndMismatchedImages) {
   const std::vector<int> w(9, 1);
   EXPECT_EQ(MakeKernel(0, 3, 0, 0, w, 0), nullptr);
+  EXPECT_EQ(MakeKernel(1, 1025, 0, 0, std::vector<int>(1025, 1), 0), nullptr);
   EXPECT_EQ(MakeKernel(3, 3, 3, 1, w, 0), nullptr);
   EXPECT_EQ(MakeKernel(3, 3, 1, -1, w, 0), nullptr);
   EXPECT_EQ(MakeKernel(3, 3, 1, 1, w, -1), nullptr);

@@ -1,4 +1,6 @@
-// Integer 2-D convolution with right shift and saturation.
+// 2-D convolution with integer weights, right shift and saturation, computed
+// exactly: in single precision when one kernel's partial sums all stay below
+// 2^24 (every picture-finishing kernel), otherwise in 32- or 64-bit integers.
 //
 // The source rows a kernel reaches are kept, widened to the accumulator type
 // and padded by repeating the edge pixels, in a ring of scratch rows. Output
@@ -22,9 +24,9 @@ using namespace ipl_internal;
 
 namespace {
 
-// Kernels with more weights than this are refused (far beyond any use and
-// keeps the overflow bound below in range).
-constexpr int64_t kMaxKernelWeights = 1 << 20;
+// Kernels with more columns or rows than this are refused: far beyond any
+// use, and it bounds the scratch rows and the overflow bound below.
+constexpr int kMaxKernelSide = 1024;
 // Largest sum of |weights| accepted: with 16-bit pixels the 64-bit
 // accumulator then cannot overflow.
 constexpr int64_t kMaxAbsWeightSum = int64_t(1) << 40;
@@ -51,7 +53,7 @@ struct Reach {
 };
 
 bool IsValidShape(int nCols, int nRows, int anchorX, int anchorY, int nShiftR) {
-  if (nCols < 1 || nRows < 1 || int64_t(nCols) * nRows > kMaxKernelWeights) return false;
+  if (nCols < 1 || nRows < 1 || nCols > kMaxKernelSide || nRows > kMaxKernelSide) return false;
   if (anchorX < 0 || anchorX >= nCols || anchorY < 0 || anchorY >= nRows) return false;
   return nShiftR >= 0 && nShiftR <= 31;
 }

@@ -120,8 +120,9 @@ void iplDecimate(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDs
 // image; otherwise they must have the same size and depth.
 void iplMirror(const IplImage* src, IplImage* dst, int axis);
 
-// Copies the weights. Null when a size is below 1, the anchor lies outside
-// the kernel, nShiftR is outside 0 .. 31 or values is null.
+// Copies the weights. Null when a size is below 1 or above 1024, the anchor
+// lies outside the kernel, nShiftR is outside 0 .. 31, the sum of |weights|
+// exceeds 2^40 or values is null.
 IplConvKernel* iplCreateConvKernel(int nCols, int nRows, int anchorX, int anchorY,
                                    const int* values, int nShiftR);
 void iplDeleteConvKernel(IplConvKernel* kernel);
