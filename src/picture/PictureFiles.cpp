@@ -1,0 +1,98 @@
+#include "picture/PictureFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "picture/BMPExtImage.h"
+#include "picture/PictureFileIO.h"
+#include "picture/PngOutput.h"
+
+namespace {
+
+const char* const PngSourceText = "Orbitview";
+
+std::string LowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+size_t ExtensionStart(const std::string& fileName) {
+  const size_t lastSlash = fileName.find_last_of('/');
+  const size_t componentStart = lastSlash == std::string::npos ? 0 : lastSlash + 1;
+  const size_t dot = fileName.find_last_of('.');
+  return dot == std::string::npos || dot < componentStart ? fileName.size() : dot;
+}
+
+}  // namespace
+
+std::string ExtractFileExt(const std::string& fileName) {
+  return fileName.substr(ExtensionStart(fileName));
+}
+
+std::string ChangeFileExt(const std::string& fileName, const std::string& extension) {
+  return fileName.substr(0, ExtensionStart(fileName)) + extension;
+}
+
+TPictureSaver::TPictureSaver(TShowMessage showMessage, TJpegEncoder encoder)
+    : FShowMessage(std::move(showMessage)), FEncoder(std::move(encoder)) {}
+
+void TPictureSaver::Show(const std::string& text) const {
+  if (FShowMessage) FShowMessage(text);
+}
+
+bool TPictureSaver::TryJpegQualities(const TExtBitmap& picture, const std::string& fileName,
+                                     std::initializer_list<int> qualities) const {
+  for (int quality : qualities) {
+    try {
+      const std::vector<uint8_t> bytes = FEncoder(picture, quality);
+      WriteWholeFile(fileName, bytes.data(), bytes.size());
+      return true;
+    } catch (const std::exception&) {
+      // the next, lower quality may still succeed
+    }
+  }
+  return false;
+}
+
+bool TPictureSaver::SavePicture(const TExtBitmap& picture, const std::string& fileName) const {
+  const std::string extension = LowerCase(ExtractFileExt(fileName));
+  if (extension == ".bmp") {
+    try {
+      picture.SaveToFile(fileName);
+      return true;
+    } catch (const std::exception&) {
+      Show("Error saving to file: " + fileName);
+      return false;
+    }
+  }
+  if (extension == ".jpg") {
+    // Qualities on libjpeg's 1 .. 100 scale, falling until one is written.
+    if (TryJpegQualities(picture, fileName, {75, 65, 50})) return true;
+    Show("Problem with JPEG library, image not saved!  Try BMP format.");
+    return false;
+  }
+  if (extension == ".png") {
+    if (SavePng(fileName, PngSourceText, picture)) return true;
+    Show("Error saving to file: " + fileName);
+    return false;
+  }
+  return true;
+}
+
+bool TPictureSaver::SaveJpeg(const TExtBitmap& picture, const std::string& fileName,
+                             int quality) const {
+  if (TryJpegQualities(picture, fileName, {quality, 57, 40})) return true;
+  Show("Problem with JPEG library, image not saved!");
+  return false;
+}
+
+bool TPictureSaver::SaveChannelPicture(const TExtBitmap& picture, const std::string& suffix,
+                                       int quality, bool jpegOutput,
+                                       const std::string& baseName) const {
+  if (picture.Empty()) return true;
+  if (jpegOutput) return SaveJpeg(picture, ChangeFileExt(baseName, suffix + ".jpg"), quality);
+  picture.SaveToFile(ChangeFileExt(baseName, suffix + ".bmp"));
+  return true;
+}
