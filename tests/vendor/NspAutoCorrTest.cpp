@@ -54,11 +54,14 @@ TEST(NspAutoCorr, UnbiasedMatchesDirectDoubleSumOverSeededSweep) {
     int len;
     int lags;
   };
-  // Small lag counts take the direct path, large ones the FFT; the last is
-  // the size the sampling-rate measurement uses.
-  const std::vector<Size> sizes{{1, 1},      {2, 5},      {7, 20},     {100, 10},    {100, 100},
-                                {1000, 16},  {1000, 999}, {1000, 1000}, {1024, 1025}, {4097, 3000},
-                                {5000, 200}, {16536, 12861}};
+  // Small lag counts take the direct path, large ones the FFT. In {600, 426}
+  // len + lags - 1 = 1025 and in {3000, 1200} it is 4199, just above a power
+  // of two, so a transform one size too short would wrap products round. The last is the
+  // size the sampling-rate measurement uses.
+  const std::vector<Size> sizes{{1, 1},       {2, 5},        {7, 20},      {100, 10},
+                                {100, 100},   {600, 426},    {1000, 16},   {1000, 999},
+                                {1000, 1000}, {1024, 1025},  {3000, 1200}, {4097, 3000},
+                                {5000, 200},  {16536, 12861}};
   const double eps = std::numeric_limits<float>::epsilon();
   for (const Size& s : sizes) {
     const std::vector<float> x = RandomSignal(s.len, 100u + s.len + s.lags, 3.0f);
