@@ -1,0 +1,49 @@
+#pragma once
+
+// Types shared by the video decoder and the code it hands pictures to (NOAA
+// processing, the controller). Header only, so that NOAA processing can use
+// them without linking the decoder.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The eight transmission formats. The satellite-type analysis returns codes
+// 1 .. 8 in this order (0: not recognised), so the code minus one is the value.
+enum TDecodeParameters : uint8_t {
+  dpMeteor = 0,
+  dpResurs = 1,
+  dpNOAAapt = 2,
+  dpOkean = 3,
+  dpSich = 4,
+  dpOkeanO = 5,
+  dpMeteosat = 6,
+  dpWEFAX = 7,
+};
+constexpr int DecodeFormatCount = 8;
+
+enum TSharpen : uint8_t { shNone = 0, shSharpen = 1, shSharpenMore = 2 };
+
+// Progress reports of long operations (decoding, picture finishing, NOAA
+// processing).
+enum TProgressStage : uint8_t { psStarting = 0, psRunning = 1, psEnding = 2 };
+
+struct TProgressRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+};
+
+// sender: the reporting object or null; percent 0 .. 100. The decoder and
+// NOAA processing always pass redrawNow false and an empty rectangle. The
+// handler may let the user interface run (and ask the source to stop).
+using TProgressEvent =
+    std::function<void(const void* sender, TProgressStage stage, int percent, bool redrawNow,
+                       const TProgressRect& rect, const std::string& message)>;
+
+// Calls the handler when one is assigned.
+inline void ReportProgress(const TProgressEvent& handler, const void* sender, TProgressStage stage,
+                           int percent, const std::string& message) {
+  if (handler) handler(sender, stage, percent, false, TProgressRect{}, message);
+}

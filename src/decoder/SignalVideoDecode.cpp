@@ -1,0 +1,324 @@
+#include "decoder/SignalVideoDecode.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "decoder/BlockSlicer.h"
+#include "decoder/DecodeFormats.h"
+#include "picture/BMPExtImage.h"
+
+uint32_t TickCountMs() {
+  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+namespace {
+
+// Start value of the peak in a watch: any correlation beats it.
+constexpr float PeakReset = -1e10f;
+// A raw picture needs this many rows to be reloaded or finished.
+constexpr int MinPictureRows = 60;
+// A reloaded 8-bit picture is put on the raw picture's scale.
+constexpr int ReloadShift = 6;
+// Progress report every this many lines once the sync is followed.
+constexpr int LinesPerReport = 20;
+
+constexpr float MinGamma = 0.2f;
+constexpr float MaxGamma = 5.0f;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TCustomVideoDecoder
+
+TCustomVideoDecoder::TCustomVideoDecoder(std::string name)
+    : TSignalProcessor(std::move(name)), FHistogram(new int32_t[HistogramBins]()) {
+  FSyncFrequency = 256;
+  FLinesPerSecond = 2;
+  SetRXSampleRate(11025);
+}
+
+TCustomVideoDecoder::~TCustomVideoDecoder() = default;
+
+void TCustomVideoDecoder::SetRXSampleRate(int32_t rate) {
+  FRXSampleRate = rate;
+  ConfigureBuffers();
+}
+
+void TCustomVideoDecoder::SetGamma(float gamma) {
+  // Written so that NaN lands on the lower limit.
+  FGamma = gamma >= MinGamma ? std::min(gamma, MaxGamma) : MinGamma;
+}
+
+void TCustomVideoDecoder::ConfigureBuffers() {
+  if (FRXSampleRate <= 0) return;
+  const int32_t rate = FRXSampleRate;
+
+  FSamplesPerLine = ::SamplesPerLine(rate, FLinesPerSecond);
+  FLineBuffer.assign(size_t(FSamplesPerLine), 0.0f);
+  FLineFill = 0;
+  FLineRemaining = FSamplesPerLine;
+
+  FStoreCapacity = ::StoreCapacity(rate);
+  FStore.assign(size_t(FStoreCapacity), SCplx{});
+  FStoreFill = 0;
+
+  FTemplateLength = SyncTemplateLength(rate, FSyncCycles, FSyncFrequency);
+  FKeepBack = 2 * FTemplateLength;
+  FSyncTemplate.assign(size_t(FTemplateLength), 0.0f);
+  FillToneTemplate(FSyncTemplate.data(), FTemplateLength, FSyncCycles, FSyncFrequency, rate);
+}
+
+void TCustomVideoDecoder::ProcessBlock(SCplx* block, int32_t count) {
+  if (FStore.empty()) ConfigureBuffers();
+  if (FStore.empty() || !block || count <= 0) return;
+  int32_t valid;
+  {
+    TStageTimer timer(*this);
+    valid = ValidSampleCount(block, count);
+    SliceBlock(block, valid);
+    StoreAndScan(block, valid);
+  }
+  FSamplesLeft -= valid;
+  if (ExpectedSamples() > 0) {
+    const int64_t percent = 100 - int64_t(FSamplesLeft) * 100 / ExpectedSamples();
+    FPercentDone = int32_t(std::clamp<int64_t>(percent, 0, 100));
+  }
+}
+
+void TCustomVideoDecoder::StoreAndScan(const SCplx* block, int32_t n) {
+  int32_t done = 0;
+  while (done < n) {
+    const int32_t take = std::min(n - done, FStoreCapacity - FStoreFill);
+    if (take <= 0) break;  // only a store no larger than its keep-back (rates of a few Hz)
+    std::copy(block + done, block + done + take, FStore.data() + FStoreFill);
+    FStoreFill += take;
+    done += take;
+    if (FStoreFill > FKeepBack) {
+      ScanSamples(FStore.data(), FStoreFill - FKeepBack);
+      std::memmove(FStore.data(), FStore.data() + (FStoreFill - FKeepBack),
+                   size_t(FKeepBack) * sizeof(SCplx));
+      FStoreFill = FKeepBack;
+    }
+  }
+}
+
+void TCustomVideoDecoder::WriteLine(const float* line, int32_t count) {
+  if (!FRawPicture || !line || FLineCount >= FRawPicture->height) return;
+  count = std::min({count, FRawPicture->width, int32_t(FAverageLine.size())});
+  if (count <= 0) return;
+  FMaxLineLength = std::max(FMaxLineLength, count);
+
+  uint16_t* row = Row16(*FRawPicture, FLineCount);
+  nspsbFloatToInt(line, row, count, 16, NSP_UnsignedRoundClip);
+  if (FLineCount % 4 == 0) {
+    for (int32_t i = 0; i < count; ++i)
+      if (row[i] < HistogramBins) ++FHistogram[row[i]];
+  }
+  nspsbAdd2(line, FAverageLine.data(), count);
+  if (FLineCount < FRawPicture->height - 1) ++FLineCount;
+}
+
+// ---------------------------------------------------------------------------
+// TSatelliteVideoDecoder
+
+TSatelliteVideoDecoder::TSatelliteVideoDecoder(std::string name)
+    : TCustomVideoDecoder(std::move(name)), FSensor(std::make_unique<TSensor>()) {
+  FLargeImage = true;
+  FSharpen = shSharpen;
+  SetGamma(2.2f);
+  FSyncFrequency = 256;
+  SetDecodeParameters(dpMeteor);
+}
+
+TSatelliteVideoDecoder::~TSatelliteVideoDecoder() = default;
+
+void TSatelliteVideoDecoder::SetDecodeParameters(TDecodeParameters format) {
+  const TDecodeFormatRow& row = DecodeFormatRow(format);
+  FDecodeParameters = format;
+  FLinesPerSecond = row.LinesPerSecond;
+  FSyncFrequency = row.SyncFrequency;
+  FSyncCycles = row.SyncCycles;
+  FImageWidth = row.ImageWidth;
+  FSyncThreshold = row.SyncThreshold;
+  ConfigureBuffers();
+}
+
+void TSatelliteVideoDecoder::ConfigureBuffers() {
+  TCustomVideoDecoder::ConfigureBuffers();
+  if (FRXSampleRate <= 0) return;
+  // The store was emptied, so a line in progress cannot continue.
+  FScanState = ssSearch;
+  if (FDecodeParameters == dpSich) {
+    FTemplateLength = SichTemplateLength(FRXSampleRate);
+    FKeepBack = 2 * FTemplateLength;
+    FSyncTemplate.assign(size_t(FTemplateLength), 0.0f);
+    FillSichTemplate(FSyncTemplate.data(), FTemplateLength);
+    FSyncThreshold = DecodeFormatRow(dpSich).SyncThreshold;
+  }
+}
+
+void TSatelliteVideoDecoder::StreamStart() {
+  if (FStore.empty()) ConfigureBuffers();
+  // Samples kept back from an earlier stream belong to another recording.
+  FStoreFill = 0;
+  FSyncWindow = SyncWatchWindow(FRXSampleRate, FSyncCycles, FSyncFrequency, FTapeInput);
+  FPercentDone = 0;
+  FSamplesLeft = ExpectedSamples();
+
+  const int32_t rows = RawPictureRows(FRXSampleRate, FLinesPerSecond, ExpectedSamples());
+  const int32_t width = RawPictureWidth(FRXSampleRate, FLinesPerSecond);
+  FRawPicture.reset();
+  FRawPicture = CreateGrey16(width, rows, true);
+
+  FLineCount = 0;
+  FMaxLineLength = 0;
+  FAverageLine.assign(size_t(std::max(width, 0)), 0.0f);
+  std::fill(FLineBuffer.begin(), FLineBuffer.end(), 0.0f);
+  Report(psStarting, 0, "Scanning for sync");
+  std::fill_n(FHistogram.get(), HistogramBins, 0);
+
+  TSignalProcessor::StreamStart();
+  FStartTick = TickCountMs();
+  FScanState = ssSearch;
+}
+
+void TSatelliteVideoDecoder::StreamEnd() {
+  FDecodeTime = TickCountMs() - FStartTick;
+  if (FRawPicture) {
+    nspsbMpy1(1.0f / float(FRawPicture->height), FAverageLine.data(), int(FAverageLine.size()));
+    FLineCount -= FLineCount % 2;
+    FRawPicture = CropTopLeft(*FRawPicture, FMaxLineLength, FLineCount);
+  }
+  TSignalProcessor::StreamEnd();
+}
+
+void TSatelliteVideoDecoder::ScanSamples(const SCplx* samples, int32_t count) {
+  if (FScanState == ssSearch) Report(psRunning, FPercentDone, "Scanning for sync");
+  int32_t index = 0;
+  while (index < count) {
+    switch (FScanState) {
+      case ssSearch: index = SearchStep(samples, index, count); break;
+      case ssRefine: index = RefineStep(samples, index, count); break;
+      case ssCollect: index = CollectStep(samples, index, count); break;
+      case ssWatch: index = WatchStep(samples, index, count); break;
+    }
+  }
+}
+
+int32_t TSatelliteVideoDecoder::SearchStep(const SCplx* samples, int32_t index, int32_t count) {
+  const bool sich = FDecodeParameters == dpSich;
+  for (; index < count; ++index) {
+    const float correlation = Correlation(samples + index);
+    if (correlation > FSyncThreshold && (!sich || SichPulseAt(samples + index, count - index))) {
+      FPeak = correlation;
+      FScanState = ssRefine;
+      Report(psRunning, FPercentDone, "Refining sync");
+      return index + 1;
+    }
+  }
+  return count;
+}
+
+bool TSatelliteVideoDecoder::SichPulseAt(const SCplx* position, int32_t positionsLeft) const {
+  const int32_t length = FTemplateLength;
+  if (positionsLeft < 5 * length / 3 || length / 6 < 2) return false;
+  // Sixths of the template: low at 1/6 and 3/6, high at 5/6, low again at
+  // 7/6 and 9/6; two samples early to stay clear of the edges.
+  constexpr struct {
+    int sixths;
+    bool high;
+  } Probes[] = {{1, false}, {3, false}, {5, true}, {7, false}, {9, false}};
+  for (const auto& probe : Probes) {
+    const float sliced = position[probe.sixths * length / 6 - 2].im;
+    if ((sliced > 0.0f) != probe.high) return false;
+  }
+  return true;
+}
+
+int32_t TSatelliteVideoDecoder::RefineStep(const SCplx* samples, int32_t index, int32_t count) {
+  for (; index < count; ++index) {
+    const float correlation = Correlation(samples + index);
+    if (correlation >= FPeak) {
+      FPeak = correlation;
+    } else {
+      // The previous position was the best match; this one is skipped.
+      StartLine();
+      return index + 1;
+    }
+  }
+  return count;
+}
+
+void TSatelliteVideoDecoder::StartLine() {
+  FLineRemaining = FSamplesPerLine;
+  FLineFill = 0;
+  FPeak = PeakReset;
+  FRiseCount = 0;
+  FScanState = ssCollect;
+}
+
+int32_t TSatelliteVideoDecoder::CollectStep(const SCplx* samples, int32_t index, int32_t count) {
+  // Positions until fewer than FSyncWindow samples of the line remain, at
+  // least the one at index.
+  const int32_t untilWatch = std::max(1, FLineRemaining - FSyncWindow + 1);
+  const int32_t take = std::min(count - index, untilWatch);
+  const int32_t stored = std::max(0, std::min(take, FLineRemaining));
+  nspcbReal(samples + index, FLineBuffer.data() + FLineFill, stored);
+  FLineFill += stored;
+  FLineRemaining -= take;
+  if (FLineRemaining < FSyncWindow) FScanState = ssWatch;
+  return index + take;
+}
+
+int32_t TSatelliteVideoDecoder::WatchStep(const SCplx* samples, int32_t index, int32_t) {
+  if (FLineRemaining > 0) {
+    FLineBuffer[size_t(FLineFill++)] = samples[index].re;
+    --FLineRemaining;
+  }
+  const float correlation = Correlation(samples + index);
+  if (correlation >= FPeak && FRiseCount <= FSyncWindow) {
+    FPeak = correlation;
+    ++FRiseCount;
+    return index + 1;
+  }
+  // The correlation fell: the next line's burst began one position ago.
+  WriteLine(FLineBuffer.data(), FSamplesPerLine);
+  if (FLineCount % LinesPerReport == 0) Report(psRunning, FPercentDone, "Processing wave file");
+  std::fill(FLineBuffer.begin(), FLineBuffer.end(), 0.0f);
+  StartLine();
+  return index + 1;
+}
+
+bool TSatelliteVideoDecoder::LoadRawPicture(const TExtBitmap* picture) {
+  if (!picture || picture->Width() == 0 || picture->Height() < MinPictureRows ||
+      picture->PixelFormat() != pf8bit)
+    return false;
+  const int32_t rows = picture->Height() - picture->Height() % 2;
+  const int32_t width = picture->Width();
+  TIplImagePtr raw = CreateGrey16(width, rows, false);
+  if (!raw) return false;
+
+  // The average line is rebuilt from the loaded rows so that it always
+  // covers the raw picture that the finishing reads.
+  std::vector<double> sums(size_t(width), 0.0);
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint8_t* source = picture->ScanLine(r);
+    uint16_t* target = Row16(*raw, r);
+    for (int32_t x = 0; x < width; ++x) {
+      target[x] = uint16_t(source[x] << ReloadShift);
+      sums[size_t(x)] += target[x];
+    }
+  }
+  std::vector<float> average(static_cast<size_t>(width));
+  for (int32_t x = 0; x < width; ++x) average[size_t(x)] = float(sums[size_t(x)] / rows);
+
+  FRawPicture = std::move(raw);
+  FAverageLine = std::move(average);
+  FLineCount = rows;
+  FMaxLineLength = width;
+  SetDecodeParameters(dpNOAAapt);
+  return true;
+}

@@ -1,0 +1,240 @@
+#pragma once
+
+// The video decoder: the last stage of the signal chain. It slices the
+// demodulated 2400 Hz envelope, finds the line sync of the chosen format,
+// cuts the envelope into lines and stores them as rows of a 16-bit raw
+// picture (one row per line, one column per sample at RXSampleRate), then
+// finishes the 8-bit pictures on request.
+//
+// TCustomVideoDecoder: block buffering, the sync template, the line buffer,
+//   the raw picture, progress reports, the receiver sampling rate and gamma.
+// TSatelliteVideoDecoder: the format table, the sync state machine and the
+//   picture options and finishing.
+//
+// All timing is in samples at RXSampleRate, the rate at which the recording
+// is believed to have been really sampled; the chain's own rate is not used,
+// so a recording a few hertz off nominal still gives straight pictures when
+// RXSampleRate is set to its true rate.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decoder/DecodeTypes.h"
+#include "decoder/Grey16Image.h"
+#include "decoder/SyncTemplates.h"
+#include "noaa/Thermal.h"
+#include "signal/SignalProcessing.h"
+
+class TExtBitmap;
+struct TNoaaLineStats;
+
+class TCustomVideoDecoder : public TSignalProcessor {
+public:
+  // Counts of raw picture values 0 .. 32767, from every fourth row.
+  static constexpr int HistogramBins = 32768;
+
+  // Sync 256 Hz, 2 lines per second, RXSampleRate 11025.
+  explicit TCustomVideoDecoder(std::string name = {});
+  ~TCustomVideoDecoder() override;
+
+  const TProgressEvent& OnProgress() const { return FOnProgress; }
+  void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
+
+  // Hz; rebuilds the buffers and empties the store. A rate of 0 or below
+  // leaves the buffers as they are.
+  int32_t RXSampleRate() const { return FRXSampleRate; }
+  void SetRXSampleRate(int32_t rate);
+  // Display gamma, stored within 0.2 .. 5.0.
+  float Gamma() const { return FGamma; }
+  void SetGamma(float gamma);
+  void SetTapeInput(bool tapeInput) { FTapeInput = tapeInput; }
+  bool TapeInput() const { return FTapeInput; }
+
+  // Pass direction, set by the controller before the pictures are built.
+  bool Northbound() const { return FNorthbound; }
+  void SetNorthbound(bool northbound) { FNorthbound = northbound; }
+
+  // Slices the valid part of the block (the count trailer of the synchronous
+  // detector says how much), appends it to the store and scans every stored
+  // position that has two template lengths of later samples behind it. The
+  // block's im parts become the sliced values. Timed.
+  void ProcessBlock(SCplx* block, int32_t count) override;
+
+  // Releases and reallocates the store, template and line buffer for the
+  // current rate and format.
+  virtual void ConfigureBuffers();
+
+  // Results of the last stream (or of LoadRawPicture).
+  const IplImage* RawPicture() const { return FRawPicture.get(); }
+  IplImage* RawPicture() { return FRawPicture.get(); }
+  int32_t LineCount() const { return FLineCount; }
+  int32_t MaxLineLength() const { return FMaxLineLength; }
+  // Per-column mean of all lines after the stream end (RawPictureWidth
+  // values at stream start); empty before the first stream.
+  const std::vector<float>& AverageLine() const { return FAverageLine; }
+  const int32_t* GetHistogram() const { return FHistogram.get(); }
+  int32_t PercentDone() const { return FPercentDone; }
+
+  // Geometry of the current format at RXSampleRate.
+  int32_t SamplesPerLine() const { return FSamplesPerLine; }
+  int32_t TemplateLength() const { return FTemplateLength; }
+  int32_t KeepBack() const { return FKeepBack; }
+  int32_t StoreCapacity() const { return FStoreCapacity; }
+  const std::vector<float>& SyncTemplate() const { return FSyncTemplate; }
+  int32_t SyncCycles() const { return FSyncCycles; }
+  int32_t SyncFrequency() const { return FSyncFrequency; }
+  int32_t LinesPerSecond() const { return FLinesPerSecond; }
+
+protected:
+  // Advances the sync state machine over count stored positions; each
+  // position has at least two template lengths of samples after it.
+  virtual void ScanSamples(const SCplx* samples, int32_t count) = 0;
+  // Converts a line into the next raw picture row (saturating to 16 bits),
+  // counts it into the histogram (every fourth row) and the average line.
+  // When more lines arrive than rows exist, the last row is overwritten.
+  void WriteLine(const float* line, int32_t count);
+
+  // Template correlation at a store position.
+  float Correlation(const SCplx* position) const {
+    return TemplateCorrelation(position, FSyncTemplate.data(), FTemplateLength);
+  }
+  void Report(TProgressStage stage, int32_t percent, const std::string& message) const {
+    ReportProgress(FOnProgress, this, stage, percent, message);
+  }
+
+  // Sample store: envelope (re) and sliced value (im) per position.
+  std::vector<SCplx> FStore;
+  int32_t FStoreCapacity = 0;
+  int32_t FStoreFill = 0;
+  int32_t FKeepBack = 0;  // look-ahead kept at the store's end: 2 template lengths
+  std::vector<float> FSyncTemplate;
+  int32_t FSamplesPerLine = 0;
+  int32_t FLineRemaining = 0;  // samples still to be taken for the current line
+  std::vector<float> FLineBuffer;
+  int32_t FLineFill = 0;
+  float FPeak = 0.0f;  // best correlation of the current search or watch
+  int32_t FTemplateLength = 0;
+  int32_t FRiseCount = 0;  // non-falling steps of the current end-of-line watch
+  float FGamma = 0.0f;
+  TIplImagePtr FRawPicture;
+  int32_t FRawRows = 0;  // rows allocated at stream start
+  int32_t FSamplesLeft = 0;
+  int32_t FPercentDone = 0;
+  int32_t FLineCount = 0;
+  TProgressEvent FOnProgress;
+  int32_t FSyncCycles = 0;
+  int32_t FSyncFrequency = 256;  // Hz
+  int32_t FRXSampleRate = 0;     // Hz
+  int32_t FLinesPerSecond = 2;
+  bool FNorthbound = false;
+  bool FTapeInput = false;
+  int32_t FMaxLineLength = 0;
+  std::vector<float> FAverageLine;
+  std::unique_ptr<int32_t[]> FHistogram;
+
+private:
+  // Appends n sliced elements to the store, scanning whenever it has more
+  // than the keep-back; blocks larger than the store's free room are taken
+  // in parts.
+  void StoreAndScan(const SCplx* block, int32_t n);
+};
+
+class TSatelliteVideoDecoder : public TCustomVideoDecoder {
+public:
+  enum TScanState : uint8_t { ssSearch, ssRefine, ssCollect, ssWatch };
+
+  // LargeImage, Sharpen shSharpen, Gamma 2.2, format dpMeteor, a NOAA 14 sensor.
+  explicit TSatelliteVideoDecoder(std::string name = "Video_decoder");
+  ~TSatelliteVideoDecoder() override;
+
+  TDecodeParameters DecodeParameters() const { return FDecodeParameters; }
+  // Fills the format's row of the table and rebuilds the buffers; throws
+  // std::invalid_argument for a value outside the eight formats.
+  void SetDecodeParameters(TDecodeParameters format);
+  TSensorModel GetSensorModel() const { return FSensor->GetModel(); }
+  void SetSensorModel(TSensorModel model) { FSensor->SetModel(model); }
+  TSensor& Sensor() { return *FSensor; }
+  const TSensor& Sensor() const { return *FSensor; }
+
+  bool AutoBlack() const { return FAutoBlack; }
+  void SetAutoBlack(bool value) { FAutoBlack = value; }
+  bool LargeImage() const { return FLargeImage; }
+  void SetLargeImage(bool value) { FLargeImage = value; }
+  bool EqualiseHistogram() const { return FEqualiseHistogram; }
+  void SetEqualiseHistogram(bool value) { FEqualiseHistogram = value; }
+  bool CropNoise() const { return FCropNoise; }
+  void SetCropNoise(bool value) { FCropNoise = value; }
+  TSharpen Sharpen() const { return FSharpen; }
+  void SetSharpen(TSharpen value) { FSharpen = value; }
+  // 24-bit colour map handed to NOAA processing; not owned.
+  const TExtBitmap* TempToColourLookup() const { return FTempToColourLookup; }
+  void SetTempToColourLookup(const TExtBitmap* lookup) { FTempToColourLookup = lookup; }
+
+  // Width of the finished picture; the controller sets 554 for Okean.
+  int32_t ImageWidth() const { return FImageWidth; }
+  void SetImageWidth(int32_t width) { FImageWidth = width; }
+  float SyncThreshold() const { return FSyncThreshold; }
+  int32_t SyncWindow() const { return FSyncWindow; }
+  TScanState ScanState() const { return FScanState; }
+  uint32_t DecodeTime() const { return FDecodeTime; }  // ms, stream start to end
+  uint32_t FinishTime() const { return FFinishTime; }  // ms of the last BuildPictures
+
+  // NOAA processing's results of the last BuildPictures.
+  int32_t RecordCount() const { return FRecordCount; }
+  const TNoaaLineStats* Records() const { return FRecords; }
+  int32_t MinuteMarkerLine() const { return FMinuteMarkerLine; }
+  int32_t FirstCleanLine() const { return FFirstCleanLine; }
+
+  void ConfigureBuffers() override;
+  // Allocates the raw picture for ExpectedSamples and starts the sync search.
+  void StreamStart() override;
+  // Turns the average line into means and trims the raw picture to the rows
+  // written (an even count) and the longest line.
+  void StreamEnd() override;
+
+  // Takes an 8-bit NOAA picture (each pixel x 64) as the raw picture, for
+  // reprocessing a saved picture. Refuses (false, nothing changed) a picture
+  // that is absent, not 8-bit, of width 0 or under 60 rows.
+  bool LoadRawPicture(const TExtBitmap* picture);
+
+protected:
+  void ScanSamples(const SCplx* samples, int32_t count) override;
+
+private:
+  // One step of each scan state from position index of the scan call;
+  // return the index of the next position to examine.
+  int32_t SearchStep(const SCplx* samples, int32_t index, int32_t count);
+  int32_t RefineStep(const SCplx* samples, int32_t index, int32_t count);
+  int32_t CollectStep(const SCplx* samples, int32_t index, int32_t count);
+  int32_t WatchStep(const SCplx* samples, int32_t index, int32_t count);
+  // The SICH sync must be an 11 ms high pulse with low signal before it and
+  // for at least half a template after it.
+  bool SichPulseAt(const SCplx* position, int32_t positionsLeft) const;
+  void StartLine();
+
+  TScanState FScanState = ssSearch;
+  int32_t FSyncWindow = 0;  // end-of-line watch window, samples
+  bool FAutoBlack = false;
+  bool FLargeImage = true;
+  float FSyncThreshold = 0.6f;
+  uint32_t FStartTick = 0;  // ms
+  uint32_t FDecodeTime = 0;
+  uint32_t FFinishTime = 0;
+  TDecodeParameters FDecodeParameters = dpMeteor;
+  int32_t FImageWidth = 0;
+  bool FEqualiseHistogram = false;
+  bool FCropNoise = false;
+  const TExtBitmap* FTempToColourLookup = nullptr;
+  TSharpen FSharpen = shSharpen;
+  int32_t FRecordCount = 0;
+  TNoaaLineStats* FRecords = nullptr;  // owned by NOAA processing
+  int32_t FMinuteMarkerLine = 0;
+  int32_t FFirstCleanLine = 0;
+  std::unique_ptr<TSensor> FSensor;
+};
+
+// Milliseconds of the monotonic clock, wrapping like a tick count.
+uint32_t TickCountMs();
