@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "NspTestSignals.h"
+#include "vendor/nsp/FirKernels.h"
 #include "vendor/nsp/nsp.h"
 
 namespace {
@@ -103,6 +104,32 @@ TEST(NspFir, TwoBlocksInTurnEqualOneConcatenatedBlock) {
       inTurn.insert(inTurn.end(), rest.begin(), rest.end());
       ASSERT_EQ(inTurn, once) << "taps=" << tapsLen << " first=" << firstLen;
     }
+  }
+}
+
+TEST(NspFir, PortableAndAvx2KernelsAgreeWithTheOneOutputLoop) {
+  // The filter runs only the widest kernel the processor has; the others are
+  // checked here directly against the one-output loop, bit for bit.
+  for (int len : {1, 3, 47, 127}) {
+    const std::vector<float> rev = RandomSignal(len, 400u + len);
+    const int n = 200;
+    const std::vector<float> line = RandomSignal(len - 1 + n, 500u + len, 100.0f);
+    std::vector<float> want(n);
+    for (int i = 0; i < n; ++i) want[i] = nsp_internal::FirOne(rev.data(), len, line.data() + i);
+
+    std::vector<float> portable(n, -1.0f);
+    const int portableCount = nsp_internal::FirTilesPortable(rev.data(), len, line.data(), portable.data(), n);
+    ASSERT_GT(portableCount, 0);
+    ASSERT_LE(portableCount, n);
+    for (int i = 0; i < portableCount; ++i) ASSERT_EQ(portable[i], want[i]) << "len=" << len << " i=" << i;
+    EXPECT_EQ(portable[portableCount], -1.0f);  // nothing beyond the tiles
+
+    if (!nsp_internal::HaveAvx2()) continue;
+    std::vector<float> wide(n, -1.0f);
+    const int wideCount = nsp_internal::FirTilesAvx2(rev.data(), len, line.data(), wide.data(), n);
+    ASSERT_GT(wideCount, 0);
+    for (int i = 0; i < wideCount; ++i) ASSERT_EQ(wide[i], want[i]) << "len=" << len << " i=" << i;
+    EXPECT_EQ(wide[wideCount], -1.0f);
   }
 }
 
