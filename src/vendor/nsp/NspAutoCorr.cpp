@@ -23,7 +23,7 @@
 namespace {
 
 // Work buffers kept between calls so that repeated correlations of one size
-// allocate nothing; one set per thread keeps the function reentrant.
+// allocate nothing; one set per thread keeps calls from several threads apart.
 struct SpectralWork {
   std::unique_ptr<nsp_internal::RadixTwoFft> fft;
   std::vector<double> re;
@@ -76,11 +76,17 @@ void spectralSums(const float* src, int len, int lags, SpectralWork& work) {
   for (int k = 0; k < lags; ++k) re[k] *= scale;
 }
 
+// Transforms beyond 2^26 points (1 GiB of work buffers) are not attempted.
+constexpr long long kLargestTransform = 1LL << 26;
+
 // Crossover measured on x86-64 for 200 .. 16536 samples: lags * len direct
 // multiply-adds take about as long as 5 .. 9 N log2 N for the two transforms.
+
 bool spectralIsCheaper(int len, int lags) {
+  const long long points = static_cast<long long>(len) + lags - 1;
+  if (points > kLargestTransform) return false;
   const double direct = static_cast<double>(lags) * len - 0.5 * static_cast<double>(lags) * lags;
-  const int size = powerOfTwoAtLeast(static_cast<long long>(len) + lags - 1);
+  const int size = powerOfTwoAtLeast(points);
   return direct > 6.0 * size * std::log2(static_cast<double>(size));
 }
 
