@@ -8,7 +8,6 @@
 // change n and never allocate per block: work buffers are sized when the
 // block length changes.
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +50,11 @@ public:
   // ProcessBlock, then the same block to DataSink with this stage as sender.
   virtual void ReceiveBlock(TSignalProcessor* sender, SCplx* block, int32_t count);
 
+  // Forwarding guards: besides a stage linked to itself, a chain that loops
+  // back (a -> b -> a) must not recurse without end. An operation that
+  // reaches a stage again while that stage is still forwarding it goes no
+  // further there; a block coming round again is not processed a second time.
+
 protected:
   // The sink to forward to: null when none is set or the stage is linked to
   // itself (which would otherwise recurse).
@@ -61,36 +65,64 @@ protected:
   void SetBlockSamples(int32_t count) { FBlockSamples = count; }
 
 private:
+  friend class TStageTimer;
+
   std::string FName;
   TSignalProcessor* FDataSink = nullptr;
   int32_t FSampleRate = 0;
   int32_t FBlockSamples = 0;
   int32_t FExpectedSamples = 0;
   int64_t FProcessingTicks = 0;
+  int FTimersRunning = 0;  // TStageTimer nesting depth on this stage
+  // Set while the operation is being forwarded from this stage.
+  bool FForwardingRate = false;
+  bool FForwardingStart = false;
+  bool FForwardingEnd = false;
+  bool FForwardingBlock = false;
 };
 
 // Adds the time between construction and destruction to a stage's ticks.
-// Measured stages put one at the top of ProcessBlock, so the time of an inner
-// filter they call is counted once, in the outer stage.
+// Measured stages put one at the top of ProcessBlock. Only the outermost
+// timer of a stage counts, so when a measured stage calls the ProcessBlock of
+// a measured base class (or an inner filter timing the same stage), that time
+// is counted once.
 class TStageTimer {
 public:
-  explicit TStageTimer(int64_t& ticks) : FTicks(ticks), FStart(PerformanceCounter()) {}
-  ~TStageTimer() { FTicks += PerformanceCounter() - FStart; }
+  explicit TStageTimer(TSignalProcessor& stage)
+      : FStage(stage), FStart(stage.FTimersRunning++ == 0 ? PerformanceCounter() : 0) {}
+  ~TStageTimer() {
+    if (--FStage.FTimersRunning == 0) FStage.FProcessingTicks += PerformanceCounter() - FStart;
+  }
   TStageTimer(const TStageTimer&) = delete;
   TStageTimer& operator=(const TStageTimer&) = delete;
 
 private:
-  int64_t& FTicks;
+  TSignalProcessor& FStage;
   int64_t FStart;
+};
+
+// Sets a flag for the lifetime of the object and clears it afterwards, also
+// when an exception leaves the scope (re-entrancy and state guards).
+class TScopedFlag {
+public:
+  explicit TScopedFlag(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~TScopedFlag() { FFlag = false; }
+  TScopedFlag(const TScopedFlag&) = delete;
+  TScopedFlag& operator=(const TScopedFlag&) = delete;
+
+private:
+  bool& FFlag;
 };
 
 // The count trailer marks a block that carries fewer valid samples than its
 // length: element n-12 holds k (re = k, im = -k), elements n-11 .. n-1 the
 // word "DATASTREAM " written backwards from the end (n-1 holds 'D'), each as
 // re = code, im = -code. Elements 0 .. k-1 keep their samples; every other
-// element is zeroed. Needs n >= 12 and 0 <= k <= n - 12.
+// element is zeroed. A block shorter than 12 cannot carry a trailer and is
+// left alone; k is clamped to 0 .. n - 12.
 constexpr int CountTrailerLength = 12;
 void WriteCountTrailer(SCplx* block, int32_t n, int32_t validCount);
 // The number of valid samples of a block: k when the trailer is present,
-// otherwise n.
+// otherwise n. Any float content is safe to read (NaN, infinities, huge
+// values never spell the word nor give a count outside 0 .. n - 12).
 int32_t ValidSampleCount(const SCplx* block, int32_t n);

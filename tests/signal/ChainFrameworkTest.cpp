@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "signal/SignalProcessing.h"
@@ -37,27 +42,35 @@ public:
 };
 
 TEST(ChainFramework, StreamInformationTravelsDownTheChain) {
-  TRecordingStage a("a"), b("b"), c("c");
-  a.SetDataSink(&b);
-  b.SetDataSink(&c);
-  a.SetSampleRate(11025);
-  a.SetExpectedSamples(82020);
-  a.StreamStart();
-  std::vector<SCplx> block(16, SCplx{1.0f, 0.0f});
-  a.scale = 2.0f;
-  b.scale = 3.0f;
-  a.ReceiveBlock(nullptr, block.data(), int32_t(block.size()));
-  a.StreamEnd();
+  // Also when the last stage links back to the first: the forwarding guards
+  // end the loop, and each stage processes the block once. Only the first
+  // stage's own override runs again when the stream information comes round.
+  for (bool loopsBack : {false, true}) {
+    SCOPED_TRACE(loopsBack ? "looped chain" : "open chain");
+    TRecordingStage a("a"), b("b"), c("c");
+    a.SetDataSink(&b);
+    b.SetDataSink(&c);
+    c.SetDataSink(loopsBack ? &a : nullptr);
+    a.SetSampleRate(11025);
+    a.SetExpectedSamples(82020);
+    a.StreamStart();
+    std::vector<SCplx> block(16, SCplx{1.0f, 0.0f});
+    a.scale = 2.0f;
+    b.scale = 3.0f;
+    a.ReceiveBlock(nullptr, block.data(), int32_t(block.size()));
+    a.StreamEnd();
 
-  for (auto* s : {&a, &b, &c}) {
-    EXPECT_EQ(s->SampleRate(), 11025) << s->Name();
-    EXPECT_EQ(s->expectedAtStart, 82020) << s->Name();
-    EXPECT_EQ(s->starts, 1);
-    EXPECT_EQ(s->blocks, 1);
-    EXPECT_EQ(s->ends, 1);
+    for (auto* s : {&a, &b, &c}) {
+      const int calls = s == &a && loopsBack ? 2 : 1;
+      EXPECT_EQ(s->SampleRate(), 11025) << s->Name();
+      EXPECT_EQ(s->expectedAtStart, 82020) << s->Name();
+      EXPECT_EQ(s->starts, calls) << s->Name();
+      EXPECT_EQ(s->blocks, 1) << s->Name();
+      EXPECT_EQ(s->ends, calls) << s->Name();
+    }
+    // Each stage worked on the same block in place, in chain order.
+    EXPECT_FLOAT_EQ(block[0].re, 6.0f);
   }
-  // Each stage worked on the same block in place, in chain order.
-  EXPECT_FLOAT_EQ(block[0].re, 6.0f);
 }
 
 TEST(ChainFramework, EndOfChainAndSelfLinkDoNotForward) {
@@ -119,6 +132,100 @@ TEST(CountTrailer, BlockWithoutTheWordIsTakenWhole) {
   block[n - 6].re = 0.0f;  // one letter spoiled
   EXPECT_EQ(ValidSampleCount(block.data(), n), n);
   EXPECT_EQ(ValidSampleCount(block.data(), 8), 8);  // too short to carry one
+}
+
+TEST(CountTrailer, CorruptOrHostileContentIsTakenWhole) {
+  // Whatever floats a block holds, the reader never casts an out-of-range
+  // value and never reports a count outside 0 .. n - 12.
+  const int n = 40;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct TCase {
+    const char* what;
+    int element;  // counted from the end: 1 is element n - 1
+    float re;
+    int32_t expected;
+  };
+  const std::vector<TCase> cases = {
+      {"NaN letter", 1, nan, n},
+      {"infinite letter", 3, inf, n},
+      {"huge letter", 11, 3.0e38f, n},
+      {"letter one below", 2, float('A') - 0.01f, n},
+      {"fractional letter still spells", 2, float('A') + 0.9f, 20},
+      {"NaN count", 12, nan, n},
+      {"negative count", 12, -5.0f, n},
+      {"count beyond the block", 12, float(n - 11), n},
+      {"huge count", 12, 1.0e30f, n},
+      {"largest count", 12, float(n - 12), n - 12},
+      {"fractional count truncates", 12, 20.7f, 20},
+      {"count just above -1 truncates to 0", 12, -0.5f, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<SCplx> block(n, SCplx{1.0f, 1.0f});
+    WriteCountTrailer(block.data(), n, 20);
+    block[n - c.element].re = c.re;
+    EXPECT_EQ(ValidSampleCount(block.data(), n), c.expected) << c.what;
+  }
+}
+
+TEST(CountTrailer, WriterClampsTheCountAndLeavesShortBlocksAlone) {
+  const int n = 30;
+  std::vector<SCplx> block(n, SCplx{2.0f, 2.0f});
+  WriteCountTrailer(block.data(), n, 1000);
+  EXPECT_EQ(ValidSampleCount(block.data(), n), n - 12);
+  WriteCountTrailer(block.data(), n, -4);
+  EXPECT_EQ(ValidSampleCount(block.data(), n), 0);
+  EXPECT_EQ(block[0].re, 0.0f);
+
+  std::vector<SCplx> shortBlock(11, SCplx{2.0f, 2.0f});
+  WriteCountTrailer(shortBlock.data(), 11, 3);
+  for (const auto& e : shortBlock) EXPECT_EQ(e.re, 2.0f);
+}
+
+// A measured stage whose subclass is measured too and calls it, as the AM
+// detector calls its band-pass base: the inner time must be counted once.
+class TMeasuredBase : public TSignalProcessor {
+public:
+  using TSignalProcessor::TSignalProcessor;
+  void ProcessBlock(SCplx*, int32_t) override {
+    TStageTimer timer(*this);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+};
+
+class TMeasuredDerived : public TMeasuredBase {
+public:
+  using TMeasuredBase::TMeasuredBase;
+  bool fail = false;
+  void ProcessBlock(SCplx* block, int32_t count) override {
+    TStageTimer timer(*this);
+    TMeasuredBase::ProcessBlock(block, count);
+    if (fail) throw std::runtime_error("stage failed");
+  }
+};
+
+TEST(StageTimer, NestedTimersOfOneStageCountItsTimeOnce) {
+  TMeasuredDerived stage("AM_demod2");
+  std::vector<SCplx> block(8);
+  const int64_t before = PerformanceCounter();
+  stage.ReceiveBlock(nullptr, block.data(), 8);
+  const int64_t elapsed = PerformanceCounter() - before;
+  // Counted once, the ticks lie between the inner sleep and the whole call;
+  // counted twice they would exceed the call.
+  EXPECT_GE(stage.ProcessingTicks(), 20'000'000);
+  EXPECT_LE(stage.ProcessingTicks(), elapsed);
+
+  // Time spent before an exception is kept, and the timers stay balanced.
+  stage.SetProcessingTicks(0);
+  stage.fail = true;
+  EXPECT_THROW(stage.ReceiveBlock(nullptr, block.data(), 8), std::runtime_error);
+  const int64_t afterFailure = stage.ProcessingTicks();
+  EXPECT_GE(afterFailure, 20'000'000);
+  stage.fail = false;
+  const int64_t start = PerformanceCounter();
+  stage.ReceiveBlock(nullptr, block.data(), 8);
+  EXPECT_LE(stage.ProcessingTicks() - afterFailure, PerformanceCounter() - start);
+  EXPECT_GE(stage.ProcessingTicks() - afterFailure, 20'000'000);
 }
 
 }  // namespace

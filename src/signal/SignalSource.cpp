@@ -1,0 +1,119 @@
+#include "signal/SignalSource.h"
+
+#include <cstring>
+
+namespace {
+
+// One element of the conversion buffer written as a pair of 32-bit integers,
+// which nspsbIntToFloat then converts in place.
+inline void StoreIntPair(SCplx* element, int32_t re, int32_t im) {
+  const int32_t pair[2] = {re, im};
+  std::memcpy(element, pair, sizeof pair);
+}
+
+constexpr float AGCTargetPeak = 16384.0f;
+constexpr float AGCPeakFloor = 1000.0f;  // keeps silence from driving the gain above 16.384
+constexpr double AGCRelease = 1.1;       // at most 10 % more gain per block
+
+}  // namespace
+
+TSignalSourceWaveIn::TSignalSourceWaveIn(TSignalProcessor* owner) : FOwner(owner) {
+  FConversionBuffer.assign(size_t(BufferSamples()) + 8, SCplx{0.0f, 0.0f});
+}
+
+void TSignalSourceWaveIn::SetAGC(bool on) {
+  FAGC = on;
+  FAGCGain = 1.0f;
+}
+
+void TSignalSourceWaveIn::SetBufferSamples(int32_t count) {
+  TWaveIn::SetBufferSamples(count);
+  if (FConversionBuffer.size() != size_t(BufferSamples()) + 8)
+    FConversionBuffer.assign(size_t(BufferSamples()) + 8, SCplx{0.0f, 0.0f});
+}
+
+void TSignalSourceWaveIn::FormatKnown() {
+  if (FOwner) FOwner->SetSampleRate(SampleRate());
+}
+
+void TSignalSourceWaveIn::DataStart() {
+  if (!FOwner) return;
+  FOwner->SetExpectedSamples(TotalFrames());
+  FOwner->StreamStart();
+}
+
+void TSignalSourceWaveIn::DataEnd() {
+  if (FOwner) FOwner->StreamEnd();
+}
+
+void TSignalSourceWaveIn::BlockFilled(const int16_t* frames, int32_t validBytes) {
+  TWaveIn::BlockFilled(frames, validBytes);
+  if (!Replaying()) return;
+  const int32_t count = validBytes / 4;
+  if (count != BufferSamples() || !FOwner) return;
+  SelectChannels(frames, count);
+  float* values = reinterpret_cast<float*>(FConversionBuffer.data());
+  nspsbIntToFloat(values, values, 2 * count, 32, NSP_Noflags);
+  if (FAGC) ApplyAGC(values, 2 * count);
+  FOwner->ReceiveBlock(nullptr, FConversionBuffer.data(), count);
+}
+
+void TSignalSourceWaveIn::SelectChannels(const int16_t* frames, int32_t count) {
+  SCplx* out = FConversionBuffer.data();
+  // One loop per selection keeps each loop branch-free.
+  switch (FChannelSelect) {
+    case chDiff:
+      for (int32_t i = 0; i < count; ++i)
+        StoreIntPair(out + i, (int32_t(frames[2 * i + 1]) - frames[2 * i]) / 2, 0);
+      break;
+    case chLeft:
+      for (int32_t i = 0; i < count; ++i) StoreIntPair(out + i, frames[2 * i], 0);
+      break;
+    case chRight:
+      for (int32_t i = 0; i < count; ++i) StoreIntPair(out + i, frames[2 * i + 1], 0);
+      break;
+    case chCplx:
+      for (int32_t i = 0; i < count; ++i) StoreIntPair(out + i, frames[2 * i], frames[2 * i + 1]);
+      break;
+    case chMonoToBoth:
+      for (int32_t i = 0; i < count; ++i) StoreIntPair(out + i, frames[2 * i], frames[2 * i]);
+      break;
+    case chSum:
+    default:  // values outside the enumeration are taken as the default
+      for (int32_t i = 0; i < count; ++i)
+        StoreIntPair(out + i, (int32_t(frames[2 * i]) + frames[2 * i + 1]) / 2, 0);
+      break;
+  }
+}
+
+void TSignalSourceWaveIn::ApplyAGC(float* values, int32_t count) {
+  const float lo = nspsMin(values, count);
+  const float hi = nspsMax(values, count);
+  float peak = -lo > hi ? -lo : hi;
+  if (peak < AGCPeakFloor) peak = AGCPeakFloor;
+  const float target = AGCTargetPeak / peak;
+  // Fast attack to a lower target, slow release otherwise (not limited to the
+  // target, so one step may overshoot it).
+  FAGCGain = target < FAGCGain ? target : float(FAGCGain * AGCRelease);
+  nspsbMpy1(FAGCGain, values, count);
+}
+
+TSignalSource::TSignalSource(std::string name)
+    : TSignalProcessor(std::move(name)), FWaveIn(std::make_unique<TSignalSourceWaveIn>(this)) {
+  SetBufferSamples(DefaultBufferSamples);
+  SetAGC(true);
+}
+
+TSignalSource::~TSignalSource() = default;
+
+void TSignalSource::SetBufferSamples(int32_t count) {
+  FWaveIn->SetBufferSamples(count);
+  FBufferSamples = FWaveIn->BufferSamples();
+}
+
+void TSignalSource::ReceiveBlock(TSignalProcessor* sender, SCplx* block, int32_t count) {
+  // A block coming back round a chain that leads to the source is refused by
+  // the base's forwarding guard.
+  if (sender == this) return;
+  TSignalProcessor::ReceiveBlock(sender, block, count);
+}

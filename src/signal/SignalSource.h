@@ -1,0 +1,103 @@
+#pragma once
+
+// The head of every chain: replays a wave file and pushes its blocks, as
+// complex float sample blocks, down the DataSink links.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "signal/SignalProcessing.h"
+#include "signal/WaveCommon.h"
+
+// What goes into re and im of each element, from a frame's left (L) and
+// right (R) samples.
+enum TChannelSelect : uint8_t {
+  chSum,         // re = (L + R) / 2 toward zero, im = 0
+  chDiff,        // re = (R - L) / 2 toward zero, im = 0
+  chLeft,        // re = L, im = 0
+  chRight,       // re = R, im = 0
+  chCplx,        // re = L, im = R
+  chMonoToBoth,  // re = L, im = L
+};
+
+// The wave input of a TSignalSource: converts each block of 16-bit stereo
+// frames into the source's sample block and hands it to the source.
+class TSignalSourceWaveIn : public TWaveIn {
+public:
+  // owner: the processor the blocks and stream information go to; may be
+  // null, in which case nothing is passed on.
+  explicit TSignalSourceWaveIn(TSignalProcessor* owner);
+
+  bool AGC() const { return FAGC; }
+  // Also resets AGCGain to 1, even when the value does not change.
+  void SetAGC(bool on);
+  float AGCGain() const { return FAGCGain; }
+  TChannelSelect ChannelSelect() const { return FChannelSelect; }
+  void SetChannelSelect(TChannelSelect select) { FChannelSelect = select; }
+
+  void SetBufferSamples(int32_t count) override;
+
+protected:
+  void FormatKnown() override;
+  void DataStart() override;
+  void DataEnd() override;
+  // Drops a block of other than BufferSamples frames (the short last block).
+  void BlockFilled(const int16_t* frames, int32_t validBytes) override;
+
+private:
+  void SelectChannels(const int16_t* frames, int32_t count);
+  void ApplyAGC(float* values, int32_t count);
+
+  TSignalProcessor* FOwner;
+  // BufferSamples + 8 elements: integer pairs at first, then converted in
+  // place to the floats of the sample block that travels down the chain.
+  std::vector<SCplx> FConversionBuffer;
+  bool FAGC = false;
+  float FAGCGain = 1.0f;  // 1 .. about 18 (16.384 target ceiling plus one release step)
+  TChannelSelect FChannelSelect = chSum;
+};
+
+class TSignalSource : public TSignalProcessor {
+public:
+  static constexpr int32_t DefaultBufferSamples = 8192;
+
+  // BufferSamples 8192, AGC on, ChannelSelect chSum.
+  explicit TSignalSource(std::string name = "Signal_source");
+  ~TSignalSource() override;
+
+  int32_t BufferSamples() const { return FBufferSamples; }
+  void SetBufferSamples(int32_t count) override;
+  TChannelSelect ChannelSelect() const { return FWaveIn->ChannelSelect(); }
+  void SetChannelSelect(TChannelSelect select) { FWaveIn->SetChannelSelect(select); }
+  bool AGC() const { return FWaveIn->AGC(); }
+  void SetAGC(bool on) { FWaveIn->SetAGC(on); }
+  float AGCGain() const { return FWaveIn->AGCGain(); }
+
+  // Pushes the file (or maxSamples frames of it from startSample, in whole
+  // blocks) through the chain: SetSampleRate, StreamStart with
+  // ExpectedSamples = the file's frames, one ReceiveBlock per full block,
+  // StreamEnd. EWaveInError and stage exceptions reach the caller.
+  void PlayFile(const std::string& fileName, int32_t maxSamples = 0, int32_t startSample = 0) {
+    FWaveIn->PlayFile(fileName, maxSamples, startSample);
+  }
+  void PlayInput(TWaveInput& input, const std::string& name, int32_t maxSamples = 0,
+                 int32_t startSample = 0) {
+    FWaveIn->PlayInput(input, name, maxSamples, startSample);
+  }
+  // The replay in progress ends after the current block.
+  void Stop() { FWaveIn->Stop(); }
+
+  // Blocks from the wave input arrive with a null sender and go on unchanged
+  // to DataSink. Refused: a block sent by the source itself, and any block
+  // that arrives while the source is forwarding one (it has come back round
+  // a chain that leads to the source).
+  void ReceiveBlock(TSignalProcessor* sender, SCplx* block, int32_t count) override;
+
+  TSignalSourceWaveIn& WaveIn() { return *FWaveIn; }
+
+private:
+  std::unique_ptr<TSignalSourceWaveIn> FWaveIn;
+  int32_t FBufferSamples = 0;
+};

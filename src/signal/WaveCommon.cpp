@@ -1,0 +1,283 @@
+#include "signal/WaveCommon.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include <sys/stat.h>
+
+#include "signal/MessageBox.h"
+#include "signal/SignalProcessing.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "wave samples are little-endian and are used as they are read");
+
+// ---- inputs ----
+
+std::unique_ptr<TWaveFileInput> TWaveFileInput::Open(const std::string& fileName) {
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (!file) return nullptr;
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return std::unique_ptr<TWaveFileInput>(new TWaveFileInput(file, uint64_t(info.st_size)));
+}
+
+size_t TWaveFileInput::ReadAt(uint64_t offset, void* dst, size_t count) {
+  if (offset >= FSize) return 0;
+  count = size_t(std::min<uint64_t>(count, FSize - offset));
+  if (!FPositionKnown || offset != FPosition) {
+    if (fseeko(FFile.get(), off_t(offset), SEEK_SET) != 0) return 0;
+    FPosition = offset;
+    FPositionKnown = true;
+  }
+  const size_t got = std::fread(dst, 1, count, FFile.get());
+  FPosition += got;
+  if (got < count) {
+    // End of a file that shrank, or a read error: the caller sees the short
+    // count; the next read seeks afresh.
+    std::clearerr(FFile.get());
+    FPositionKnown = false;
+  }
+  return got;
+}
+
+size_t TWaveMemoryInput::ReadAt(uint64_t offset, void* dst, size_t count) {
+  if (offset >= FSize) return 0;
+  count = size_t(std::min<uint64_t>(count, FSize - offset));
+  std::memcpy(dst, FData + offset, count);
+  return count;
+}
+
+// ---- chunks ----
+
+namespace {
+
+constexpr uint32_t FourCC(const char (&id)[5]) {
+  return uint32_t(uint8_t(id[0])) | uint32_t(uint8_t(id[1])) << 8 | uint32_t(uint8_t(id[2])) << 16 |
+         uint32_t(uint8_t(id[3])) << 24;
+}
+
+constexpr uint32_t RiffId = FourCC("RIFF");
+constexpr uint32_t WaveId = FourCC("WAVE");
+constexpr uint32_t FmtId = FourCC("fmt ");
+constexpr uint32_t DataId = FourCC("data");
+constexpr uint32_t ChunkHeaderBytes = 8;
+constexpr uint32_t FmtFieldBytes = 16;  // the fields up to bits per sample
+
+uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const unsigned char* p) { return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16; }
+
+struct TChunk {
+  uint32_t Id;
+  uint32_t Size;  // as stored; the body may be cut short by the end of the input
+  uint64_t Body;  // input offset of the body
+
+  // Offset of the next chunk: bodies are padded to an even length.
+  uint64_t End() const { return Body + Size + (Size & 1u); }
+};
+
+// The chunk whose header starts at offset, when all 8 header bytes lie
+// before end.
+std::optional<TChunk> ReadChunk(TWaveInput& input, uint64_t offset, uint64_t end) {
+  unsigned char header[ChunkHeaderBytes];
+  if (offset > end || end - offset < ChunkHeaderBytes) return std::nullopt;
+  if (input.ReadAt(offset, header, ChunkHeaderBytes) != ChunkHeaderBytes) return std::nullopt;
+  return TChunk{Le32(header), Le32(header + 4), offset + ChunkHeaderBytes};
+}
+
+// The first chunk with the id from begin on, stepping over the others. Every
+// step advances by at least a header, so the search ends at end.
+template <typename Accept>
+std::optional<TChunk> FindChunk(TWaveInput& input, uint32_t id, uint64_t begin, uint64_t end,
+                                Accept accept) {
+  for (uint64_t at = begin;;) {
+    const auto chunk = ReadChunk(input, at, end);
+    if (!chunk) return std::nullopt;
+    if (chunk->Id == id && accept(*chunk)) return chunk;
+    at = chunk->End();
+  }
+}
+
+std::optional<TChunk> FindChunk(TWaveInput& input, uint32_t id, uint64_t begin, uint64_t end) {
+  return FindChunk(input, id, begin, end, [](const TChunk&) { return true; });
+}
+
+bool IsWaveForm(TWaveInput& input, const TChunk& riff) {
+  unsigned char form[4];
+  return riff.Size >= 4 && input.ReadAt(riff.Body, form, 4) == 4 && Le32(form) == WaveId;
+}
+
+std::optional<TWaveFormat> ReadFormat(TWaveInput& input, const TChunk& fmt) {
+  unsigned char f[FmtFieldBytes];
+  if (fmt.Size < FmtFieldBytes || input.ReadAt(fmt.Body, f, FmtFieldBytes) != FmtFieldBytes)
+    return std::nullopt;
+  TWaveFormat format;
+  format.FormatTag = Le16(f);
+  format.Channels = Le16(f + 2);
+  format.SamplesPerSec = Le32(f + 4);
+  format.BlockAlign = Le16(f + 12);
+  format.BitsPerSample = Le16(f + 14);
+  // A block alignment of 0 would divide by zero; a rate of 0 or one beyond
+  // the signed 32-bit range cannot be passed down the chain.
+  if (format.BlockAlign == 0 || format.SamplesPerSec == 0 ||
+      format.SamplesPerSec > uint32_t(std::numeric_limits<int32_t>::max()))
+    return std::nullopt;
+  return format;
+}
+
+}  // namespace
+
+int32_t TWaveLayout::Frames() const {
+  if (!DataFound || Format.BlockAlign == 0) return 0;
+  return int32_t(std::min<uint64_t>(DataAvailable / Format.BlockAlign,
+                                    uint64_t(std::numeric_limits<int32_t>::max())));
+}
+
+TWaveLayout LocateWaveChunks(TWaveInput& input) {
+  TWaveLayout layout;
+  const uint64_t inputEnd = input.Size();
+  const auto riff = FindChunk(input, RiffId, 0, inputEnd,
+                              [&](const TChunk& c) { return IsWaveForm(input, c); });
+  if (!riff) return layout;
+  // The subchunks follow the form type and end with the RIFF chunk or the
+  // input, whichever comes first.
+  const uint64_t begin = riff->Body + 4;
+  const uint64_t end = std::min(riff->Body + riff->Size, inputEnd);
+
+  const auto fmt = FindChunk(input, FmtId, begin, end);
+  if (!fmt) return layout;
+  const auto format = ReadFormat(input, *fmt);
+  if (!format) return layout;
+  layout.FormatFound = true;
+  layout.Format = *format;
+
+  const auto data = FindChunk(input, DataId, fmt->End(), end);
+  if (!data) return layout;
+  layout.DataFound = true;
+  layout.DataOffset = data->Body;
+  layout.DataSize = data->Size;
+  layout.DataAvailable = std::min<uint64_t>(data->Size, inputEnd - data->Body);
+  return layout;
+}
+
+bool IsReplayablePcm(const TWaveFormat& format) {
+  return format.FormatTag == 1 && (format.BitsPerSample == 8 || format.BitsPerSample == 16);
+}
+
+bool GetWaveFileInfo(TWaveInput& input, int32_t& sampleRate, int32_t& frameCount) {
+  const TWaveLayout layout = LocateWaveChunks(input);
+  if (!layout.FormatFound || !layout.DataFound) return false;
+  sampleRate = int32_t(layout.Format.SamplesPerSec);
+  frameCount = layout.Frames();
+  return true;
+}
+
+bool GetWaveFileInfo(const std::string& fileName, int32_t& sampleRate, int32_t& frameCount) {
+  const auto input = TWaveFileInput::Open(fileName);
+  return input && GetWaveFileInfo(*input, sampleRate, frameCount);
+}
+
+// ---- replay ----
+
+namespace {
+
+// Turns the bytes samples read at the start of block into 16-bit stereo
+// frames in place and returns the number of valid bytes. Both steps work from
+// the end backwards so that no sample is overwritten before it is moved.
+int32_t ExpandToStereo16(int16_t* block, size_t bytes, bool eightBit, bool mono) {
+  size_t samples = bytes / 2;
+  if (eightBit) {
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(block);
+    for (size_t i = bytes; i-- > 0;) block[i] = int16_t((int(raw[i]) - 128) * 256);
+    samples = bytes;
+  }
+  if (mono) {
+    for (size_t i = samples; i-- > 0;) {
+      const int16_t s = block[i];
+      block[2 * i] = s;
+      block[2 * i + 1] = s;
+    }
+    samples *= 2;
+  }
+  return int32_t(samples * 2);
+}
+
+}  // namespace
+
+TWaveIn::TWaveIn() { SetBufferSamples(DefaultBufferSamples); }
+
+TWaveIn::~TWaveIn() = default;
+
+void TWaveIn::SetBufferSamples(int32_t count) {
+  if (count == FBufferSamples) return;
+  if (count < 1 || count > MaxBufferSamples)
+    throw std::invalid_argument("BufferSamples must be 1 .. " + std::to_string(MaxBufferSamples) +
+                                ", not " + std::to_string(count));
+  FBlock.assign(size_t(count) * 2, 0);
+  FBufferSamples = count;
+}
+
+void TWaveIn::PlayFile(const std::string& fileName, int32_t maxSamples, int32_t startSample) {
+  const auto input = TWaveFileInput::Open(fileName);
+  if (!input) throw EWaveInError("Error opening file " + fileName);
+  PlayInput(*input, fileName, maxSamples, startSample);
+}
+
+void TWaveIn::PlayInput(TWaveInput& input, const std::string& name, int32_t maxSamples,
+                        int32_t startSample) {
+  const TWaveLayout layout = LocateWaveChunks(input);
+  if (!layout.FormatFound) return;
+  if (!IsReplayablePcm(layout.Format)) {
+    ShowMessageBox("File is not a PCM file", name);
+    return;
+  }
+  FSampleRate = int32_t(layout.Format.SamplesPerSec);
+  FormatKnown();
+  if (!layout.DataFound) return;
+  Replay(input, layout, maxSamples, startSample);
+}
+
+void TWaveIn::Replay(TWaveInput& input, const TWaveLayout& layout, int32_t maxSamples,
+                     int32_t startSample) {
+  const bool mono = layout.Format.Channels == 1;
+  const bool eightBit = layout.Format.BitsPerSample == 8;
+  {
+    TScopedFlag replaying(FReplaying);
+    FTotalFrames = layout.Frames();
+    FBlockCount = 0;
+    FStopRequested = false;
+    DataStart();
+
+    const uint64_t skip = uint64_t(std::max(startSample, 0)) * layout.Format.BlockAlign;
+    uint64_t position = layout.DataOffset + std::min(skip, layout.DataAvailable);
+    uint64_t remaining = skip < layout.DataAvailable ? layout.DataAvailable - skip : 0;
+    int64_t delivered = 0;  // BufferSamples per block read, as the limit counts
+    while (remaining > 0 && !FStopRequested) {
+      // Re-read per block: a stage may change the block length between blocks.
+      const size_t readSize = (size_t(FBufferSamples) * 4) >> int(mono) >> int(eightBit);
+      // Never past the data chunk: what follows it is not sample data.
+      const size_t want = size_t(std::min<uint64_t>(readSize, remaining));
+      const size_t got = input.ReadAt(position, FBlock.data(), want);
+      if (got == 0) break;  // read error, or the file shrank while replaying
+      position += got;
+      remaining -= got;
+      BlockFilled(FBlock.data(), ExpandToStereo16(FBlock.data(), got, eightBit, mono));
+      delivered += FBufferSamples;
+      if (maxSamples != 0 && delivered > maxSamples) remaining = 0;
+    }
+  }
+  DataEnd();
+}
+
+void TWaveIn::FormatKnown() {}
+
+void TWaveIn::BlockFilled(const int16_t*, int32_t) { ++FBlockCount; }
+
+void TWaveIn::DataStart() {}
+
+void TWaveIn::DataEnd() {}
