@@ -1,0 +1,50 @@
+#pragma once
+
+// What the processing controller tells its front end (the Qt main window, or
+// the console front end of the batch mode). The controller draws nothing;
+// everything visible goes through these notifications.
+
+#include <cstdint>
+#include <string>
+
+// The buttons of a question.
+enum TAskButtons : uint8_t { abYesNo, abYesNoCancel };
+
+// The answer to a question, and the default button it is asked with.
+enum TAskAnswer : uint8_t { aaYes, aaNo, aaCancel };
+
+class TFrontEnd {
+public:
+  virtual ~TFrontEnd() = default;
+
+  // A run of the wave path (false) or the picture path (true) has started:
+  // Open acts as Stop, Process is hidden, direction and Save are disabled.
+  virtual void RunStarted(bool picturePath) = 0;
+  virtual void RunEnded() = 0;
+
+  // The diagnostics list: cleared at the start of a run, one line at a time.
+  virtual void StatisticsCleared() = 0;
+  virtual void StatisticsLine(const std::string& text) = 0;
+
+  virtual void CaptionChanged(const std::string& text) = 0;  // the window caption
+  virtual void TitleChanged(const std::string& text) = 0;    // the application title
+
+  // The progress text and bar; percent 0 .. 100. Shown at once (repainted
+  // before the call returns).
+  virtual void ProgressShown(const std::string& text, int percent) = 0;
+  virtual void ProgressHidden() = 0;
+
+  // The result pictures have changed and are to be shown again.
+  virtual void ResultsChanged() = 0;
+
+  // A modal message with a single OK button; an empty caption means the
+  // program's title.
+  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  // A modal question; a front end that cannot ask answers defaultButton.
+  virtual TAskAnswer Ask(const std::string& title, const std::string& text, TAskButtons buttons,
+                         TAskAnswer defaultButton) = 0;
+
+  // Lets the front end handle queued input (Stop, Esc, repainting) in the
+  // middle of a run; may call back into the controller (RequestStop).
+  virtual void ProcessPendingEvents() = 0;
+};

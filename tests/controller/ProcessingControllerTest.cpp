@@ -1,0 +1,148 @@
+// The controller's skeleton: dispatch by extension, stopping a replay,
+// stage timing lines, core message boxes routed to the front end.
+
+#include <gtest/gtest.h>
+
+#include "controller/ProcessingController.h"
+#include "support/TestPaths.h"
+#include "support/WaveFileBuilder.h"
+
+namespace {
+
+using testsupport::TWaveFileBuilder;
+
+// Records every notification as a line of text.
+class TRecordingFrontEnd : public TFrontEnd {
+public:
+  std::vector<std::string> calls;
+  std::vector<std::string> statistics;
+  std::vector<std::string> messages;
+
+  void RunStarted(bool picturePath) override {
+    calls.push_back(picturePath ? "RunStarted(picture)" : "RunStarted(wave)");
+  }
+  void RunEnded() override { calls.push_back("RunEnded"); }
+  void StatisticsCleared() override { calls.push_back("StatisticsCleared"); }
+  void StatisticsLine(const std::string& text) override { statistics.push_back(text); }
+  void CaptionChanged(const std::string& text) override { calls.push_back("Caption " + text); }
+  void TitleChanged(const std::string& text) override { calls.push_back("Title " + text); }
+  void ProgressShown(const std::string& text, int percent) override {
+    calls.push_back("Progress " + text + " " + std::to_string(percent));
+  }
+  void ProgressHidden() override { calls.push_back("ProgressHidden"); }
+  void ResultsChanged() override { calls.push_back("ResultsChanged"); }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    calls.push_back("ShowMessage");
+    messages.push_back(caption + ": " + text);
+  }
+  TAskAnswer Ask(const std::string&, const std::string&, TAskButtons, TAskAnswer answer) override {
+    calls.push_back("Ask");
+    return answer;
+  }
+  void ProcessPendingEvents() override { calls.push_back("ProcessPendingEvents"); }
+};
+
+TEST(ProcessingController, OpenSourceDispatchesByTheLowerCasedExtension) {
+  struct TCase {
+    const char* fileName;
+    const char* firstCall;  // empty: ignored without any notification
+  };
+  const std::vector<TCase> cases = {
+      {"x.WAV", "RunStarted(wave)"},
+      {"D:\\in\\pass.15.wav", "RunStarted(wave)"},
+      {"/data/pass.Wav", "RunStarted(wave)"},
+      {"a.bmp", "RunStarted(picture)"},
+      {"a.JPG", "RunStarted(picture)"},
+      {"a.png", "RunStarted(picture)"},
+      {"x.jpeg", ""},
+      {"x.wav.txt", ""},
+      {"recording", ""},
+      {"folder.wav/recording", ""},
+      {"folder.wav\\recording", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    TRecordingFrontEnd frontEnd;
+    TProcessingController controller(frontEnd);
+    EXPECT_FALSE(controller.OpenSource(c.fileName)) << c.fileName;
+    if (*c.firstCall == 0) {
+      EXPECT_TRUE(frontEnd.calls.empty()) << c.fileName;
+    } else {
+      ASSERT_FALSE(frontEnd.calls.empty()) << c.fileName;
+      EXPECT_EQ(frontEnd.calls.front(), c.firstCall) << c.fileName;
+      EXPECT_EQ(frontEnd.calls.back(), "RunEnded") << c.fileName;  // every run ends
+    }
+  }
+}
+
+TEST(ProcessingController, LowerCaseExtension) {
+  EXPECT_EQ(LowerCaseExtension("C:\\A.B\\File.PnG"), ".png");
+  EXPECT_EQ(LowerCaseExtension("pass.15.WAV"), ".wav");
+  EXPECT_EQ(LowerCaseExtension("a.b/c"), "");
+  EXPECT_EQ(LowerCaseExtension("name."), ".");
+}
+
+// Asks the controller to stop when its second block arrives.
+class TStoppingStage : public TSignalProcessor {
+public:
+  TStoppingStage(TProcessingController& controller)
+      : TSignalProcessor("Video_decoder"), FController(controller) {}
+  int blocks = 0;
+  void ProcessBlock(SCplx*, int32_t) override {
+    if (++blocks == 2) FController.RequestStop();
+  }
+
+private:
+  TProcessingController& FController;
+};
+
+TEST(ProcessingController, RequestStopEndsTheReplayAfterTheCurrentBlock) {
+  testsupport::TempDir dir;
+  std::vector<int16_t> samples(8192 * 5, 100);
+  const auto path = TWaveFileBuilder().Samples16(samples).WriteTo(dir / "x.wav");
+  TRecordingFrontEnd frontEnd;
+  TProcessingController controller(frontEnd);
+  TStoppingStage decoder(controller);
+  controller.SignalSource().SetDataSink(&decoder);
+  controller.SignalSource().PlayFile(path.string());
+  EXPECT_EQ(decoder.blocks, 2);
+}
+
+TEST(ProcessingController, StageTimesAreReportedAndResetAlongTheChain) {
+  TRecordingFrontEnd frontEnd;
+  TProcessingController controller(frontEnd);
+  TSignalProcessor demod("AM_demod2"), decoder("Video_decoder");
+  controller.SignalSource().SetDataSink(&demod);
+  demod.SetDataSink(&decoder);
+  decoder.SetDataSink(&demod);  // a loop back must not repeat the lines forever
+  controller.SignalSource().SetProcessingTicks(400'000);  // 0.4 ms
+  demod.SetProcessingTicks(2'600'000);
+  decoder.SetProcessingTicks(1'234'600'000);
+
+  controller.ReportStageTimes();
+  EXPECT_EQ(frontEnd.statistics, (std::vector<std::string>{"  Signal_source    0 ms",
+                                                           "  AM_demod2    3 ms",
+                                                           "  Video_decoder    1235 ms"}));
+  controller.ResetStageTimes();
+  for (const TSignalProcessor* stage :
+       {static_cast<TSignalProcessor*>(&controller.SignalSource()), &demod, &decoder})
+    EXPECT_EQ(stage->ProcessingTicks(), 0) << stage->Name();
+}
+
+TEST(ProcessingController, CoreMessageBoxesGoToTheFrontEnd) {
+  testsupport::TempDir dir;
+  const auto path = TWaveFileBuilder().FormatTag(3).BitsPerSample(32).DataBytes(std::vector<uint8_t>(64)).WriteTo(dir / "float.wav");
+  TRecordingFrontEnd frontEnd;
+  {
+    TProcessingController controller(frontEnd);
+    controller.SignalSource().PlayFile(path.string());
+  }
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0], path.string() + ": File is not a PCM file");
+
+  // Once the controller is gone, the front end hears nothing more.
+  ShowMessageBox("after", "test");
+  EXPECT_EQ(frontEnd.messages.size(), 1u);
+}
+
+}  // namespace
