@@ -1,0 +1,162 @@
+#pragma once
+
+// The controller's decoding chain, Signal_source -> AM_demod2 ->
+// Video_decoder, configured as a wave run without "Input filter" and without
+// "Tape input" configures it; and a locator of the sync in raw picture rows.
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decoder/SignalVideoDecode.h"
+#include "signal/SignalDetectors.h"
+#include "signal/SignalSource.h"
+#include "signal/WaveCommon.h"
+
+namespace decodertest {
+
+struct TDecodeChain {
+  TSignalSource Source{"Signal_source"};
+  TSignalHilbertAMDetector Detector{"AM_demod2"};
+  TSatelliteVideoDecoder Decoder{"Video_decoder"};
+
+  explicit TDecodeChain(TDecodeParameters format, int32_t rxSampleRate = 11025, int32_t taps = 21,
+                        int32_t bandwidth = 1350) {
+    Source.SetAGC(false);
+    Source.SetChannelSelect(chMonoToBoth);
+    Source.SetDataSink(&Detector);
+    Detector.SetDataSink(&Decoder);
+    Detector.SetCarrierFrequency(2400);
+    Detector.SetSampleRate(11025);
+    Detector.SetFilterTaps(taps);
+    Detector.SetBandwidth(bandwidth);
+    Decoder.SetDecodeParameters(format);
+    Decoder.SetTapeInput(false);
+    Decoder.SetRXSampleRate(rxSampleRate);
+  }
+
+  void PlayFile(const std::string& fileName) { Source.PlayFile(fileName); }
+  void PlayWave(const std::vector<uint8_t>& wave) {
+    TWaveMemoryInput input(wave.data(), wave.size());
+    Source.PlayInput(input, "memory");
+  }
+};
+
+// Where a row's sync lies: the offset (samples from the row's first sample;
+// negative when the sync began before it) at which the pattern fits the row
+// best, and the normalised correlation there (1 for a perfect fit up to
+// level and gain).
+struct TSyncFit {
+  int Offset = 0;
+  double Score = -1;
+};
+
+// The ideal sync as a zero-mean shape: a sine burst of `cycles` cycles, or
+// for one cycle a low half then a high half.
+inline std::vector<double> SyncPattern(int cycles, double hz, int rate) {
+  const int length = int(cycles * double(rate) / hz);
+  std::vector<double> pattern(static_cast<size_t>(length));
+  for (int i = 0; i < length; ++i) {
+    pattern[size_t(i)] = cycles > 1 ? std::sin(2 * std::numbers::pi * hz * i / rate)
+                                    : (i < length / 2 ? -1.0 : 1.0);
+  }
+  return pattern;
+}
+
+// SICH: 22 ms low, 11 ms high.
+inline std::vector<double> SichSyncPattern(int rate) {
+  const int length = rate * 33 / 1000;
+  std::vector<double> pattern(static_cast<size_t>(length));
+  for (int i = 0; i < length; ++i) pattern[size_t(i)] = i < length * 2 / 3 ? -1.0 : 1.0;
+  return pattern;
+}
+
+inline TSyncFit LocateSync(const uint16_t* row, int width, const std::vector<double>& pattern,
+                           int from, int to) {
+  TSyncFit best;
+  const int length = int(pattern.size());
+  for (int d = from; d <= to; ++d) {
+    const int first = std::max(0, d);
+    const int last = std::min(width, d + length);
+    if (last - first < length / 2) continue;
+    double mean = 0;
+    for (int i = first; i < last; ++i) mean += row[i];
+    mean /= last - first;
+    double xy = 0, xx = 0, yy = 0;
+    for (int i = first; i < last; ++i) {
+      const double x = row[i] - mean;
+      const double y = pattern[size_t(i - d)];
+      xy += x * y;
+      xx += x * x;
+      yy += y * y;
+    }
+    const double score = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+    if (score > best.Score) best = {d, score};
+  }
+  return best;
+}
+
+// The mean of the first `width` columns over all rows.
+inline std::vector<uint16_t> MeanRowStart(const IplImage& raw, int width) {
+  std::vector<double> sums(static_cast<size_t>(width), 0.0);
+  for (int r = 0; r < raw.height; ++r)
+    for (int i = 0; i < width; ++i) sums[size_t(i)] += Row16(raw, r)[i];
+  std::vector<uint16_t> mean(static_cast<size_t>(width));
+  for (int i = 0; i < width; ++i) mean[size_t(i)] = uint16_t(sums[size_t(i)] / raw.height + 0.5);
+  return mean;
+}
+
+// The lag (samples, within +-maxLag) at which a row's columns [from, to)
+// best match the same columns of the reference, and the normalised
+// correlation there.
+inline TSyncFit RowLag(const uint16_t* row, const uint16_t* reference, int from, int to,
+                       int maxLag) {
+  TSyncFit best;
+  for (int lag = -maxLag; lag <= maxLag; ++lag) {
+    double mx = 0, my = 0;
+    for (int i = from; i < to; ++i) {
+      mx += row[i + lag];
+      my += reference[i];
+    }
+    mx /= to - from;
+    my /= to - from;
+    double xy = 0, xx = 0, yy = 0;
+    for (int i = from; i < to; ++i) {
+      const double x = row[i + lag] - mx, y = reference[i] - my;
+      xy += x * y;
+      xx += x * x;
+      yy += y * y;
+    }
+    const double score = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+    if (score > best.Score) best = {lag, score};
+  }
+  return best;
+}
+
+// Every row opens with its sync: the mean of the rows' first columns holds
+// the sync starting two samples before column 0 (give or take one), and
+// every row matches that mean within rowTolerance samples. A row slipped by
+// a sync cycle or more shows a lag of a cycle. cycle: samples of one sync
+// cycle (or of the whole step).
+inline void ExpectRowsOpenOnSync(const IplImage& raw, const std::vector<double>& pattern,
+                                 int cycle, double minSyncScore, double minRowScore,
+                                 int rowTolerance = 1) {
+  const int maxLag = cycle + 4;
+  const int to = int(pattern.size()) + maxLag + 40;
+  ASSERT_LT(to + maxLag, raw.width);
+  const std::vector<uint16_t> mean = MeanRowStart(raw, to + maxLag);
+  const TSyncFit sync = LocateSync(mean.data(), int(mean.size()), pattern, -maxLag, maxLag);
+  EXPECT_NEAR(sync.Offset, -2, 1) << "sync of the mean row, score " << sync.Score;
+  EXPECT_GT(sync.Score, minSyncScore);
+  for (int r = 0; r < raw.height; ++r) {
+    const TSyncFit lag = RowLag(Row16(raw, r), mean.data(), maxLag, to, maxLag);
+    ASSERT_LE(std::abs(lag.Offset), rowTolerance) << "row " << r << " score " << lag.Score;
+    ASSERT_GT(lag.Score, minRowScore) << "row " << r;
+  }
+}
+
+}  // namespace decodertest
