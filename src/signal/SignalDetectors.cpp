@@ -72,9 +72,8 @@ void TSignalHilbertDownshift::Remix() {
 }
 
 void TSignalHilbertDownshift::ProcessBlock(SCplx* block, int32_t count) {
-  const int64_t start = PerformanceCounter();
+  const TStageTimer timer(*this);
   FilterQuadrature(block, count);
-  AddProcessingTicks(PerformanceCounter() - start);
 }
 
 // ---------------------------------------------------------------------------
@@ -83,13 +82,12 @@ void TSignalHilbertDownshift::ProcessBlock(SCplx* block, int32_t count) {
 void TSignalHilbertAMDetector::ProcessBlock(SCplx* block, int32_t count) {
   if (count <= 0) return;
   if (size_t(count) != FWork.size()) FWork.assign(size_t(count), 0.0f);
-  const int64_t start = PerformanceCounter();
+  const TStageTimer timer(*this);
   FilterQuadrature(block, count);
   float* work = FWork.data();
   nspcbPowerSpectr(block, work, count);
   nspsbSqrt1(work, count);
   nspcb2RealToCplx(work, work, block, count);
-  AddProcessingTicks(PerformanceCounter() - start);
 }
 
 // ---------------------------------------------------------------------------
@@ -156,7 +154,7 @@ void TSignalHilbertSyncAMDetector::ProcessBlock(SCplx* block, int32_t count) {
     FQuadrature.assign(size_t(count), 0.0f);
     FOutput.assign(size_t(count), 0.0f);
   }
-  const int64_t start = PerformanceCounter();
+  const TStageTimer timer(*this);
   FilterQuadrature(block, count);
   float* inPhase = FInPhase.data();
   float* quadrature = FQuadrature.data();
@@ -186,7 +184,6 @@ void TSignalHilbertSyncAMDetector::ProcessBlock(SCplx* block, int32_t count) {
 
   nspcb2RealToCplx(output, nullptr, block, k);
   WriteCountTrailer(block, count, k);
-  AddProcessingTicks(PerformanceCounter() - start);
 }
 
 // ---------------------------------------------------------------------------
