@@ -111,7 +111,7 @@ void TSignalFIRFilter::SetSampleRate(int32_t rate) {
 
 void TSignalFIRFilter::SetBufferSamples(int32_t count) {
   count = std::max(count, int32_t{0});
-  // Eight spare values past the block, as the library's block calls allow.
+  // Eight values of slack past the block end; nothing reads them.
   const size_t length = size_t(count) + 8;
   FInput.assign(length, 0.0f);
   FOutput1.assign(length, 0.0f);
