@@ -15,10 +15,13 @@ for target in "$build"/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus="$build/corpus/$name"
-  mkdir -p "$corpus"
+  artifacts="$build/artifacts/$name"
+  mkdir -p "$corpus" "$artifacts"
   seeds="tests/fuzz/seeds/${name#fuzz_}"
   echo "== $name for ${seconds}s ==" >&2
   args=("$corpus")
   [ -d "$seeds" ] && args+=("$seeds")
-  "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 "${args[@]}"
+  # Crash and out-of-memory inputs land in the build folder, not the source tree.
+  "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$artifacts/" "${args[@]}"
 done
