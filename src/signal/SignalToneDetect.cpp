@@ -108,7 +108,12 @@ void TSignalToneDetect2::SetIntegrationCount(int32_t count) {
     FRing.assign(size_t(count), SCplx{0.0f, 0.0f});
     FRingIndex = 0;
   }
+  // The running sums are the sums of the ring's contents: emptying the ring
+  // empties them too. Otherwise the last window of the previous stream would
+  // stay in them for good, as a random offset of every later tone power.
   nspcbZero(FRing.data(), count);
+  FSumRe = 0.0f;
+  FSumIm = 0.0f;
 }
 
 void TSignalToneDetect2::EnsureBlockBuffers(int32_t count) {

@@ -51,7 +51,8 @@ private:
 // about 0.5, a signal without it about 0 (white noise about 1/W). A block of
 // zero variance gives im = 0.
 // The window ring, running sums and delay carry persist across blocks and
-// streams; SetIntegrationCount zeroes the ring but keeps the running sums.
+// streams; SetIntegrationCount empties the ring and the running sums (the
+// delay carry stays).
 class TSignalToneDetect2 : public TSignalProcessor {
 public:
   explicit TSignalToneDetect2(std::string name = {});

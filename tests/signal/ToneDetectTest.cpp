@@ -181,6 +181,40 @@ TEST(ToneDetect, SilenceGivesNoPowerAndShortBlocksAreRefused) {
   EXPECT_THROW(unset.ProcessBlock(block.data(), 512), std::logic_error);
 }
 
+TEST(ToneDetect, NewWindowForgetsThePreviousStream) {
+  constexpr int N = 4096;
+  std::mt19937 rng(21);
+  std::normal_distribution<float> noise(0.0f, 100.0f);
+  std::vector<SCplx> noiseBlock(static_cast<size_t>(N));
+  for (auto& s : noiseBlock) s = {noise(rng), 0.0f};
+
+  // One detector first hears a strong 256 Hz tone (the sums end near half its
+  // amplitude), then is set up for 832 Hz and hears noise.
+  TSignalToneDetect2 used;
+  used.SetSampleRate(Fs);
+  used.SetFrequency(256);
+  used.SetIntegrationCount(517);
+  std::vector<SCplx> block(static_cast<size_t>(N));
+  for (int i = 0; i < N; ++i) block[size_t(i)] = {float(20000.0 * std::sin(2 * Pi * 256.0 * i / Fs)), 0.0f};
+  used.ProcessBlock(block.data(), N);
+  used.SetFrequency(832);
+  used.SetIntegrationCount(93);
+  auto heard = noiseBlock;
+  used.ProcessBlock(heard.data(), N);
+
+  TSignalToneDetect2 fresh;
+  fresh.SetSampleRate(Fs);
+  fresh.SetFrequency(832);
+  fresh.SetIntegrationCount(93);
+  auto expected = noiseBlock;
+  fresh.ProcessBlock(expected.data(), N);
+
+  // The oscillators differ in phase only; the powers agree to the rounding
+  // of the phasor table index.
+  for (int i = 0; i < N; ++i)
+    ASSERT_NEAR(heard[size_t(i)].im, expected[size_t(i)].im, 2e-3 * (1.0 + expected[size_t(i)].im)) << i;
+}
+
 TEST(ToneDetect, FrequencyReachesTheOscillator) {
   TSignalToneDetect2 tone;
   tone.SetSampleRate(Fs);

@@ -1,0 +1,25 @@
+#pragma once
+
+// The statistics list: the text lines of the diagnostics panel that the
+// analysis, the decoder, NOAA processing and the controller append to. It is
+// the system's only log.
+
+#include <string>
+#include <vector>
+
+class TStatisticsLog {
+public:
+  virtual ~TStatisticsLog() = default;
+  virtual void Add(const std::string& line) = 0;
+};
+
+// A log that keeps its lines in memory.
+class TStatisticsLines : public TStatisticsLog {
+public:
+  void Add(const std::string& line) override { FLines.push_back(line); }
+  const std::vector<std::string>& Lines() const { return FLines; }
+  void Clear() { FLines.clear(); }
+
+private:
+  std::vector<std::string> FLines;
+};
