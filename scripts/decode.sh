@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Decodes a recording into picture files in out/. With no argument it first
+# synthesizes a NOAA pass with orbitview-synth and decodes that.
+# Usage: scripts/decode.sh [RECORDING.wav]   (build folder: $ORBITVIEW_BUILD, default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/ensure-deps.sh
+build=${ORBITVIEW_BUILD:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build"
+
+synth="$build/tools/synth/orbitview-synth"
+program=$(find "$build/src" -type f -name orbitview -perm -u+x 2>/dev/null | head -n 1)
+mkdir -p out
+
+if [ $# -ge 1 ]; then
+  recording=$(realpath "$1")
+else
+  if [ ! -f "$synth" ]; then
+    echo "orbitview-synth is not built yet; give a recording: scripts/decode.sh RECORDING.wav" >&2
+    exit 2
+  fi
+  recording="$PWD/out/synth-noaa.wav"
+  "$synth" --format noaa --seconds 120 "$recording"
+  echo "Synthesized $recording" >&2
+fi
+
+if [ -z "$program" ]; then
+  echo "The decoding program (orbitview) is not built yet: the controller's wave path," \
+       "the batch mode and the program entry are still to come. Built so far: the" \
+       "libraries, orbitview-synth and the tests (scripts/test.sh)." >&2
+  exit 2
+fi
+
+stem=$(basename "$recording")
+stem=${stem%%.*}
+# Batch mode: source, output name (a final "." lets the program add the
+# extensions); no display needed.
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$program" "$recording" "$PWD/out/$stem."
+echo "Pictures of $recording:" >&2
+ls -1 "out/$stem"*.* 2>/dev/null | grep -v '\.wav$' >&2 || echo "  (none written)" >&2
