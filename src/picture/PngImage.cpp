@@ -16,6 +16,25 @@ namespace {
 // for the file's size is a truncated or forged file.
 constexpr uint64_t MaxDeflateRatio = 1032;
 
+// Largest expansion of a compressed text or profile chunk libpng may
+// allocate; the system's own chunks are a few dozen bytes.
+constexpr png_alloc_size_t MaxChunkBytes = 1 << 20;
+
+// True when every chunk up to IEND lies within the data. libpng allocates a
+// chunk's declared length before reading it (and only warns about lengths
+// over its limit), so a forged length would ask for up to 2 GiB.
+bool ChunksFitTheData(const uint8_t* data, size_t size) {
+  size_t at = 8;  // after the signature
+  while (size - at >= 12) {
+    const uint32_t length = (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) |
+                            (uint32_t(data[at + 2]) << 8) | data[at + 3];
+    if (length > size - at - 12) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + size_t(length);
+  }
+  return false;
+}
+
 // State shared with the libpng callbacks. Plain data only: libpng reports
 // errors by longjmp, which must not cross anything with a destructor.
 struct TPngReadContext {
@@ -116,19 +135,21 @@ int NearestPaletteIndex(const TExtBitmap& canvas, int red, int green, int blue) 
 
 }  // namespace
 
-std::shared_ptr<TPngImage> DecodePng(const uint8_t* data, size_t size) {
+std::shared_ptr<TPngImage> DecodePng(const uint8_t* data, size_t size, int64_t maxPixels) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) ReadError("not a PNG file");
+  if (!ChunksFitTheData(data, size)) ReadError("the file is truncated: a chunk ends beyond it");
   TPngReadContext ctx{data, size, 0, {}};
   TPngStructs structs(TPngStructs::pdRead, &ctx.Error);
   if (!structs.Ok()) ReadError("libpng could not be initialised");
   png_set_read_fn(structs.Png(), &ctx, ReadFromMemory);
+  png_set_chunk_malloc_max(structs.Png(), MaxChunkBytes);
   TPngHeader header{};
   if (!ReadPngHeader(structs.Png(), structs.Info(), &header)) ReadError(ctx.Error.Message);
 
-  if (uint64_t(header.Width) * header.Height > uint64_t(MaxPicturePixels))
+  if (uint64_t(header.Width) * header.Height > uint64_t(maxPixels))
     ReadError("its size of " + std::to_string(header.Width) + " x " +
               std::to_string(header.Height) + " pixels is beyond the limit of " +
-              std::to_string(MaxPicturePixels) + " pixels");
+              std::to_string(maxPixels) + " pixels");
   if (uint64_t(header.SourceRowBytes) * header.Height > MaxDeflateRatio * size)
     ReadError("its declared size of " + std::to_string(header.Width) + " x " +
               std::to_string(header.Height) + " pixels is more than the file can hold");

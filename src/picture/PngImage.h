@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/BMPExtImage.h"
 #include "picture/PictureErrors.h"
-
-class TExtBitmap;
 
 // The decoded pixels after the read transformations: palette pictures
 // expanded to RGB, grey below 8 bits expanded to 8 bits, a transparency
@@ -31,13 +30,16 @@ struct TPngImage {
 };
 
 // Decodes PNG file bytes. Malformed, truncated or oversized data (beyond
-// MaxPicturePixels, or more pixels than the compressed data can hold) raise
+// maxPixels, or more pixels than the compressed data can hold) raise
 // EPictureError "Error Reading File!" with libpng's reason in Detail().
-std::shared_ptr<TPngImage> DecodePng(const uint8_t* data, size_t size);
+std::shared_ptr<TPngImage> DecodePng(const uint8_t* data, size_t size,
+                                     int64_t maxPixels = MaxPicturePixels);
 
 // A loaded PNG file; copies share one decoded image.
 class TPngGraphic {
 public:
+  explicit TPngGraphic(std::shared_ptr<const TPngImage> image = {}) : FImage(std::move(image)) {}
+
   // Raises "Error Opening File " + fileName + "!" when the file cannot be
   // read, "Error Reading File!" when it is not a readable PNG; the graphic
   // keeps its previous image then.

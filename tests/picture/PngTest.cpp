@@ -286,6 +286,12 @@ TEST(PngImage, TruncatedCorruptAndOversizedFilesAreRefused) {
   std::vector<uint8_t> notPng = png;
   notPng[1] = 'Q';
   ExpectReadError(notPng, "not a PNG file");
+  // A text chunk claiming nearly 2 GiB: refused before libpng allocates it.
+  std::vector<uint8_t> forged = png;
+  const size_t text = 33;  // the first chunk after the signature and IHDR
+  ASSERT_EQ(std::string(forged.begin() + text + 4, forged.begin() + text + 8), "tEXt");
+  forged[text] = 0x7A;
+  ExpectReadError(forged, "a chunk ends beyond it");
   ExpectReadError(WithDeclaredSize(png, 20000, 10000), "beyond the limit");
   ExpectReadError(WithDeclaredSize(png, 5000, 5000), "more than the file can hold");
 }
