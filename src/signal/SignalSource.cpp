@@ -1,15 +1,7 @@
 #include "signal/SignalSource.h"
 
-#include <cstring>
 
 namespace {
-
-// One element of the conversion buffer written as a pair of 32-bit integers,
-// which nspsbIntToFloat then converts in place.
-inline void StoreIntPair(SCplx* element, int32_t re, int32_t im) {
-  const int32_t pair[2] = {re, im};
-  std::memcpy(element, pair, sizeof pair);
-}
 
 constexpr float AGCTargetPeak = 16384.0f;
 constexpr float AGCPeakFloor = 1000.0f;  // keeps silence from driving the gain above 16.384
@@ -18,6 +10,11 @@ constexpr double AGCRelease = 1.1;       // at most 10 % more gain per block
 }  // namespace
 
 TSignalSourceWaveIn::TSignalSourceWaveIn(TSignalProcessor* owner) : FOwner(owner) {
+  SizeBuffers();
+}
+
+void TSignalSourceWaveIn::SizeBuffers() {
+  FIntPairs.assign(size_t(BufferSamples()) * 2, 0);
   FConversionBuffer.assign(size_t(BufferSamples()) + 8, SCplx{0.0f, 0.0f});
 }
 
@@ -28,8 +25,7 @@ void TSignalSourceWaveIn::SetAGC(bool on) {
 
 void TSignalSourceWaveIn::SetBufferSamples(int32_t count) {
   TWaveIn::SetBufferSamples(count);
-  if (FConversionBuffer.size() != size_t(BufferSamples()) + 8)
-    FConversionBuffer.assign(size_t(BufferSamples()) + 8, SCplx{0.0f, 0.0f});
+  if (FConversionBuffer.size() != size_t(BufferSamples()) + 8) SizeBuffers();
 }
 
 void TSignalSourceWaveIn::FormatKnown() {
@@ -53,35 +49,45 @@ void TSignalSourceWaveIn::BlockFilled(const int16_t* frames, int32_t validBytes)
   if (count != BufferSamples() || !FOwner) return;
   SelectChannels(frames, count);
   float* values = reinterpret_cast<float*>(FConversionBuffer.data());
-  nspsbIntToFloat(values, values, 2 * count, 32, NSP_Noflags);
+  nspsbIntToFloat(FIntPairs.data(), values, 2 * count, 32, NSP_Noflags);
   if (FAGC) ApplyAGC(values, 2 * count);
   FOwner->ReceiveBlock(nullptr, FConversionBuffer.data(), count);
 }
 
 void TSignalSourceWaveIn::SelectChannels(const int16_t* frames, int32_t count) {
-  SCplx* out = FConversionBuffer.data();
+  int32_t* out = FIntPairs.data();
   // One loop per selection keeps each loop branch-free.
   switch (FChannelSelect) {
     case chDiff:
-      for (int32_t i = 0; i < count; ++i)
-        StoreIntPair(out + i, (int32_t(frames[2 * i + 1]) - frames[2 * i]) / 2, 0);
+      for (int32_t i = 0; i < count; ++i) {
+        out[2 * i] = (int32_t(frames[2 * i + 1]) - frames[2 * i]) / 2;
+        out[2 * i + 1] = 0;
+      }
       break;
     case chLeft:
-      for (int32_t i = 0; i < count; ++i) StoreIntPair(out + i, frames[2 * i], 0);
+      for (int32_t i = 0; i < count; ++i) {
+        out[2 * i] = frames[2 * i];
+        out[2 * i + 1] = 0;
+      }
       break;
     case chRight:
-      for (int32_t i = 0; i < count; ++i) StoreIntPair(out + i, frames[2 * i + 1], 0);
+      for (int32_t i = 0; i < count; ++i) {
+        out[2 * i] = frames[2 * i + 1];
+        out[2 * i + 1] = 0;
+      }
       break;
     case chCplx:
-      for (int32_t i = 0; i < count; ++i) StoreIntPair(out + i, frames[2 * i], frames[2 * i + 1]);
+      for (int32_t i = 0; i < 2 * count; ++i) out[i] = frames[i];
       break;
     case chMonoToBoth:
-      for (int32_t i = 0; i < count; ++i) StoreIntPair(out + i, frames[2 * i], frames[2 * i]);
+      for (int32_t i = 0; i < count; ++i) out[2 * i] = out[2 * i + 1] = frames[2 * i];
       break;
     case chSum:
     default:  // values outside the enumeration are taken as the default
-      for (int32_t i = 0; i < count; ++i)
-        StoreIntPair(out + i, (int32_t(frames[2 * i]) + frames[2 * i + 1]) / 2, 0);
+      for (int32_t i = 0; i < count; ++i) {
+        out[2 * i] = (int32_t(frames[2 * i]) + frames[2 * i + 1]) / 2;
+        out[2 * i + 1] = 0;
+      }
       break;
   }
 }

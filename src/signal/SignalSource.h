@@ -47,12 +47,17 @@ protected:
   void BlockFilled(const int16_t* frames, int32_t validBytes) override;
 
 private:
+  // Fills FIntPairs from count frames.
   void SelectChannels(const int16_t* frames, int32_t count);
   void ApplyAGC(float* values, int32_t count);
 
+  void SizeBuffers();
+
   TSignalProcessor* FOwner;
-  // BufferSamples + 8 elements: integer pairs at first, then converted in
-  // place to the floats of the sample block that travels down the chain.
+  // The selected channels of one block as (re, im) pairs of integers, which
+  // one conversion call turns into the sample block.
+  std::vector<int32_t> FIntPairs;
+  // BufferSamples + 8 elements: the sample block that travels down the chain.
   std::vector<SCplx> FConversionBuffer;
   bool FAGC = false;
   float FAGCGain = 1.0f;  // 1 .. about 18 (16.384 target ceiling plus one release step)

@@ -186,25 +186,26 @@ bool GetWaveFileInfo(const std::string& fileName, int32_t& sampleRate, int32_t& 
 
 namespace {
 
-// Turns the bytes samples read at the start of block into 16-bit stereo
-// frames in place and returns the number of valid bytes. Both steps work from
-// the end backwards so that no sample is overwritten before it is moved.
-int32_t ExpandToStereo16(int16_t* block, size_t bytes, bool eightBit, bool mono) {
-  size_t samples = bytes / 2;
+// Turns bytes of file samples into 16-bit stereo frames in block and returns
+// the number of valid bytes: 8-bit samples are unsigned with 128 as zero and
+// widen as (v - 128) * 256; a mono sample goes to both channels. Working from
+// a separate copy of the file bytes keeps the loops forward and vectorised.
+int32_t ExpandToStereo16(const unsigned char* raw, size_t bytes, int16_t* block, bool eightBit,
+                         bool mono) {
+  if (eightBit && mono) {
+    for (size_t i = 0; i < bytes; ++i) block[2 * i] = block[2 * i + 1] = int16_t((int(raw[i]) - 128) * 256);
+    return int32_t(bytes * 4);
+  }
   if (eightBit) {
-    const unsigned char* raw = reinterpret_cast<const unsigned char*>(block);
-    for (size_t i = bytes; i-- > 0;) block[i] = int16_t((int(raw[i]) - 128) * 256);
-    samples = bytes;
+    for (size_t i = 0; i < bytes; ++i) block[i] = int16_t((int(raw[i]) - 128) * 256);
+    return int32_t(bytes * 2);
   }
-  if (mono) {
-    for (size_t i = samples; i-- > 0;) {
-      const int16_t s = block[i];
-      block[2 * i] = s;
-      block[2 * i + 1] = s;
-    }
-    samples *= 2;
+  const size_t samples = bytes / 2;
+  for (size_t i = 0; i < samples; ++i) {
+    const int16_t s = int16_t(raw[2 * i] | raw[2 * i + 1] << 8);
+    block[2 * i] = block[2 * i + 1] = s;
   }
-  return int32_t(samples * 2);
+  return int32_t(samples * 4);
 }
 
 }  // namespace
@@ -219,6 +220,7 @@ void TWaveIn::SetBufferSamples(int32_t count) {
     throw std::invalid_argument("BufferSamples must be 1 .. " + std::to_string(MaxBufferSamples) +
                                 ", not " + std::to_string(count));
   FBlock.assign(size_t(count) * 2, 0);
+  FRawBlock.assign(size_t(count) * 2, 0);
   FBufferSamples = count;
 }
 
@@ -262,11 +264,17 @@ void TWaveIn::Replay(TWaveInput& input, const TWaveLayout& layout, int32_t maxSa
       const size_t readSize = (size_t(FBufferSamples) * 4) >> int(mono) >> int(eightBit);
       // Never past the data chunk: what follows it is not sample data.
       const size_t want = size_t(std::min<uint64_t>(readSize, remaining));
-      const size_t got = input.ReadAt(position, FBlock.data(), want);
+      // 16-bit stereo is read straight into the block; other layouts are
+      // expanded from the file bytes.
+      const bool direct = !mono && !eightBit;
+      void* target = direct ? static_cast<void*>(FBlock.data()) : FRawBlock.data();
+      const size_t got = input.ReadAt(position, target, want);
       if (got == 0) break;  // read error, or the file shrank while replaying
       position += got;
       remaining -= got;
-      BlockFilled(FBlock.data(), ExpandToStereo16(FBlock.data(), got, eightBit, mono));
+      const int32_t valid = direct ? int32_t(got & ~size_t(1))
+                                   : ExpandToStereo16(FRawBlock.data(), got, FBlock.data(), eightBit, mono);
+      BlockFilled(FBlock.data(), valid);
       delivered += FBufferSamples;
       if (maxSamples != 0 && delivered > maxSamples) remaining = 0;
     }

@@ -153,6 +153,8 @@ private:
   int32_t FSampleRate = 0;
   int32_t FBufferSamples = 0;
   std::vector<int16_t> FBlock;  // BufferSamples stereo frames
+  // The file bytes of one read of a mono or 8-bit file (at most half the block).
+  std::vector<unsigned char> FRawBlock;
   bool FReplaying = false;
   bool FStopRequested = false;
   int32_t FTotalFrames = 0;
