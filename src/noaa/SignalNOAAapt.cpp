@@ -1,0 +1,188 @@
+#include "noaa/SignalNOAAapt.h"
+
+#include <vector>
+
+#include "noaa/AptGeometry.h"
+#include "noaa/ChannelIdentification.h"
+#include "noaa/ChannelSplit.h"
+#include "noaa/FalseColour.h"
+#include "noaa/Histogram16.h"
+#include "noaa/LineCalibration.h"
+#include "noaa/NoaaImage.h"
+#include "noaa/NoaaRounding.h"
+#include "noaa/PictureFinishing.h"
+#include "noaa/Telemetry.h"
+#include "noaa/ThermalInputs.h"
+#include "picture/BMPExtImage.h"
+#include "signal/StatisticsLog.h"
+
+using namespace noaa;
+
+namespace {
+
+// Fewer rows than this hold too little of the 128-line telemetry frame.
+constexpr int MinimumRows = 192;
+constexpr int NominalWords = 2080;
+constexpr int LargeWords = 3120;
+
+// The records of the last call: they outlive it for the statistics file and
+// the signal-to-noise readout, and are released by the next call.
+std::vector<TNoaaLineStats>& RecordStore() {
+  static std::vector<TNoaaLineStats> records;
+  return records;
+}
+
+void Progress(const TProgressEvent& handler, int percent, const char* message) {
+  ReportProgress(handler, nullptr, psRunning, percent, message);
+}
+
+bool UsableRawPicture(const IplImage* raw) {
+  return raw && raw->imageData && raw->nChannels == 1 && raw->depth == IPL_DEPTH_16U &&
+         raw->width > 0 && raw->height >= MinimumRows;
+}
+
+// The raw rows resampled across to `words` columns (cubic), row for row.
+TImagePtr ResampleLines(const IplImage& raw, int words) {
+  TImagePtr picture = CreateGrey16(words, raw.height, false);
+  if (!picture) return nullptr;
+  if (words > raw.width) {
+    iplZoom(&raw, picture.get(), words, raw.width, 1, 1, IPL_INTER_CUBIC);
+  } else {
+    iplDecimate(&raw, picture.get(), words, raw.width, 1, 1, IPL_INTER_CUBIC);
+  }
+  return picture;
+}
+
+// The picture interpolated down its columns to `rows` rows (linear).
+TImagePtr InterpolateRows(const IplImage& picture, int rows) {
+  TImagePtr taller = CreateGrey16(picture.width, rows, false);
+  if (taller) iplZoom(&picture, taller.get(), 1, 1, rows, picture.height, IPL_INTER_LINEAR);
+  return taller;
+}
+
+// Finds the channel B sync and, when it lies off the middle of the line,
+// moves the picture onto it and searches again.
+TAptGeometry AlignOnSyncB(IplImage& picture, TStatisticsLog* log) {
+  std::vector<int32_t> profile;
+  ColumnProfile(picture, profile);
+  TAptGeometry g = FindSyncB(profile, ProfileRange(profile));
+  if (!SyncAligned(g)) {
+    ShiftPicture(picture, picture.width / 2 - g.SyncPosition, log);
+    ColumnProfile(picture, profile);
+    g = FindSyncB(profile, ProfileRange(profile));
+  }
+  return g;
+}
+
+// A row of the picture before interpolation in rows of the interpolated one.
+int ScaleRow(int row, int fromRows, int toRows) {
+  if (row < 0 || fromRows == toRows) return row;
+  return int((int64_t(row) * toRows + fromRows / 2) / fromRows);
+}
+
+}  // namespace
+
+bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
+                    TExtBitmap* ChannelBPicture, TExtBitmap* FalseColourPicture, TSensor& Sensor,
+                    bool Northbound, bool LargeImage, bool CropNoise, TSharpen Sharpen,
+                    bool EqualiseHistogram, bool LuminanceFromIR, float GammaA, float GammaB,
+                    const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
+                    TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
+                    int32_t& RecordCount, TNoaaLineStats*& Records, int32_t& MinuteMarkerLine,
+                    int32_t& FirstCleanLine, TStatisticsLog* Log) {
+  std::vector<TNoaaLineStats>& store = RecordStore();
+  RecordCount = 0;
+  // Results of an earlier pass must not survive a call that stops early.
+  MinuteMarkerLine = 0;
+  FirstCleanLine = 0;
+  store.clear();
+  store.shrink_to_fit();
+  Records = nullptr;
+
+  if (!UsableRawPicture(RawPicture) || !ChannelAPicture || !ChannelBPicture) return false;
+  ChannelAPicture->SetHeight(0);
+  ChannelBPicture->SetHeight(0);
+
+  const int words = LargeImage ? LargeWords : NominalWords;
+  const int h = RawPicture->height;
+  Progress(OnProgress, 1, "NOAA input resampling");
+  TImagePtr picture = ResampleLines(*RawPicture, words);
+  if (!picture) return false;
+
+  const TAptGeometry geometry = AlignOnSyncB(*picture, Log);
+  if (geometry.SyncPosition <= (19 * words) / 40) return false;
+
+  store.assign(size_t(h), TNoaaLineStats{});
+  RecordCount = h;
+  Records = store.data();
+  const std::span<TNoaaLineStats> records(store);
+  Progress(OnProgress, 40, "NOAA telemetry analysis");
+
+  MeasureLineStats(*picture, geometry, records);
+  const int wedgePhase = FindWedgePhase(records);
+  MinuteMarkerLine = FindMinuteMarkers(records);
+  if (!FitZeroAndGain(records, wedgePhase, Log).Ok) return false;
+  CalibrateLines(*picture, records);
+
+  THistogram16 histogram;
+  const TCleanRows clean = FindCleanRows(records);
+  TBlackPoints black = FindBlackPoints(*picture, geometry, histogram);
+
+  if (LargeImage) {
+    Progress(OnProgress, 50, "NOAA interpolation");
+    picture = InterpolateRows(*picture, (3 * h) / 2);
+    if (!picture) return false;
+  }
+
+  TChannelIdentification id;
+  TWedgeCounts counts;
+  TImagePtr smoothed;
+  if (FalseColourPicture) {
+    id = IdentifyChannelA(records, wedgePhase, MinuteMarkerLine, 1);
+    if (!id.Complete) id = IdentifyChannelA(records, wedgePhase, MinuteMarkerLine, 3);
+    if (id.Complete) {
+      if (Log) {
+        Log->Add(ChannelAContentText(id.Content));
+        Log->Add("NOAA: Channel switch line: " + std::to_string(id.SwitchLine));
+      }
+      Progress(OnProgress, 70, "NOAA false-colour");
+      counts = TWedgeCounts::Fit(id);
+      CalibrateSensor(Sensor, id, counts);
+      smoothed = MakeSmoothedCopy(*picture);
+    }
+  }
+
+  SharpenPicture(*picture, LargeImage, Sharpen);
+  // A visible channel A is stretched from its own dark space view.
+  if (FalseColourPicture && id.Content != caAllSensor3) black.A = RoundToInt(id.VisibleSpaceLevel);
+
+  Progress(OnProgress, 80, "NOAA channel split");
+  TChannelAContent content = id.Content;
+  int switchRow = ScaleRow(id.SwitchLine, h, picture->height);
+  const TCropRows crop =
+      CropNoisyRows(CropNoise, clean, picture->height, h, content, switchRow, Log);
+  FirstCleanLine = crop.First;
+
+  TSplitOptions split;
+  split.First = crop.First;
+  split.Last = crop.Last;
+  split.SwitchRow = switchRow;
+  split.BlackA = black.A;
+  split.BlackB = black.B;
+  split.GammaA = GammaA;
+  split.GammaB = GammaB;
+  split.Equalise = EqualiseHistogram;
+  split.Northbound = Northbound;
+  SplitChannels(*picture, split, histogram, *ChannelAPicture, *ChannelBPicture);
+  picture.reset();
+
+  if (smoothed) {
+    const bool fromIR = content == caAllSensor3 || LuminanceFromIR;
+    const int firstRow = crop.Last != 0 ? crop.First : 0;
+    MakeFalseColour(fromIR ? *ChannelBPicture : *ChannelAPicture, *smoothed, firstRow, Northbound,
+                    Sensor, counts, TempToColourLookup,
+                    {FalseColourPicture, TemperaturePicture, GreyTemperatures});
+  }
+  Progress(OnProgress, 100, "NOAA complete");
+  return true;
+}

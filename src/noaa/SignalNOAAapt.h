@@ -1,0 +1,78 @@
+#pragma once
+
+// NOAA APT products: from the decoder's raw picture of a pass to the
+// channel A and B pictures, the false-colour and temperature pictures and
+// the per-line telemetry records.
+//
+// ProcessNoaaApt is a sequence of named steps, each in its own unit:
+//   AptGeometry          line geometry, column profile, channel B sync, line shift
+//   Telemetry            per-line statistics, wedge and minute phases, zero and gain fit
+//   LineCalibration      the calibration of every line
+//   ChannelIdentification what channel A carries, the wedge table
+//   ThermalInputs        wedge counts, black body, the sensor's calibration
+//   PictureFinishing     noise crop, black points, sharpening, smoothing
+//   ChannelSplit         contrast stretch, gamma, the split into two pictures
+//   FalseColour          the false-colour and temperature pictures
+
+#include <array>
+#include <cstdint>
+
+#include "decoder/DecodeTypes.h"
+#include "noaa/Thermal.h"
+
+struct IplImage;
+class TExtBitmap;
+class TStatisticsLog;
+
+// One record per line of the working picture (before any vertical
+// interpolation). The four means end on the calibrated 14-bit scale
+// (0 .. 16383, zero modulation 0); the four standard deviations stay on the
+// raw picture's scale.
+struct TNoaaLineStats {
+  int32_t SpaceAMean = 0;
+  int32_t TelemetryAMean = 0;
+  int32_t SpaceBMean = 0;
+  int32_t TelemetryBMean = 0;
+  int32_t SpaceAStdDev = 0;
+  int32_t TelemetryAStdDev = 0;
+  int32_t SpaceBStdDev = 0;
+  int32_t TelemetryBStdDev = 0;
+  int32_t ZeroLevel = 0;  // fitted zero-modulation level, raw scale
+  float Gain = 0.0f;      // fitted gain: raw units per calibrated unit
+};
+
+// Temperature (degrees Celsius) of each 8-bit thermal value.
+using TGreyTemperatures = std::array<double, 256>;
+
+// Turns a NOAA raw picture (16-bit, one row per line, each row starting on
+// the channel A sync) into the NOAA products. True when the channel pictures
+// were produced; on false both channel pictures are empty.
+//
+// RawPicture: the raw picture; at least 192 rows. ChannelAPicture,
+//   ChannelBPicture: required; they become 8-bit grey pictures.
+// FalseColourPicture: becomes 24-bit; null skips the channel identification,
+//   the thermal calibration and the false colour.
+// Sensor: recalibrated when the channel identification succeeds.
+// Northbound: turn the products by 180 degrees. LargeImage: 3120-word lines
+//   and 3:2 vertical interpolation. CropNoise: crop the noisy rows at the
+//   start and end of the pass. GammaA, GammaB: display gamma of each channel.
+// OnProgress: may be empty. TemperaturePicture, GreyTemperatures: may be
+//   null; the temperature picture gets each false-colour pixel's 8-bit
+//   thermal value and the table the temperature of each value.
+// TempToColourLookup: the selected 24-bit 100 x 256 colour map, or null.
+// RecordCount, Records: the per-line records, owned by this module and kept
+//   until the next call; RecordCount 0 when no records were made.
+// MinuteMarkerLine: phase 0 .. 119 of the minute markers. FirstCleanLine:
+//   first row kept by the noise crop (0 without it).
+// Log: the statistics list, or null.
+//
+// One call at a time; never throws for bad input (it returns false), only
+// for memory exhaustion.
+bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
+                    TExtBitmap* ChannelBPicture, TExtBitmap* FalseColourPicture, TSensor& Sensor,
+                    bool Northbound, bool LargeImage, bool CropNoise, TSharpen Sharpen,
+                    bool EqualiseHistogram, bool LuminanceFromIR, float GammaA, float GammaB,
+                    const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
+                    TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
+                    int32_t& RecordCount, TNoaaLineStats*& Records, int32_t& MinuteMarkerLine,
+                    int32_t& FirstCleanLine, TStatisticsLog* Log);
