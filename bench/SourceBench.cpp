@@ -110,23 +110,16 @@ void RunSource(benchmark::State& state, bool agc, TChannelSelect select, Play pl
   SetCounters(state);
 }
 
+// agc 0: as every chain of the program (chMonoToBoth, no AGC); agc 1: the
+// gain control on top.
 void BM_SourceFromMemory(benchmark::State& state) {
   const auto& file = RecordingFile();
-  RunSource(state, false, chMonoToBoth, [&](TSignalSource& source) {
+  RunSource(state, state.range(0) != 0, chMonoToBoth, [&](TSignalSource& source) {
     TWaveMemoryInput input(file.data(), file.size());
     source.PlayInput(input, "memory.wav");
   });
 }
-BENCHMARK(BM_SourceFromMemory)->Unit(benchmark::kMillisecond);
-
-void BM_SourceFromMemoryAGC(benchmark::State& state) {
-  const auto& file = RecordingFile();
-  RunSource(state, true, chSum, [&](TSignalSource& source) {
-    TWaveMemoryInput input(file.data(), file.size());
-    source.PlayInput(input, "memory.wav");
-  });
-}
-BENCHMARK(BM_SourceFromMemoryAGC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SourceFromMemory)->ArgName("agc")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SourceFromCachedFile(benchmark::State& state) {
   const auto& path = RecordingPath();
