@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Synth.h"
+#include "analysis/SignalAnalysis.h"
+
+namespace {
+
+using synth::Format;
+
+// A synthesized recording held in memory for the analysis.
+class TSynthRecording {
+public:
+  explicit TSynthRecording(const synth::Options& options)
+      : FRecording(synth::Synthesize(options)),
+        FBytes(synth::EncodeWave(FRecording)),
+        FInput(FBytes.data(), FBytes.size()) {}
+
+  TAnalysisInput Input() { return TAnalysisInput(FInput, "synth.wav"); }
+  int32_t Frames() const { return int32_t(FRecording.Samples.size()); }
+
+private:
+  synth::Recording FRecording;
+  std::vector<uint8_t> FBytes;
+  TWaveMemoryInput FInput;
+};
+
+synth::Options OptionsFor(Format format, std::optional<double> snrDb, double seconds = 20.0) {
+  synth::Options options;
+  options.Format = format;
+  options.Seconds = seconds;
+  options.Impair.SnrDb = snrDb;
+  return options;
+}
+
+// A dark, low-contrast checkerboard: the Okean-O test asks for more 1200 Hz
+// power relative to the picture's variance than the bright test scene leaves.
+synth::Image DarkCheckerboard() {
+  synth::Image image;
+  image.Width = image.Height = 200;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) image.Pixels.push_back(uint8_t(60 + ((x / 10 + y / 10) % 2) * 30));
+  return image;
+}
+
+bool HasLine(const TStatisticsLines& log, const std::string& line) {
+  for (const auto& l : log.Lines())
+    if (l == line) return true;
+  return false;
+}
+
+struct TFormatCase {
+  Format format;
+  bool geostationary;
+  TAnalysisResult result;
+  int32_t tone;
+};
+
+const TFormatCase FormatCases[] = {
+    {Format::Noaa, false, arNOAA, 832},         {Format::Meteor, false, arMeteor, 256},
+    {Format::Resurs, false, arResurs, 256},     {Format::Okean, false, arOkean, 1200},
+    {Format::Sich, false, arSich, 0},           {Format::Meteosat, true, arMeteosat, 840},
+    {Format::Wefax, true, arWEFAX, 0},
+};
+
+TEST(SynthRecordings, EveryFormatIsRecognisedCleanAndWithNoise) {
+  // 15 dB: the white carrier's power over the noise in the whole band.
+  for (std::optional<double> snr : {std::optional<double>(), std::optional<double>(15.0)}) {
+    for (const auto& c : FormatCases) {
+      TSynthRecording recording(OptionsFor(c.format, snr));
+      TSignalAverage average;
+      TStatisticsLines log;
+      const auto outcome = AnalyseFile(recording.Input(), c.geostationary, &log, &average, 0.5);
+      const std::string what = std::string(synth::FormatName(c.format)) + (snr ? " with noise" : " clean");
+      EXPECT_EQ(outcome.Result, c.result) << what;
+      EXPECT_EQ(outcome.ToneHz, c.tone) << what;
+      EXPECT_GT(average.Sweeps(), 0) << what;  // the last test's fold is left for the plot
+    }
+  }
+}
+
+TEST(SynthRecordings, OkeanOWithADarkPictureAndNoise) {
+  for (double snr : {10.0, 6.0}) {
+    synth::Options options = OptionsFor(Format::OkeanO, snr);
+    options.PictureImages.push_back(DarkCheckerboard());
+    TSynthRecording recording(options);
+    TSignalAverage average;
+    TStatisticsLines log;
+    const auto outcome = AnalyseFile(recording.Input(), false, &log, &average, 0.5);
+    EXPECT_EQ(outcome.Result, arOkeanO) << snr;
+    EXPECT_EQ(outcome.ToneHz, 1200) << snr;
+    // Recognised after the SICH verdict of the failed Okean test.
+    EXPECT_TRUE(HasLine(log, "  analyser recognised SICH (2 x speed - OKEAN or SICH)"));
+    EXPECT_EQ(log.Lines().back(), "  analyser recognised OKEAN-0");
+  }
+}
+
+TEST(SynthRecordings, GeostationaryStationRefusesOkean) {
+  TSynthRecording recording(OptionsFor(Format::Okean, std::nullopt));
+  TSignalAverage average;
+  TStatisticsLines log;
+  const auto outcome = AnalyseFile(recording.Input(), true, &log, &average, 0.5);
+  EXPECT_EQ(outcome.Result, arWEFAX);
+  EXPECT_TRUE(HasLine(log, "  analyser recognised SICH (2 x speed - OKEAN or SICH)"));
+  EXPECT_FALSE(HasLine(log, "  analyser recognised OKEAN (piano key)"));
+  EXPECT_EQ(log.Lines().back(), "  analyser recognised generic WEFAX");
+
+  // SICH without the option stays SICH.
+  TSynthRecording sich(OptionsFor(Format::Sich, std::nullopt));
+  TStatisticsLines sichLog;
+  EXPECT_EQ(AnalyseFile(sich.Input(), false, &sichLog, &average, 0.5).Result, arSich);
+  EXPECT_FALSE(HasLine(sichLog, "  analyser recognised generic WEFAX"));
+}
+
+TEST(SynthRecordings, NoaaLogHoldsTheRateMeasurement) {
+  TSynthRecording recording(OptionsFor(Format::Noaa, 20.0));
+  TSignalAverage average;
+  TStatisticsLines log;
+  ASSERT_EQ(AnalyseFile(recording.Input(), false, &log, &average, 0.4).Result, arNOAA);
+  const auto& lines = log.Lines();
+  size_t acf = lines.size(), noaa = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == "Analysis - checking auto-correlation") acf = i;
+    if (lines[i].rfind("NOAA analysis: mean signal: ", 0) == 0) noaa = i;
+  }
+  ASSERT_EQ(noaa, acf + 4);
+  EXPECT_EQ(lines[acf + 1].rfind("  ACF for F = 0Hz:  acf[0] = ", 0), 0u);
+  EXPECT_EQ(lines[acf + 2].rfind("  ACF:  minimum ", 0), 0u);
+  EXPECT_EQ(lines[acf + 3], "  ACF does not suggest double-speed signal");
+}
+
+TEST(SynthRecordings, MeasuredRateFollowsTheRecorder) {
+  for (double rate : {10990.0, 11000.0, 11020.0, 11025.0, 11040.0, 11060.0}) {
+    synth::Options options = OptionsFor(Format::Noaa, std::nullopt, 10.0);
+    options.TrueRate = rate;
+    TSynthRecording recording(options);
+    const auto m = MeasureSamplingRate(recording.Input(), {}, nullptr, 0, 11025, recording.Frames(), 0.5);
+    EXPECT_LE(std::abs(m.MeasuredRate - rate), 2.0) << rate;
+    EXPECT_FALSE(m.DoubleSpeed) << rate;
+  }
+}
+
+TEST(SynthRecordings, DoubleSpeedFlagMarksTheFourLineFormats) {
+  const std::pair<Format, bool> cases[] = {
+      {Format::Noaa, false},    {Format::Meteor, false}, {Format::Resurs, false},
+      {Format::Okean, true},    {Format::Sich, true},    {Format::OkeanO, true},
+      {Format::Meteosat, true}, {Format::Wefax, true},
+  };
+  for (const auto& [format, doubleSpeed] : cases) {
+    TSynthRecording recording(OptionsFor(format, std::nullopt, 10.0));
+    const auto m = MeasureSamplingRate(recording.Input(), {}, nullptr, 0, 11025, recording.Frames(), 0.5);
+    EXPECT_EQ(m.DoubleSpeed, doubleSpeed) << synth::FormatName(format);
+    EXPECT_LE(std::abs(m.MeasuredRate - 11025), 2) << synth::FormatName(format);
+  }
+}
+
+}  // namespace
