@@ -6,7 +6,9 @@
 #include <limits>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "signal/MessageBox.h"
 #include "signal/SignalProcessing.h"
@@ -17,11 +19,18 @@ static_assert(std::endian::native == std::endian::little,
 // ---- inputs ----
 
 std::unique_ptr<TWaveFileInput> TWaveFileInput::Open(const std::string& fileName) {
-  std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) return nullptr;
+  // Opened without blocking, so that a named pipe given as the file cannot
+  // hang the open before it is refused as not regular.
+  const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
     return nullptr;
   }
   return std::unique_ptr<TWaveFileInput>(new TWaveFileInput(file, uint64_t(info.st_size)));

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 #include "signal/WaveCommon.h"
 #include "support/TestPaths.h"
 #include "support/WaveFileBuilder.h"
@@ -138,12 +140,14 @@ TEST(WaveBadInput, AReadErrorEndsTheLoopAfterTheBlocksReadSoFar) {
   EXPECT_EQ(wave.blocks[1][2 * 16 - 1], expected[31]);
 }
 
-TEST(WaveBadInput, EmptyFileAndDirectoryByName) {
+TEST(WaveBadInput, EmptyFileDirectoryAndPipeByName) {
   testsupport::TempDir dir;
   testsupport::WriteBytes(dir / "empty.wav", {});
+  const auto pipe = dir / "pipe.wav";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);  // no writer: a blocking open would hang
   int32_t rate = 5, frames = 6;
-  EXPECT_FALSE(GetWaveFileInfo((dir / "empty.wav").string(), rate, frames));
-  EXPECT_FALSE(GetWaveFileInfo(dir.path().string(), rate, frames));
+  for (const auto& path : {dir / "empty.wav", dir.path(), pipe})
+    EXPECT_FALSE(GetWaveFileInfo(path.string(), rate, frames)) << path;
   EXPECT_EQ(rate, 5);
   EXPECT_EQ(frames, 6);
 
@@ -151,6 +155,7 @@ TEST(WaveBadInput, EmptyFileAndDirectoryByName) {
   wave.PlayFile((dir / "empty.wav").string());  // opens, finds nothing, returns
   EXPECT_TRUE(wave.events.empty());
   EXPECT_THROW(wave.PlayFile(dir.path().string()), EWaveInError);
+  EXPECT_THROW(wave.PlayFile(pipe.string()), EWaveInError);
 }
 
 size_t OpenFileDescriptors() {
