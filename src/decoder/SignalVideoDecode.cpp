@@ -6,6 +6,10 @@
 
 #include "decoder/BlockSlicer.h"
 #include "decoder/DecodeFormats.h"
+#include "decoder/LevelCorrection.h"
+#include "decoder/MeteosatHeader.h"
+#include "decoder/PictureFinishing.h"
+#include "decoder/PictureGeometry.h"
 #include "picture/BMPExtImage.h"
 
 uint32_t TickCountMs() {
@@ -20,6 +24,8 @@ namespace {
 constexpr float PeakReset = -1e10f;
 // A raw picture needs this many rows to be reloaded or finished.
 constexpr int MinPictureRows = 60;
+// The Meteosat header is read only from pictures of at least this many rows.
+constexpr int MeteosatHeaderRows = 800;
 // A reloaded 8-bit picture is put on the raw picture's scale.
 constexpr int ReloadShift = 6;
 // Progress report every this many lines once the sync is followed.
@@ -321,4 +327,74 @@ bool TSatelliteVideoDecoder::LoadRawPicture(const TExtBitmap* picture) {
   FMaxLineLength = width;
   SetDecodeParameters(dpNOAAapt);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Picture finishing
+
+bool TSatelliteVideoDecoder::BuildPictures(TExtBitmap* mainPicture, TExtBitmap* channelAPicture,
+                                           TStatisticsLog* log, bool tapeInput,
+                                           bool luminanceFromIR,
+                                           TGreyTemperatures* greyTemperatures,
+                                           TExtBitmap* temperaturePicture,
+                                           TExtBitmap* falseColourPicture,
+                                           TExtBitmap* channelBPicture) {
+  FStartTick = TickCountMs();
+  const int32_t rows = FRawPicture ? FRawPicture->height : 0;
+  if (FRawPicture) {
+    if (rows >= MinPictureRows && FDecodeParameters == dpNOAAapt)
+      HandOffToNoaa(channelAPicture, log, luminanceFromIR, greyTemperatures, temperaturePicture,
+                    falseColourPicture, channelBPicture);
+    if (rows >= MeteosatHeaderRows && FDecodeParameters == dpMeteosat && log)
+      log->Add("Meteosat header: " + PrintableHeader(DecodeMeteosatHeader(*FRawPicture, FRXSampleRate)));
+  }
+  bool built = false;
+  if (mainPicture && FRawPicture && rows >= MinPictureRows) {
+    BuildMainPicture(*mainPicture, tapeInput, log);
+    built = true;
+  }
+  FFinishTime = TickCountMs() - FStartTick;
+  Report(psEnding, 0, "");
+  return built;
+}
+
+TFinishSettings TSatelliteVideoDecoder::FinishSettings(bool tapeInput) const {
+  TFinishSettings settings;
+  settings.Format = FDecodeParameters;
+  settings.Rate = FRXSampleRate;
+  settings.SyncCycles = FSyncCycles;
+  settings.SyncFrequency = FSyncFrequency;
+  settings.ImageWidth = FImageWidth;
+  settings.AutoBlack = FAutoBlack;
+  settings.CropNoise = FCropNoise;
+  settings.TapeInput = tapeInput;
+  settings.LargeImage = FLargeImage;
+  settings.EqualiseHistogram = FEqualiseHistogram;
+  settings.Northbound = FNorthbound;
+  settings.Sharpen = FSharpen;
+  settings.Gamma = FGamma;
+  return settings;
+}
+
+void TSatelliteVideoDecoder::BuildMainPicture(TExtBitmap& mainPicture, bool tapeInput,
+                                              TStatisticsLog* log) {
+  mainPicture.SetSize(0, 0);
+  TIplImagePtr work = CloneImage(*FRawPicture);
+  if (!work) return;
+  // The average line covers the raw picture after a stream or a reload; any
+  // shortfall (a picture changed behind the decoder's back) reads as 0.
+  std::vector<float> padded;
+  const float* average = FAverageLine.data();
+  if (int32_t(FAverageLine.size()) < work->width) {
+    padded = FAverageLine;
+    padded.resize(size_t(work->width), 0.0f);
+    average = padded.data();
+  }
+  const TFinishSettings settings = FinishSettings(tapeInput);
+  const TFinishProgress progress = [this](int percent, const std::string& message) {
+    Report(psRunning, percent, message);
+  };
+  const bool flat = CorrectLevels(work, average, settings, log, progress);
+  if (!work) return;
+  FinishGeometryAndOutput(std::move(work), flat, settings, mainPicture, progress);
 }

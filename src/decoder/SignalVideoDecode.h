@@ -25,11 +25,13 @@
 #include "decoder/DecodeTypes.h"
 #include "decoder/Grey16Image.h"
 #include "decoder/SyncTemplates.h"
+#include "noaa/SignalNOAAapt.h"
 #include "noaa/Thermal.h"
 #include "signal/SignalProcessing.h"
+#include "signal/StatisticsLog.h"
 
 class TExtBitmap;
-struct TNoaaLineStats;
+struct TFinishSettings;
 
 class TCustomVideoDecoder : public TSignalProcessor {
 public:
@@ -195,6 +197,18 @@ public:
   // written (an even count) and the longest line.
   void StreamEnd() override;
 
+  // Finishes the pictures of the last run with the current options: for
+  // NOAA (at least 60 rows) NOAA processing fills the channel, false-colour
+  // and temperature pictures; for Meteosat (at least 800 rows) the header
+  // line is logged; and, when a main picture is given and the raw picture
+  // has at least 60 rows, the main picture is built on a copy of the raw
+  // picture, which itself never changes, so the call can be repeated.
+  // True when the main picture was built. Every argument may be null.
+  bool BuildPictures(TExtBitmap* mainPicture, TExtBitmap* channelAPicture, TStatisticsLog* log,
+                     bool tapeInput, bool luminanceFromIR, TGreyTemperatures* greyTemperatures,
+                     TExtBitmap* temperaturePicture, TExtBitmap* falseColourPicture,
+                     TExtBitmap* channelBPicture);
+
   // Takes an 8-bit NOAA picture (each pixel x 64) as the raw picture, for
   // reprocessing a saved picture. Refuses (false, nothing changed) a picture
   // that is absent, not 8-bit, of width 0 or under 60 rows.
@@ -214,6 +228,12 @@ private:
   // for at least half a template after it.
   bool SichPulseAt(const SCplx* position, int32_t positionsLeft) const;
   void StartLine();
+  TFinishSettings FinishSettings(bool tapeInput) const;
+  void BuildMainPicture(TExtBitmap& mainPicture, bool tapeInput, TStatisticsLog* log);
+  // NOAA processing of the raw picture (NoaaHandOff.cpp).
+  void HandOffToNoaa(TExtBitmap* channelAPicture, TStatisticsLog* log, bool luminanceFromIR,
+                     TGreyTemperatures* greyTemperatures, TExtBitmap* temperaturePicture,
+                     TExtBitmap* falseColourPicture, TExtBitmap* channelBPicture);
 
   TScanState FScanState = ssSearch;
   int32_t FSyncWindow = 0;  // end-of-line watch window, samples

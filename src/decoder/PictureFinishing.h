@@ -1,0 +1,34 @@
+#pragma once
+
+// What the finishing of the main picture reads from the decoder, and how it
+// reports progress. The finishing works on a 16-bit working copy of the raw
+// picture (one row per line, each row opening on its sync) and the average
+// line, and never touches the raw picture itself.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "decoder/DecodeTypes.h"
+
+struct TFinishSettings {
+  TDecodeParameters Format = dpMeteor;
+  int32_t Rate = 11025;  // RXSampleRate, Hz
+  int32_t SyncCycles = 0;
+  int32_t SyncFrequency = 0;  // Hz
+  int32_t ImageWidth = 0;     // pixels of the finished picture before "Large image"
+  bool AutoBlack = false;
+  bool CropNoise = false;
+  bool TapeInput = false;
+  bool LargeImage = false;
+  bool EqualiseHistogram = false;
+  bool Northbound = false;
+  TSharpen Sharpen = shNone;
+  float Gamma = 2.2f;
+};
+
+// percent 0 .. 100 and the message of a running-stage report.
+using TFinishProgress = std::function<void(int percent, const std::string& message)>;
+
+// The scale the gain step puts the picture on: 14 bits.
+constexpr int32_t MaxCorrectedValue = 16383;
