@@ -9,29 +9,53 @@ std::string ProgramKeyPath(const std::string& programFileName) {
 TRegistryVariable::TRegistryVariable(TSettingsStore& store, std::string keyPath, std::string name)
     : FStore(store), FKeyPath(std::move(keyPath)), FName(std::move(name)) {}
 
-TRegistryBoolean::TRegistryBoolean(TSettingsStore& store, const std::string& keyPath,
-                                   const std::string& name, bool defaultValue)
-    : TRegistryVariable(store, keyPath, name), FValue(defaultValue) {
-  if (auto stored = Store().ReadInteger(KeyPath(), Name())) FValue = *stored != 0;
+namespace {
+
+std::optional<bool> ReadStored(const TSettingsStore& store, const std::string& key,
+                               const std::string& name, bool*) {
+  if (auto stored = store.ReadInteger(key, name)) return *stored != 0;
+  return std::nullopt;
+}
+std::optional<int32_t> ReadStored(const TSettingsStore& store, const std::string& key,
+                                  const std::string& name, int32_t*) {
+  return store.ReadInteger(key, name);
+}
+std::optional<std::string> ReadStored(const TSettingsStore& store, const std::string& key,
+                                      const std::string& name, std::string*) {
+  return store.ReadString(key, name);
 }
 
-TRegistryBoolean::~TRegistryBoolean() { Store().WriteInteger(KeyPath(), Name(), FValue ? 1 : 0); }
-
-TRegistryInteger::TRegistryInteger(TSettingsStore& store, const std::string& keyPath,
-                                   const std::string& name, int32_t defaultValue)
-    : TRegistryVariable(store, keyPath, name), FValue(defaultValue) {
-  if (auto stored = Store().ReadInteger(KeyPath(), Name())) FValue = *stored;
+void WriteStored(TSettingsStore& store, const std::string& key, const std::string& name,
+                 bool value) {
+  store.WriteInteger(key, name, value ? 1 : 0);
+}
+void WriteStored(TSettingsStore& store, const std::string& key, const std::string& name,
+                 int32_t value) {
+  store.WriteInteger(key, name, value);
+}
+void WriteStored(TSettingsStore& store, const std::string& key, const std::string& name,
+                 const std::string& value) {
+  store.WriteString(key, name, value);
 }
 
-TRegistryInteger::~TRegistryInteger() { Store().WriteInteger(KeyPath(), Name(), FValue); }
+}  // namespace
 
-TRegistryString::TRegistryString(TSettingsStore& store, const std::string& keyPath,
-                                 const std::string& name, std::string defaultValue)
+template <class T>
+TRegistryValue<T>::TRegistryValue(TSettingsStore& store, const std::string& keyPath,
+                                  const std::string& name, T defaultValue)
     : TRegistryVariable(store, keyPath, name), FValue(std::move(defaultValue)) {
-  if (auto stored = Store().ReadString(KeyPath(), Name())) FValue = *stored;
+  if (auto stored = ReadStored(Store(), KeyPath(), Name(), static_cast<T*>(nullptr)))
+    FValue = *stored;
 }
 
-TRegistryString::~TRegistryString() { Store().WriteString(KeyPath(), Name(), FValue); }
+template <class T>
+TRegistryValue<T>::~TRegistryValue() {
+  WriteStored(Store(), KeyPath(), Name(), FValue);
+}
+
+template class TRegistryValue<bool>;
+template class TRegistryValue<int32_t>;
+template class TRegistryValue<std::string>;
 
 TRegistryFormInfo::TRegistryFormInfo(TSettingsStore& store, const std::string& keyPath,
                                      TFormGeometry& window)

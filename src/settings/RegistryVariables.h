@@ -33,42 +33,25 @@ private:
   std::string FName;
 };
 
-// Stored as an integer: 0 false, 1 true; any non-zero number reads as true.
-class TRegistryBoolean : public TRegistryVariable {
+// One persisted value of type T: bool is stored as an integer (0 false,
+// 1 true; any non-zero number reads as true), int32_t as an integer and
+// std::string as a string.
+template <class T>
+class TRegistryValue : public TRegistryVariable {
 public:
-  TRegistryBoolean(TSettingsStore& store, const std::string& keyPath, const std::string& name,
-                   bool defaultValue);
-  ~TRegistryBoolean() override;
-  bool Value() const { return FValue; }
-  void SetValue(bool value) { FValue = value; }
+  TRegistryValue(TSettingsStore& store, const std::string& keyPath, const std::string& name,
+                 T defaultValue);
+  ~TRegistryValue() override;
+  const T& Value() const { return FValue; }
+  void SetValue(const T& value) { FValue = value; }
 
 private:
-  bool FValue;
+  T FValue;
 };
 
-class TRegistryInteger : public TRegistryVariable {
-public:
-  TRegistryInteger(TSettingsStore& store, const std::string& keyPath, const std::string& name,
-                   int32_t defaultValue);
-  ~TRegistryInteger() override;
-  int32_t Value() const { return FValue; }
-  void SetValue(int32_t value) { FValue = value; }
-
-private:
-  int32_t FValue;
-};
-
-class TRegistryString : public TRegistryVariable {
-public:
-  TRegistryString(TSettingsStore& store, const std::string& keyPath, const std::string& name,
-                  std::string defaultValue);
-  ~TRegistryString() override;
-  const std::string& Value() const { return FValue; }
-  void SetValue(const std::string& value) { FValue = value; }
-
-private:
-  std::string FValue;
-};
+using TRegistryBoolean = TRegistryValue<bool>;
+using TRegistryInteger = TRegistryValue<int32_t>;
+using TRegistryString = TRegistryValue<std::string>;
 
 // What TRegistryFormInfo needs of a window. State: 0 normal, 1 minimised, 2 maximised.
 class TFormGeometry {
