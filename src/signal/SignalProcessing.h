@@ -39,21 +39,23 @@ public:
   int64_t ProcessingTicks() const { return FProcessingTicks; }
   void SetProcessingTicks(int64_t ticks) { FProcessingTicks = ticks; }
 
+  // The forwarding operations below pass on nothing when no DataSink is set
+  // or the stage is linked to itself. A chain that loops back (a -> b -> a)
+  // must not recurse without end either: an operation that reaches a stage
+  // again while that stage is still forwarding it goes no further there, and
+  // a block coming round again is not processed a second time.
+
   // Stores the rate and passes it down the chain; a rate-dependent stage
   // overrides it, calls this first and then redesigns itself.
   virtual void SetSampleRate(int32_t rate);
   virtual void SetBufferSamples(int32_t count);
   // Transforms the block in place (nothing in the base).
   virtual void ProcessBlock(SCplx* block, int32_t count);
+  // Copies ExpectedSamples into DataSink, then calls its StreamStart.
   virtual void StreamStart();
   virtual void StreamEnd();
   // ProcessBlock, then the same block to DataSink with this stage as sender.
   virtual void ReceiveBlock(TSignalProcessor* sender, SCplx* block, int32_t count);
-
-  // Forwarding guards: besides a stage linked to itself, a chain that loops
-  // back (a -> b -> a) must not recurse without end. An operation that
-  // reaches a stage again while that stage is still forwarding it goes no
-  // further there; a block coming round again is not processed a second time.
 
 protected:
   // The sink to forward to: null when none is set or the stage is linked to
