@@ -1,6 +1,5 @@
 #include "signal/SignalSource.h"
 
-
 namespace {
 
 constexpr float AGCTargetPeak = 16384.0f;
