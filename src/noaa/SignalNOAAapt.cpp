@@ -99,9 +99,10 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   store.shrink_to_fit();
   Records = nullptr;
 
+  // Every unsuccessful call leaves the channel pictures it was given empty.
+  if (ChannelAPicture) ChannelAPicture->SetHeight(0);
+  if (ChannelBPicture) ChannelBPicture->SetHeight(0);
   if (!UsableRawPicture(RawPicture) || !ChannelAPicture || !ChannelBPicture) return false;
-  ChannelAPicture->SetHeight(0);
-  ChannelBPicture->SetHeight(0);
 
   const int words = LargeImage ? LargeWords : NominalWords;
   const int h = RawPicture->height;

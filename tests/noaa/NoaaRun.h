@@ -1,0 +1,71 @@
+#pragma once
+
+// One call of ProcessNoaaApt with every input and output held together, so
+// that tests name only the options they change.
+
+#include <string>
+#include <vector>
+
+#include "noaa/ColourModels.h"
+#include "noaa/SignalNOAAapt.h"
+#include "noaa/Thermal.h"
+#include "picture/BMPExtImage.h"
+#include "signal/StatisticsLog.h"
+
+namespace noaatest {
+
+struct TNoaaRun {
+  // Inputs.
+  bool Northbound = false;
+  bool LargeImage = false;
+  bool CropNoise = false;
+  TSharpen Sharpen = shNone;
+  bool EqualiseHistogram = false;
+  bool LuminanceFromIR = false;
+  float Gamma = 1.0f;
+  bool WithFalseColour = true;
+  TExtBitmap ColourMap = MakeColourModel(cmHSV);
+  TSensor Sensor;
+
+  // Outputs.
+  TExtBitmap ChannelA, ChannelB, FalseColour, Temperature;
+  TGreyTemperatures GreyTemperatures{};
+  int32_t RecordCount = -1;
+  TNoaaLineStats* Records = nullptr;
+  int32_t MinuteMarkerLine = -1;
+  int32_t FirstCleanLine = -1;
+  TStatisticsLines Log;
+  std::vector<std::pair<int, std::string>> Progress;
+  bool Result = false;
+
+  bool Run(const IplImage* raw) {
+    TProgressEvent progress = [this](const void* sender, TProgressStage stage, int percent,
+                                     bool redraw, const TProgressRect& rect,
+                                     const std::string& message) {
+      EXPECT_EQ(sender, nullptr);
+      EXPECT_EQ(stage, psRunning);
+      EXPECT_FALSE(redraw);
+      EXPECT_EQ(rect.Left + rect.Top + rect.Right + rect.Bottom, 0);
+      Progress.emplace_back(percent, message);
+    };
+    Result = ProcessNoaaApt(raw, &ChannelA, &ChannelB, WithFalseColour ? &FalseColour : nullptr,
+                            Sensor, Northbound, LargeImage, CropNoise, Sharpen, EqualiseHistogram,
+                            LuminanceFromIR, Gamma, Gamma, progress, &Temperature,
+                            &GreyTemperatures, &ColourMap, RecordCount, Records, MinuteMarkerLine,
+                            FirstCleanLine, &Log);
+    return Result;
+  }
+
+  bool Logged(const std::string& line) const {
+    for (const std::string& l : Log.Lines())
+      if (l == line) return true;
+    return false;
+  }
+  std::vector<int> Percents() const {
+    std::vector<int> p;
+    for (const auto& [percent, message] : Progress) p.push_back(percent);
+    return p;
+  }
+};
+
+}  // namespace noaatest
