@@ -138,6 +138,7 @@ std::vector<int16_t> Modulate(const Options& options, const TimeBase& time, cons
     const double g1 = gain.At(n1 / rate);
     const double step = (x1 - x0) / count;  // transmission seconds per sample
     const double half = step / 2;
+    const double perWidth = 1 / step;
     const double gainStep = (g1 - g0) / count;
     const double hz = CarrierAt(options.CarrierHz, impair.DopplerHz, (n0 + count / 2.0) / rate, seconds);
     const double turn = 2 * M_PI * hz * step;
@@ -146,7 +147,8 @@ std::vector<int16_t> Modulate(const Options& options, const TimeBase& time, cons
     int16_t* out = samples.data() + n0;
     for (int i = 0; i < count; ++i) {
       const double x = x0 + step * i;
-      const double level = envelope.Mean(std::max(x - half, 0.0), x + half);
+      const double from = x - half;
+      const double level = from >= 0 ? envelope.Sum(from, x + half) * perWidth : envelope.Mean(0.0, x + half);
       double v = white * (g0 + gainStep * i) * (floor + depth * level) * zr;
       if (sigma > 0) v += sigma * gauss.Draw(noise);
       out[i] = ToSample(v);

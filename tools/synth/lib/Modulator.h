@@ -21,10 +21,10 @@ namespace synth {
 class EnvelopeTrack {
 public:
   EnvelopeTrack(const LineLayout& layout, double lineSeconds, int lineCount);
-  // Mean level over [a, b), 0 <= a < b; a and b never decrease between calls.
-  double Mean(double a, double b) {
-    return (Integral(b, FCursorB) - Integral(a, FCursorA)) / (b - a);
-  }
+  // Integral of the level over [a, b), 0 <= a < b; a and b never decrease
+  // between calls.
+  double Sum(double a, double b) { return Integral(b, FCursorB) - Integral(a, FCursorA); }
+  double Mean(double a, double b) { return Sum(a, b) / (b - a); }
 
 private:
   // Integral of the level from time 0 up to x.
