@@ -12,6 +12,7 @@
 // minute markers repeat every 120 lines: the space words of both channels are
 // black for two lines, then white for two.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -195,13 +196,17 @@ std::unique_ptr<LineLayout> MakeNoaaLayout(const Options& options, Truth& truth)
   if (givenA) {
     truth.Picture = std::move(*givenA);
   } else {
-    // The 3.7 um channel looks like the thermal one: its lines show the
-    // thermal scene, the visible lines the visible scene.
+    // The 3.7 um lines show the thermal scene, turned half-way round the
+    // line: a channel A that repeated channel B word for word would make the
+    // two halves of every line alike, and the line rate would pass for four
+    // lines per second. The visible lines show the visible scene.
     truth.Picture = VisibleScene(*scene);
     for (int i = 0; i < lines; ++i)
-      if (noaa.ChannelASensor[i] == 3)
-        std::copy(truth.PictureB.Row(i), truth.PictureB.Row(i) + ImageWords,
-                  truth.Picture.Pixels.begin() + static_cast<size_t>(i) * ImageWords);
+      if (noaa.ChannelASensor[i] == 3) {
+        const uint8_t* row = truth.PictureB.Row(i);
+        uint8_t* out = truth.Picture.Pixels.data() + static_cast<size_t>(i) * ImageWords;
+        std::rotate_copy(row, row + ImageWords / 2, row + ImageWords, out);
+      }
   }
 
   const double word = LineSeconds / WordsPerLine;
