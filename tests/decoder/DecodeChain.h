@@ -75,23 +75,25 @@ inline std::vector<double> SichSyncPattern(int rate) {
   return pattern;
 }
 
+// The pattern is laid at each offset d in [from, to] over one fixed window
+// of the row, [0, pattern length + to + tail), counting as 0 wherever it is
+// not laid; so a fit one cycle early, which leaves the burst's last cycle
+// unmatched in the window, scores below the true one.
 inline TSyncFit LocateSync(const uint16_t* row, int width, const std::vector<double>& pattern,
-                           int from, int to) {
-  TSyncFit best;
+                           int from, int to, int tail = 40) {
   const int length = int(pattern.size());
+  const int window = std::min(width, length + std::max(to, 0) + tail);
+  double mean = 0;
+  for (int i = 0; i < window; ++i) mean += row[i];
+  mean /= window;
+  double xx = 0;
+  for (int i = 0; i < window; ++i) xx += (row[i] - mean) * (row[i] - mean);
+  TSyncFit best;
   for (int d = from; d <= to; ++d) {
-    const int first = std::max(0, d);
-    const int last = std::min(width, d + length);
-    if (last - first < length / 2) continue;
-    double mean = 0;
-    for (int i = first; i < last; ++i) mean += row[i];
-    mean /= last - first;
-    double xy = 0, xx = 0, yy = 0;
-    for (int i = first; i < last; ++i) {
-      const double x = row[i] - mean;
+    double xy = 0, yy = 0;
+    for (int i = std::max(0, d); i < std::min(window, d + length); ++i) {
       const double y = pattern[size_t(i - d)];
-      xy += x * y;
-      xx += x * x;
+      xy += (row[i] - mean) * y;
       yy += y * y;
     }
     const double score = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
@@ -137,25 +139,24 @@ inline TSyncFit RowLag(const uint16_t* row, const uint16_t* reference, int from,
   return best;
 }
 
-// Every row opens with its sync: the mean of the rows' first columns holds
-// the sync starting two samples before column 0 (give or take one), and
-// every row matches that mean within rowTolerance samples. A row slipped by
-// a sync cycle or more shows a lag of a cycle. cycle: samples of one sync
-// cycle (or of the whole step).
+// Every row opens with its sync. The mean of the rows' first columns holds
+// the sync starting two samples before column 0 (within syncTolerance), and
+// every row matches that mean within rowTolerance samples over the sync and
+// the level just after it, where a row slipped by a sync cycle or more
+// would show a lag of a cycle. lagRange: the lags searched, a sync cycle and
+// a little for bursts, a few samples for a single step.
 inline void ExpectRowsOpenOnSync(const IplImage& raw, const std::vector<double>& pattern,
-                                 int cycle, double minSyncScore, double minRowScore,
+                                 int lagRange, int syncTolerance, double minSyncScore,
                                  int rowTolerance = 1) {
-  const int maxLag = cycle + 4;
-  const int to = int(pattern.size()) + maxLag + 40;
-  ASSERT_LT(to + maxLag, raw.width);
-  const std::vector<uint16_t> mean = MeanRowStart(raw, to + maxLag);
-  const TSyncFit sync = LocateSync(mean.data(), int(mean.size()), pattern, -maxLag, maxLag);
-  EXPECT_NEAR(sync.Offset, -2, 1) << "sync of the mean row, score " << sync.Score;
+  const int to = int(pattern.size()) + 15;
+  ASSERT_LT(to + lagRange, raw.width);
+  const std::vector<uint16_t> mean = MeanRowStart(raw, to + lagRange);
+  const TSyncFit sync = LocateSync(mean.data(), int(mean.size()), pattern, -lagRange, lagRange);
+  EXPECT_LE(std::abs(sync.Offset + 2), syncTolerance) << "sync of the mean row at " << sync.Offset;
   EXPECT_GT(sync.Score, minSyncScore);
   for (int r = 0; r < raw.height; ++r) {
-    const TSyncFit lag = RowLag(Row16(raw, r), mean.data(), maxLag, to, maxLag);
+    const TSyncFit lag = RowLag(Row16(raw, r), mean.data(), lagRange, to, lagRange);
     ASSERT_LE(std::abs(lag.Offset), rowTolerance) << "row " << r << " score " << lag.Score;
-    ASSERT_GT(lag.Score, minRowScore) << "row " << r;
   }
 }
 

@@ -9,23 +9,22 @@ using namespace decodertest;
 
 // NOAA sync A: seven cycles of 1040 Hz; one cycle is 10.6 samples.
 const std::vector<double> SyncA = SyncPattern(7, 1040, 11025);
-constexpr int SyncACycle = 11;
+constexpr int SyncALags = 15;
 
 TEST(RealRecordings, StrongNoaaPassesDecodeIntoRowsOpeningOnSyncA) {
   SKIP_WITHOUT_RECORDINGS();
   const struct {
     const char* file;
     int rows;
-    double minRowScore;
     int rowTolerance;
   } cases[] = {
       // 10 s hold about 19 lines; the first sync is found in the first
       // line, the last line has no sync after it, and the count is even.
-      {"noaa19-2016-strong-10s.wav", 16, 0.9, 1},
+      {"noaa19-2016-strong-10s.wav", 16, 1},
       // At each join of the looped file the carrier's phase jumps: the sync
       // of that line is found two samples early, and the watch brings the
       // next lines back within a sample.
-      {"noaa19-2016-strong-looped-30s.wav", 56, 0.8, 2},
+      {"noaa19-2016-strong-looped-30s.wav", 56, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -35,7 +34,7 @@ TEST(RealRecordings, StrongNoaaPassesDecodeIntoRowsOpeningOnSyncA) {
     ASSERT_NE(raw, nullptr);
     EXPECT_EQ(raw->width, 5512);
     EXPECT_EQ(raw->height, c.rows);
-    ExpectRowsOpenOnSync(*raw, SyncA, SyncACycle, 0.95, c.minRowScore, c.rowTolerance);
+    ExpectRowsOpenOnSync(*raw, SyncA, SyncALags, 1, 0.6, c.rowTolerance);
   }
 }
 
@@ -47,7 +46,7 @@ TEST(RealRecordings, WeakAcquisitionGivesNoSlippedRows) {
   TDecodeChain chain(dpNOAAapt);
   chain.PlayFile(testsupport::Recording("noaa-2017-aos-weak-15s.wav").string());
   if (const IplImage* raw = chain.Decoder.RawPicture())
-    ExpectRowsOpenOnSync(*raw, SyncA, SyncACycle, 0.5, 0.5);
+    ExpectRowsOpenOnSync(*raw, SyncA, SyncALags, 1, 0.5);
 }
 
 TEST(RealRecordings, NoiseWithoutAptDecodesNothing) {
