@@ -6,11 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 #include "Synth.h"
 #include "decoder/SignalVideoDecode.h"
 #include "noaa/ColourModels.h"
+#include "noaa/NoaaImage.h"
 #include "noaa/SignalNOAAapt.h"
 #include "picture/BMPExtImage.h"
 #include "signal/SignalDetectors.h"
@@ -21,13 +20,9 @@ namespace {
 
 constexpr double PassSeconds = 15 * 60;
 
-struct TIplRelease {
-  void operator()(IplImage* image) const { iplDeallocate(image, IPL_IMAGE_ALL); }
-};
-
 // The raw picture of a synthesized pass, decoded once.
 const IplImage& RawPass() {
-  static const std::unique_ptr<IplImage, TIplRelease> raw = [] {
+  static const noaa::TImagePtr raw = [] {
     synth::Options options;
     options.Seconds = PassSeconds;
     options.ChannelA = synth::ChannelAContent::VisibleThenInfrared;
@@ -49,7 +44,7 @@ const IplImage& RawPass() {
     decoder.SetRXSampleRate(11025);
     TWaveMemoryInput input(wave.data(), wave.size());
     source.PlayInput(input, "memory");
-    return std::unique_ptr<IplImage, TIplRelease>(iplCloneImage(decoder.RawPicture()));
+    return noaa::Clone(*decoder.RawPicture());
   }();
   return *raw;
 }

@@ -101,6 +101,12 @@ int ImageOffset(const TExtBitmap& channel, const synth::Image& truth, int rowOff
   return best;
 }
 
+void DumpProducts(const TNoaaRun& run, const std::string& name) {
+  DumpPicture(run.ChannelA, name + "-channel-a");
+  DumpPicture(run.ChannelB, name + "-channel-b");
+  DumpPicture(run.FalseColour, name + "-false-colour");
+}
+
 struct TTemperatureErrors {
   int Compared = 0;
   double WorstPixel = 0;  // C, over the single pixels
@@ -154,9 +160,7 @@ TEST_F(TSynthPass, ChannelsIdentificationAndTemperaturesMatchTheScene) {
   TNoaaRun run;
   run.Sharpen = shNone;
   ASSERT_TRUE(run.Run(raw.get()));
-  DumpPicture(run.ChannelA, "synth-channel-a");
-  DumpPicture(run.ChannelB, "synth-channel-b");
-  DumpPicture(run.FalseColour, "synth-false-colour");
+  DumpProducts(run, "synth");
   for (const std::string& line : run.Log.Lines()) std::printf("%s\n", line.c_str());
 
   EXPECT_TRUE(run.Logged("NOAA: Chan A is sensor 2 then sensor 3"));
@@ -213,10 +217,7 @@ TEST_F(TSynthPass, NoisyPassKeepsTheAreaTemperatures) {
   TNoaaRun run;
   run.Sharpen = shSharpen;
   ASSERT_TRUE(run.Run(raw.get()));
-  DumpPicture(run.ChannelA, "synth-noisy-channel-a");
-  DumpPicture(run.ChannelB, "synth-noisy-channel-b");
-
-  DumpPicture(run.FalseColour, "synth-noisy-false-colour");
+  DumpProducts(run, "synth-noisy");
   EXPECT_TRUE(run.Logged("NOAA: Chan A is sensor 3 then sensor 2"));
   EXPECT_TRUE(run.Logged("NOAA: Channel switch line: 256"));
   const TTemperatureErrors errors =
@@ -240,8 +241,7 @@ TEST_F(TSynthPass, LargeNorthboundPassOfTheNoaa15Sensor) {
   run.Sharpen = shSharpen;
   run.ColourMap = MakeColourModel(cmHLS);
   ASSERT_TRUE(run.Run(raw.get()));
-  DumpPicture(run.ChannelA, "synth-large-north-channel-a");
-  DumpPicture(run.FalseColour, "synth-large-north-false-colour");
+  DumpProducts(run, "synth-large-north");
   EXPECT_TRUE(run.Logged("NOAA: Chan A is all sensor 2"));
   EXPECT_EQ(run.ChannelA.Width(), 1560);
   EXPECT_EQ(run.ChannelA.Height(), (3 * raw->height) / 2);
