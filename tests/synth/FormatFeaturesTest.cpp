@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <map>
 
 #include "SynthSignal.h"
 #include "Synth.h"
@@ -58,9 +59,17 @@ TEST(SynthFeatures, ReferenceStretchesHoldTheirLevels) {
       {Format::Wefax, 1000.0 / 240, 8.3, [](int) { return 255.0; }, "white after the step"},
       {Format::Wefax, 0.0, 1000.0 / 240, [](int) { return 0.0; }, "black before the step"},
   };
+  // 40 s: the piano key shows both its states.
+  std::map<synth::Format, std::pair<Recording, std::vector<double>>> made;
   for (const Case& c : cases) {
-    const Recording r = Make(c.Format, 40);
-    const auto env = Envelope(r.Samples, Rate, 2400);
+    auto it = made.find(c.Format);
+    if (it == made.end()) {
+      Recording r = Make(c.Format, 40);
+      auto env = Envelope(r.Samples, Rate, 2400);
+      it = made.emplace(c.Format, std::make_pair(std::move(r), std::move(env))).first;
+    }
+    const Recording& r = it->second.first;
+    const std::vector<double>& env = it->second.second;
     for (size_t line = 1; line + 1 < r.Truth.Lines.size(); line += 3)
       EXPECT_NEAR(StretchLevel(r, env, line, c.FromMs, c.ToMs), c.Level(static_cast<int>(line)), 1.5)
           << FormatName(c.Format) << " " << c.What << ", line " << line;

@@ -97,13 +97,13 @@ TEST(SynthNoaa, ChannelASpaceViewFollowsTheSensorAndItsSwitch) {
                {ChannelAContent::InfraredThenVisible, 150, 244, 10}};
   for (const Case& c : cases) {
     Options o;
-    o.Seconds = 130;
-    o.MarkerLine = 100;  // markers on 100..103 and 220..223, clear of the lines read
+    o.Seconds = 101;
+    o.MarkerLine = 100;  // markers on 100..103, clear of the lines read
     o.ChannelA = c.content;
     o.SwitchLine = c.switchLine;
     const Recording r = Synthesize(o);
     const auto env = Envelope(r.Samples, 11025, 2400);
-    for (size_t line : {10, 149, 150, 200}) {
+    for (size_t line : {10, 149, 150, 199}) {
       const double expected = line < 150 ? c.before : c.after;
       EXPECT_NEAR(WordsLevel(r, env, line, 39, 86), expected, 1.0) << "line " << line;
       EXPECT_EQ(r.Truth.Noaa.ChannelASensor[line], expected < 100 ? 2 : 3) << "line " << line;
