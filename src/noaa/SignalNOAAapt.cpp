@@ -74,6 +74,23 @@ TAptGeometry AlignOnSyncB(IplImage& picture, TStatisticsLog* log) {
   return g;
 }
 
+// The channel identification, strict first and then with three times the
+// noise limits; a successful one is logged. The last attempt's findings are
+// used either way.
+TChannelIdentification IdentifyChannels(std::span<const TNoaaLineStats> records, int wedgePhase,
+                                        int minuteMarkerLine, const TProgressEvent& onProgress,
+                                        TStatisticsLog* log) {
+  TChannelIdentification id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, 1);
+  if (!id.Complete) id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, 3);
+  if (!id.Complete) return id;
+  if (log) {
+    log->Add(ChannelAContentText(id.Content));
+    log->Add("NOAA: Channel switch line: " + std::to_string(id.SwitchLine));
+  }
+  Progress(onProgress, 70, "NOAA false-colour");
+  return id;
+}
+
 // A row of the picture before interpolation in rows of the interpolated one.
 int ScaleRow(int row, int fromRows, int toRows) {
   if (row < 0 || fromRows == toRows) return row;
@@ -139,14 +156,8 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   TWedgeCounts counts;
   TImagePtr smoothed;
   if (FalseColourPicture) {
-    id = IdentifyChannelA(records, wedgePhase, MinuteMarkerLine, 1);
-    if (!id.Complete) id = IdentifyChannelA(records, wedgePhase, MinuteMarkerLine, 3);
+    id = IdentifyChannels(records, wedgePhase, MinuteMarkerLine, OnProgress, Log);
     if (id.Complete) {
-      if (Log) {
-        Log->Add(ChannelAContentText(id.Content));
-        Log->Add("NOAA: Channel switch line: " + std::to_string(id.SwitchLine));
-      }
-      Progress(OnProgress, 70, "NOAA false-colour");
       counts = TWedgeCounts::Fit(id);
       CalibrateSensor(Sensor, id, counts);
       smoothed = MakeSmoothedCopy(*picture);
