@@ -1,11 +1,17 @@
 #include "decoder/SignalVideoDecode.h"
+#include "noaa/SignalNOAAapt.h"
 
-// NOAA processing is linked in with a later change; until then the NOAA
-// products stay as they are and the four results are cleared.
-void TSatelliteVideoDecoder::HandOffToNoaa(TExtBitmap*, TStatisticsLog*, bool, TGreyTemperatures*,
-                                           TExtBitmap*, TExtBitmap*, TExtBitmap*) {
-  FRecordCount = 0;
-  FRecords = nullptr;
-  FMinuteMarkerLine = 0;
-  FFirstCleanLine = 0;
+// NOAA processing reads the raw picture and fills the products it is given;
+// its result is not used: the decoder relies on the pictures and the four
+// results alone.
+void TSatelliteVideoDecoder::HandOffToNoaa(TExtBitmap* channelAPicture, TStatisticsLog* log,
+                                           bool luminanceFromIR,
+                                           TGreyTemperatures* greyTemperatures,
+                                           TExtBitmap* temperaturePicture,
+                                           TExtBitmap* falseColourPicture,
+                                           TExtBitmap* channelBPicture) {
+  ProcessNoaaApt(FRawPicture.get(), channelAPicture, channelBPicture, falseColourPicture, *FSensor,
+                 FNorthbound, FLargeImage, FCropNoise, FSharpen, FEqualiseHistogram, luminanceFromIR,
+                 FGamma, FGamma, FOnProgress, temperaturePicture, greyTemperatures,
+                 FTempToColourLookup, FRecordCount, FRecords, FMinuteMarkerLine, FFirstCleanLine, log);
 }

@@ -9,6 +9,7 @@
 #include "decoder/DecodeFormats.h"
 #include "decoder/LevelCorrection.h"
 #include "decoder/ReferenceLevels.h"
+#include "noaa/SignalNOAAapt.h"
 
 namespace {
 
@@ -268,6 +269,44 @@ TEST(EndToEnd, MainPicturesMatchTheSceneForEveryFormat) {
     EXPECT_NEAR(white / whites, levels.White, 4.0);
     EXPECT_NEAR(black / blacks, levels.Black, 2.0);
   }
+}
+
+TEST(EndToEnd, NoaaPassIsHandedToNoaaProcessingAndKeepsItsMainPicture) {
+  const synth::Recording recording = Synthesize(synth::Format::Noaa, Seconds);
+  TDecodeChain chain(dpNOAAapt);
+  DecodeRecording(chain, recording);
+  ASSERT_NE(chain.Decoder.RawPicture(), nullptr);
+  const int rows = chain.Decoder.RawPicture()->height;
+  TExtBitmap main, channelA, channelB, falseColour, temperatures;
+  TGreyTemperatures grey{};
+  TStatisticsLines log;
+  ASSERT_TRUE(chain.Decoder.BuildPictures(&main, &channelA, &log, false, false, &grey,
+                                          &temperatures, &falseColour, &channelB));
+  EXPECT_EQ(main.Width(), 2080);
+  EXPECT_EQ(main.Height(), rows);
+  EXPECT_FALSE(channelA.Empty());
+  EXPECT_FALSE(channelB.Empty());
+  EXPECT_FALSE(falseColour.Empty());
+  EXPECT_EQ(chain.Decoder.RecordCount(), rows);
+  EXPECT_NE(chain.Decoder.Records(), nullptr);
+}
+
+TEST(EndToEnd, NoaaProcessingDeclinesShortPicturesButTheMainPictureIsBuilt) {
+  // 60 s give 118 rows, under the 192 that NOAA processing needs.
+  const synth::Recording recording = Synthesize(synth::Format::Noaa, 60);
+  TDecodeChain chain(dpNOAAapt);
+  DecodeRecording(chain, recording);
+  ASSERT_NE(chain.Decoder.RawPicture(), nullptr);
+  ASSERT_LT(chain.Decoder.RawPicture()->height, 192);
+  TExtBitmap main, channelA, channelB;
+  channelA.SetSize(5, 5);  // a previous run's pictures
+  channelB.SetSize(5, 5);
+  ASSERT_TRUE(chain.Decoder.BuildPictures(&main, &channelA, nullptr, false, false, nullptr,
+                                          nullptr, nullptr, &channelB));
+  EXPECT_EQ(main.Height(), chain.Decoder.RawPicture()->height);
+  EXPECT_TRUE(channelA.Empty());  // NOAA processing ran, and refused
+  EXPECT_TRUE(channelB.Empty());
+  EXPECT_EQ(chain.Decoder.RecordCount(), 0);
 }
 
 TEST(EndToEnd, MeteosatHeaderReadsBackTheSynthesizedCharacters) {
