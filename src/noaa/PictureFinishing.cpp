@@ -12,7 +12,7 @@
 namespace noaa {
 namespace {
 
-struct TKernelSpec {
+struct TKernelShape {
   int Columns, Rows, AnchorX, AnchorY, Shift;
   std::span<const int> Weights;
 };
@@ -32,28 +32,28 @@ constexpr int SharpenMore3120[] = {0,  0,  0,  2,  0,  0,  0,   //
                                    0,  0,  -1, -7, -1, 0,  0,   //
                                    0,  0,  0,  2,  0,  0,  0};
 
-constexpr TKernelSpec SmoothKernel{3, 3, 1, 1, 3, SmoothWeights};
+constexpr TKernelShape SmoothKernel{3, 3, 1, 1, 3, SmoothWeights};
 
 // Null: no convolution.
-const TKernelSpec* SharpenKernel(bool largeImage, TSharpen sharpen) {
-  static constexpr TKernelSpec kernels2080[] = {
+const TKernelShape* SharpenKernel(bool largeImage, TSharpen sharpen) {
+  static constexpr TKernelShape kernels2080[] = {
       {0, 0, 0, 0, 0, {}},
       {5, 3, 2, 1, 6, Sharpen2080},
       {5, 3, 2, 1, 6, SharpenMore2080},
   };
-  static constexpr TKernelSpec kernels3120[] = {
+  static constexpr TKernelShape kernels3120[] = {
       {7, 1, 3, 0, 6, None3120},
       {7, 3, 3, 1, 6, Sharpen3120},
       {7, 5, 3, 2, 5, SharpenMore3120},
   };
   const int index = sharpen <= shSharpenMore ? int(sharpen) : int(shSharpen);
-  const TKernelSpec* kernel = largeImage ? &kernels3120[index] : &kernels2080[index];
+  const TKernelShape* kernel = largeImage ? &kernels3120[index] : &kernels2080[index];
   return kernel->Columns > 0 ? kernel : nullptr;
 }
 
-void Convolve(IplImage& picture, const TKernelSpec& spec) {
-  IplConvKernel* kernel = iplCreateConvKernel(spec.Columns, spec.Rows, spec.AnchorX, spec.AnchorY,
-                                              spec.Weights.data(), spec.Shift);
+void Convolve(IplImage& picture, const TKernelShape& shape) {
+  IplConvKernel* kernel = iplCreateConvKernel(shape.Columns, shape.Rows, shape.AnchorX, shape.AnchorY,
+                                              shape.Weights.data(), shape.Shift);
   if (!kernel) return;
   iplConvolve2D(&picture, &picture, &kernel, 1, 0);
   iplDeleteConvKernel(kernel);
@@ -115,7 +115,7 @@ TImagePtr MakeSmoothedCopy(const IplImage& picture) {
 }
 
 void SharpenPicture(IplImage& picture, bool largeImage, TSharpen sharpen) {
-  if (const TKernelSpec* kernel = SharpenKernel(largeImage, sharpen)) Convolve(picture, *kernel);
+  if (const TKernelShape* kernel = SharpenKernel(largeImage, sharpen)) Convolve(picture, *kernel);
 }
 
 TCropRows CropNoisyRows(bool cropNoise, const TCleanRows& clean, int workingRows, int recordRows,
