@@ -22,6 +22,7 @@ namespace decodertest {
 struct TDecodeChain {
   TSignalSource Source{"Signal_source"};
   TSignalHilbertAMDetector Detector{"AM_demod2"};
+  TSignalHilbertSyncAMDetector SyncDetector{"AM_sync_det"};
   TSatelliteVideoDecoder Decoder{"Video_decoder"};
 
   explicit TDecodeChain(TDecodeParameters format, int32_t rxSampleRate = 11025, int32_t taps = 21,
@@ -37,6 +38,21 @@ struct TDecodeChain {
     Decoder.SetDecodeParameters(format);
     Decoder.SetTapeInput(false);
     Decoder.SetRXSampleRate(rxSampleRate);
+  }
+
+  // "Tape input": the synchronous detector (four samples per carrier cycle,
+  // blocks marked with the count trailer) and the decoder at 9600/11025 of
+  // the rate.
+  void UseTapeInput() {
+    SyncDetector.SetCarrierFrequency(2400);
+    SyncDetector.SetQFactor(72);
+    SyncDetector.SetSampleRate(11025);
+    SyncDetector.SetFilterTaps(Detector.FilterTaps());
+    SyncDetector.SetBandwidth(Detector.Bandwidth());
+    SyncDetector.SetDataSink(&Decoder);
+    Source.SetDataSink(&SyncDetector);
+    Decoder.SetTapeInput(true);
+    Decoder.SetRXSampleRate(int32_t(int64_t(Decoder.RXSampleRate()) * 9600 / 11025));
   }
 
   void PlayFile(const std::string& fileName) { Source.PlayFile(fileName); }

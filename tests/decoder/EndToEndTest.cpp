@@ -47,6 +47,25 @@ TEST(EndToEnd, EveryFormatDecodesCleanIntoRowsOpeningOnTheirSync) {
   }
 }
 
+TEST(EndToEnd, TapeInputThroughTheSynchronousDetector) {
+  // The synchronous detector's blocks carry the count trailer; the decoder
+  // runs at 9600 Hz, four samples per 2400 Hz carrier cycle.
+  for (const TFormatCase& format : FormatCases()) {
+    SCOPED_TRACE(format.Name);
+    const synth::Recording recording = Synthesize(format.SynthFormat, 60);
+    TDecodeChain chain(format.Format);
+    chain.UseTapeInput();
+    ASSERT_EQ(chain.Decoder.RXSampleRate(), 9600);
+    DecodeRecording(chain, recording);
+    const IplImage* raw = chain.Decoder.RawPicture();
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->width, chain.Decoder.SamplesPerLine());
+    EXPECT_GE(raw->height, 60 * chain.Decoder.LinesPerSecond() - 4);
+    ExpectRowsOpenOnSync(*raw, format.Pattern(9600), format.LagRange(9600),
+                         format.SyncTolerance(), 0.7);
+  }
+}
+
 TEST(EndToEnd, NoaaRecordingStartingMidLine) {
   synth::Options options;
   options.Format = synth::Format::Noaa;

@@ -28,12 +28,14 @@ struct TFormatCase {
   bool MirroredLeftRight;
   bool Turned180;
 
-  std::vector<double> Pattern() const {
-    return SichStep ? SichSyncPattern(11025) : SyncPattern(SyncCycles, SyncHz, 11025);
+  std::vector<double> Pattern(int rate = 11025) const {
+    return SichStep ? SichSyncPattern(rate) : SyncPattern(SyncCycles, SyncHz, rate);
   }
   // Lags searched for a row's sync: a sync cycle and a little for bursts, a
   // few samples for the single steps of SICH and WEFAX.
-  int LagRange() const { return SyncCycles > 1 ? int(std::ceil(11025.0 / SyncHz)) + 4 : 8; }
+  int LagRange(int rate = 11025) const {
+    return SyncCycles > 1 ? int(std::ceil(rate / SyncHz)) + 4 : 8;
+  }
   // Where the decoder's sync match begins, in samples from the line start:
   // NOAA lines open with 4 black words before the burst.
   double SyncStart() const { return Format == dpNOAAapt ? 4 * 11025.0 / 4160 : 0.0; }
