@@ -1,8 +1,9 @@
 // Cost of decoding: the whole chain Signal_source -> AM_demod2 ->
 // Video_decoder on a synthesized 15-minute NOAA pass held in memory, with
 // the detector's 21 and 47 taps; the decoder alone on the same pass's
-// envelope; and the picture finishing of a 15-minute NOAA pass and of a
-// Meteor pass with "Large image" and equalisation. "x_realtime" is audio
+// envelope; and the picture finishing of a 15-minute NOAA pass (the main
+// picture alone, and with NOAA processing's products) and of a Meteor pass
+// with "Large image" and equalisation. "x_realtime" is audio
 // seconds handled per second of run time (one core).
 
 #include <benchmark/benchmark.h>
@@ -130,6 +131,24 @@ void BM_BuildPicturesNoaaPass(benchmark::State& state) {
   state.counters["pixels"] = double(main.Width()) * main.Height();
 }
 BENCHMARK(BM_BuildPicturesNoaaPass)->Unit(benchmark::kMillisecond);
+
+// The same with NOAA processing's products: channel pictures, false colour
+// and temperature pictures (without a colour map).
+void BM_BuildPicturesNoaaPassWithProducts(benchmark::State& state) {
+  TChain chain(dpNOAAapt, 21, 1350);
+  chain.Play(NoaaPass());
+  chain.Decoder.SetAutoBlack(true);
+  TExtBitmap main, channelA, channelB, falseColour, temperatures;
+  TGreyTemperatures grey{};
+  for (auto _ : state) {
+    chain.Decoder.BuildPictures(&main, &channelA, nullptr, false, false, &grey, &temperatures,
+                                &falseColour, &channelB);
+    if (channelA.Empty()) state.SkipWithError("no channel A picture");
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(NoaaPass().ReplayedSeconds() * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BuildPicturesNoaaPassWithProducts)->Unit(benchmark::kMillisecond);
 
 void BM_BuildPicturesMeteorLargeEqualised(benchmark::State& state) {
   TChain chain(dpMeteor, 21, 1350);

@@ -122,7 +122,6 @@ protected:
   int32_t FRiseCount = 0;  // non-falling steps of the current end-of-line watch
   float FGamma = 0.0f;
   TIplImagePtr FRawPicture;
-  int32_t FRawRows = 0;  // rows allocated at stream start
   int32_t FSamplesLeft = 0;
   int32_t FPercentDone = 0;
   int32_t FLineCount = 0;

@@ -244,7 +244,7 @@ TEST(BuildPictures, MeteosatHeaderFromEightHundredRows) {
   std::string header = "MET7 0000 VIS 2006-03-21 1200Z";
   header.resize(50, ' ');
   header[49] = '\x01';  // unprintable codes are shown escaped
-  for (int rows : {798, 800}) {
+  for (int rows : {799, 800}) {
     TFinishingDecoder decoder;
     decoder.SetDecodeParameters(dpMeteosat);
     decoder.SetRawPicture(MeteosatRaw(rows, header));
