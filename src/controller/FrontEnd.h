@@ -44,6 +44,12 @@ public:
   virtual TAskAnswer Ask(const std::string& title, const std::string& text, TAskButtons buttons,
                          TAskAnswer defaultButton) = 0;
 
+  // The introduction text above the picture ("Processing - press Esc to
+  // stop"); empty hides it. Ignored by a front end without one.
+  virtual void IntroductionChanged(const std::string& text) { (void)text; }
+  // The analysis results behind the diagnostics plot have changed.
+  virtual void DiagnosticsChanged() {}
+
   // Lets the front end handle queued input (Stop, Esc, repainting) in the
   // middle of a run; may call back into the controller (RequestStop).
   virtual void ProcessPendingEvents() = 0;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "decoder/SignalVideoDecode.h"
+
 std::string LowerCaseExtension(const std::string& fileName) {
   const size_t folderEnd = fileName.find_last_of("/\\");
   const size_t dot = fileName.rfind('.');
@@ -14,15 +16,99 @@ std::string LowerCaseExtension(const std::string& fileName) {
   return extension;
 }
 
-TProcessingController::TProcessingController(TFrontEnd& frontEnd)
+void TProcessingController::TFrontEndStatistics::Add(const std::string& line) {
+  FLines.push_back(line);
+  FFrontEnd.StatisticsLine(line);
+}
+
+void TProcessingController::TFrontEndStatistics::Clear() {
+  FLines.clear();
+  FFrontEnd.StatisticsCleared();
+}
+
+TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore& store,
+                                             TControllerPaths paths,
+                                             const std::string& windowFontName)
     : FFrontEnd(frontEnd),
+      FPaths(std::move(paths)),
       FMessageBox(frontEnd),
       FMessageBoxInstalled(FMessageBox),
-      FSignalSource(std::make_unique<TSignalSource>("Signal_source")) {}
+      FStatistics(frontEnd),
+      FSaver([this](const std::string& text) { FFrontEnd.ShowMessage(text, ""); }) {
+  RegisterAppPath(store, FPaths.ProgramFile);
+  FSettings = std::make_unique<TPersistedSettings>(store, ProgramKeyPath(FPaths.ProgramFile),
+                                                   windowFontName);
+  FOptions.EqualiseHistogram = FSettings->EqualiseHistogram.Value();
+  FOptions.AutoBlack = FSettings->AutoBlack.Value();
+  FOptions.LargeImage = FSettings->LargeImage.Value();
+  FOptions.CropNoise = FSettings->CropNoise.Value();
+  FOptions.InputFilter = FSettings->InputFilter.Value();
+  FOptions.Geostationary = FSettings->Geostationary.Value();
+  FOptions.TapeInput = FSettings->TapeInput.Value();
+  FOptions.LuminanceFromIR = FSettings->NoaaLumChanB.Value();
+  FOptions.ChannelJpeg = FSettings->NoaaJpegOutput.Value();
+
+  CreateChain();
+  FAnalysisAverage = std::make_unique<TSignalAverage>("Analysis_average");
+
+  for (TExtBitmap* grey : {&FMainPicture, &FMainOverlayPicture, &FChannelAPicture,
+                           &FChannelBPicture, &FChannelBOverlayPicture, &FTemperaturePicture})
+    grey->ResetGrey();
+  FFalseColourPicture.SetPixelFormat(pf24bit);
+  FFalseColourOverlayPicture.SetPixelFormat(pf24bit);
+
+  LoadColourMaps();
+}
 
 TProcessingController::~TProcessingController() = default;
 
+void TProcessingController::CreateChain() {
+  FSignalSource = std::make_unique<TSignalSource>("Signal_source");
+  FSignalSource->SetAGC(false);
+  FSignalSource->SetChannelSelect(chMonoToBoth);
+
+  FVideoDecoder = std::make_unique<TSatelliteVideoDecoder>("Video_decoder");
+  FVideoDecoder->SetOnProgress([this](const void*, TProgressStage stage, int percent, bool,
+                                      const TProgressRect&, const std::string& message) {
+    OnDecoderProgress(stage, percent, message);
+  });
+  ApplySettingsToDecoder();
+
+  FAmDemod = std::make_unique<TSignalHilbertAMDetector>("AM_demod2");
+  FAmSyncDet = std::make_unique<TSignalHilbertSyncAMDetector>("AM_sync_det");
+  FSignalSource->SetDataSink(FAmDemod.get());
+  FAmDemod->SetDataSink(FVideoDecoder.get());
+  FAmSyncDet->SetDataSink(FVideoDecoder.get());
+}
+
+void TProcessingController::ApplySettingsToDecoder() {
+  FVideoDecoder->SetRXSampleRate(FSettings->SampleRate.Value());
+  FVideoDecoder->SetSensorModel(
+      TSensorModel(SatelliteModelForSetting(FSettings->SatelliteModel.Value())));
+  FVideoDecoder->SetSharpen(TSharpen(SharpenForSetting(FSettings->Sharpen.Value())));
+  FVideoDecoder->SetGamma(float(GammaForSetting(FSettings->GammaCorrect.Value())));
+}
+
+void TProcessingController::LoadColourMaps() {
+  for (const char* name : {"HSV", "HLS"}) {
+    EnsureColourModelFile(FPaths.DataFolder, name, FPaths.InstalledDataFolder);
+    LoadColourMap(FPaths.DataFolder, name, FColourMaps, FPaths.InstalledDataFolder);
+  }
+  LoadColourMap(FPaths.DataFolder, "User", FColourMaps, FPaths.InstalledDataFolder);
+  // No map at all leaves the program without a current map rather than
+  // failing at start-up.
+  SelectColourMap(ColourMapIndex(FSettings->NoaaColourMapIndex.Value(), int(FColourMaps.size())));
+}
+
+void TProcessingController::SelectColourMap(int index) {
+  FCurrentColourMap = index >= 0 && index < int(FColourMaps.size()) ? index : -1;
+  if (FCurrentColourMap >= 0) FSettings->NoaaColourMapIndex.SetValue(FCurrentColourMap);
+}
+
 bool TProcessingController::OpenSource(const std::string& fileName) {
+  // A reload or an option change must not start a run inside the event
+  // handling of a run in progress.
+  if (FRunning) return false;
   const std::string extension = LowerCaseExtension(fileName);
   if (extension == ".wav") return ProcessWaveFile(fileName);
   if (extension == ".bmp" || extension == ".jpg" || extension == ".png")
@@ -30,22 +116,46 @@ bool TProcessingController::OpenSource(const std::string& fileName) {
   return false;
 }
 
-bool TProcessingController::ProcessWaveFile(const std::string&) {
-  return ReportPathUnavailable(false, "Decoding wave files");
-}
-
 bool TProcessingController::ProcessPictureFile(const std::string&) {
-  return ReportPathUnavailable(true, "Reprocessing picture files");
-}
-
-bool TProcessingController::ReportPathUnavailable(bool picturePath, const std::string& what) {
-  FFrontEnd.RunStarted(picturePath);
-  FFrontEnd.ShowMessage(what + " is not available yet in this version.", "");
+  FFrontEnd.RunStarted(true);
+  FFrontEnd.ShowMessage("Reprocessing picture files is not available yet in this version.", "");
   FFrontEnd.RunEnded();
   return false;
 }
 
 void TProcessingController::RequestStop() { FSignalSource->Stop(); }
+
+void TProcessingController::OnDecoderProgress(TProgressStage stage, int percent,
+                                              const std::string& message) {
+  switch (stage) {
+    case psStarting:
+      FFrontEnd.ProgressShown(message, 0);
+      FMainPicture.SetSize(0, 0);
+      break;
+    case psRunning:
+      FFrontEnd.ProgressShown(message, percent);
+      FFrontEnd.TitleChanged(std::to_string(percent) + "% - " + FCaption);
+      FFrontEnd.ProcessPendingEvents();
+      if (FStopRequested) RequestStop();
+      break;
+    case psEnding:
+      FFrontEnd.ProgressHidden();
+      break;
+  }
+}
+
+void TProcessingController::SetCaption(const std::string& caption) {
+  FCaption = caption;
+  FFrontEnd.CaptionChanged(caption);
+}
+
+void TProcessingController::EmptyResultPictures(bool includingMain) {
+  if (includingMain) FMainPicture.SetSize(0, 0);
+  for (TExtBitmap* picture : {&FMainOverlayPicture, &FChannelAPicture, &FChannelBPicture,
+                              &FChannelBOverlayPicture, &FFalseColourPicture,
+                              &FFalseColourOverlayPicture})
+    picture->SetSize(0, 0);
+}
 
 std::vector<TSignalProcessor*> TProcessingController::ChainStages() const {
   std::vector<TSignalProcessor*> stages;
@@ -65,6 +175,6 @@ void TProcessingController::ReportStageTimes() {
     const double ms = double(stage->ProcessingTicks()) * 1000.0 / double(PerformanceFrequency);
     char line[64];
     std::snprintf(line, sizeof line, "    %.0f ms", ms);
-    FFrontEnd.StatisticsLine("  " + stage->Name() + line);
+    FStatistics.Add("  " + stage->Name() + line);
   }
 }

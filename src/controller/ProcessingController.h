@@ -1,33 +1,90 @@
 #pragma once
 
-// The non-visual heart of the program: owns the signal chain, opens a source
-// file and chooses the wave or the picture path, and reports everything
-// through its front end.
+// The non-visual heart of the program: owns the settings, the signal chain,
+// the decoder and every result picture; opens a source file and runs the
+// wave path, post-processing and saving; reports everything through its
+// front end.
 
+#include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controller/CommandLine.h"
 #include "controller/FrontEnd.h"
+#include "decoder/DecodeTypes.h"
+#include "noaa/ColourMaps.h"
+#include "picture/BMPExtImage.h"
+#include "picture/PictureFiles.h"
+#include "settings/RegistryVariables.h"
 #include "signal/MessageBox.h"
+#include "signal/SignalAverage.h"
+#include "signal/SignalDetectors.h"
 #include "signal/SignalSource.h"
+#include "signal/StatisticsLog.h"
+
+class TSatelliteVideoDecoder;
+
+// Where the controller finds and keeps its files.
+struct TControllerPaths {
+  std::string ProgramFile;                   // the program's full path (App Paths, settings key)
+  std::filesystem::path DataFolder;          // per-user: colour maps, NOAA statistics files
+  std::filesystem::path InstalledDataFolder; // read-only maps shipped with the program; may be empty
+};
+
+// The current option values of the menus (seeded from the settings at
+// start-up; a batch run changes them for its own run only).
+struct TProcessingOptions {
+  bool Geostationary = false;
+  bool InputFilter = false;
+  bool TapeInput = false;
+  bool AutoBlack = true;
+  bool EqualiseHistogram = true;
+  bool LargeImage = false;
+  bool CropNoise = true;
+  bool LuminanceFromIR = false;
+  bool Northbound = true;       // direction of the pass: North
+  bool ChannelJpeg = true;      // NOAA channel pictures as JPEG, else BMP
+};
 
 class TProcessingController {
 public:
-  // The front end outlives the controller. While the controller lives, core
-  // message boxes (the wave reader's) go to the front end's ShowMessage.
-  explicit TProcessingController(TFrontEnd& frontEnd);
+  static constexpr const char* ApplicationTitle = "Orbitview - Quillmoor's weather satellite decoder";
+
+  // Assembles everything a run needs, in start-up order. The front end and
+  // the store outlive the controller; the controller's settings write their
+  // values into the store when it is destroyed (the caller then flushes it).
+  // While the controller lives, core message boxes go to the front end.
+  TProcessingController(TFrontEnd& frontEnd, TSettingsStore& store, TControllerPaths paths,
+                        const std::string& windowFontName = "Sans");
   ~TProcessingController();
   TProcessingController(const TProcessingController&) = delete;
   TProcessingController& operator=(const TProcessingController&) = delete;
 
   // Dispatches by the lower-cased extension: ".wav" to ProcessWaveFile;
   // ".bmp", ".jpg", ".png" to ProcessPictureFile; anything else returns
-  // false with no notification at all. Returns what the path returns: true
-  // when it produced a non-empty main picture.
+  // false with no notification at all. True when a non-empty main picture
+  // was produced.
   bool OpenSource(const std::string& fileName);
   bool ProcessWaveFile(const std::string& fileName);
   bool ProcessPictureFile(const std::string& fileName);
+  // Builds the result pictures from the decoder's raw picture with the
+  // current options; true when the main picture is not empty.
+  bool PostProcess();
+  // Writes the result pictures for the output name (see OutputNamesFor).
+  // False when a picture that was to be written was not (the user was told
+  // why); declining to overwrite an existing file is not a failure.
+  bool SaveResults(const std::string& fileName);
+  // Asks whether to save unsaved results (Yes saves); clears the flag.
+  void OfferToSaveUnsaved();
+
+  // Runs the command line as the program was started with it; returns the
+  // process exit code (0 once a batch run produced a picture, else 1; the
+  // open forms return 0 when a picture was produced). showResultsMs: how
+  // long a batch run keeps showing its results after saving (0 without a
+  // window).
+  int RunCommandLine(const std::vector<std::string>& args, int showResultsMs = 0);
 
   // Asks the source to end the replay after the block in progress.
   void RequestStop();
@@ -36,8 +93,45 @@ public:
   // One statistics line "  <Name>    <ms> ms" per stage along the same path.
   void ReportStageTimes();
 
-  // The head of the long-lived chain, named "Signal_source".
+  // The chain and its parts.
   TSignalSource& SignalSource() { return *FSignalSource; }
+  TSignalHilbertAMDetector& AmDemod() { return *FAmDemod; }
+  TSignalHilbertSyncAMDetector& AmSyncDet() { return *FAmSyncDet; }
+  TSatelliteVideoDecoder& VideoDecoder() { return *FVideoDecoder; }
+  TSignalAverage& AnalysisAverage() { return *FAnalysisAverage; }
+
+  TPersistedSettings& Settings() { return *FSettings; }
+  TProcessingOptions& Options() { return FOptions; }
+
+  // The result pictures.
+  TExtBitmap& MainPicture() { return FMainPicture; }
+  TExtBitmap& MainOverlayPicture() { return FMainOverlayPicture; }
+  TExtBitmap& ChannelAPicture() { return FChannelAPicture; }
+  TExtBitmap& ChannelBPicture() { return FChannelBPicture; }
+  TExtBitmap& ChannelBOverlayPicture() { return FChannelBOverlayPicture; }
+  TExtBitmap& FalseColourPicture() { return FFalseColourPicture; }
+  TExtBitmap& FalseColourOverlayPicture() { return FFalseColourOverlayPicture; }
+  TExtBitmap& TemperaturePicture() { return FTemperaturePicture; }
+  const std::array<double, 256>& GreyTemperatures() const { return FGreyTemperatures; }
+
+  const TColourMapList& ColourMaps() const { return FColourMaps; }
+  int CurrentColourMapIndex() const { return FCurrentColourMap; }  // -1: none
+  void SelectColourMap(int index);
+
+  // The statistics list of the last run, in order.
+  const std::vector<std::string>& Statistics() const { return FStatistics.Lines(); }
+
+  const std::string& SourceFileName() const { return FSourceFileName; }
+  const std::string& SourceStem() const { return FSourceStem; }
+  const std::string& OutputBaseName() const { return FOutputBaseName; }
+  const std::string& Caption() const { return FCaption; }
+  int32_t WaveSampleRate() const { return FWaveSampleRate; }
+  const std::vector<float>& AcfBuffer() const { return FAcfBuffer; }
+  bool IsNoaa() const { return FIsNoaa; }
+  bool PictureSource() const { return FPictureSource; }
+  bool BatchMode() const { return FBatchMode; }
+  bool UnsavedResults() const { return FUnsavedResults; }
+  bool Running() const { return FRunning; }
 
   // Esc was the last key pressed while the window itself had the focus.
   bool StopRequested() const { return FStopRequested; }
@@ -56,17 +150,88 @@ private:
     TFrontEnd& FFrontEnd;
   };
 
-  // The stages from Signal_source along DataSink, each once (a chain that
-  // loops back ends where it meets a stage already listed).
+  // The statistics list: kept for the diagnostics panel and shown by the
+  // front end line by line.
+  class TFrontEndStatistics : public TStatisticsLog {
+  public:
+    explicit TFrontEndStatistics(TFrontEnd& frontEnd) : FFrontEnd(frontEnd) {}
+    void Add(const std::string& line) override;
+    void Clear();
+    const std::vector<std::string>& Lines() const { return FLines; }
+
+  private:
+    TFrontEnd& FFrontEnd;
+    std::vector<std::string> FLines;
+  };
+
+  // Start-up steps.
+  void CreateChain();
+  void ApplySettingsToDecoder();
+  void LoadColourMaps();
+
+  // Wave path steps.
+  bool AcceptWaveFile(const std::string& fileName, int32_t& frames);
+  int AnalyseSatelliteType(const std::string& fileName);
+  void MeasureSamplingRate(const std::string& fileName, int32_t frames);
+  bool ConfirmUndeterminedType(int& code);
+  void SetSourceNames(const std::string& fileName);
+  void ApplySatelliteType(int code);
+  void ConfigureChain(int code);
+  bool DecodeWaveFile(const std::string& fileName);
+  void ReportPictureSizes();
+  void EndRun();
+
+  // The caption: SourceStem, then the satellite suffix, then the program.
+  void SetCaption(const std::string& caption);
+  void EmptyResultPictures(bool includingMain);
+  void OnDecoderProgress(TProgressStage stage, int percent, const std::string& message);
+
+  void ApplyBatchOptions(const TBatchOptions& options);
+
+  // The stages from Signal_source along DataSink, each once.
   std::vector<TSignalProcessor*> ChainStages() const;
-  // A path that is not built yet: says so and ends the run it started.
-  bool ReportPathUnavailable(bool picturePath, const std::string& what);
 
   TFrontEnd& FFrontEnd;
+  TControllerPaths FPaths;
   TFrontEndMessageBox FMessageBox;
   TScopedMessageBoxService FMessageBoxInstalled;
+  TFrontEndStatistics FStatistics;
+  TPictureSaver FSaver;
+
+  std::unique_ptr<TPersistedSettings> FSettings;
+  TProcessingOptions FOptions;
+
   std::unique_ptr<TSignalSource> FSignalSource;
+  std::unique_ptr<TSatelliteVideoDecoder> FVideoDecoder;
+  std::unique_ptr<TSignalHilbertAMDetector> FAmDemod;
+  std::unique_ptr<TSignalHilbertSyncAMDetector> FAmSyncDet;
+  std::unique_ptr<TSignalAverage> FAnalysisAverage;
+
+  TExtBitmap FMainPicture;
+  TExtBitmap FMainOverlayPicture;
+  TExtBitmap FChannelAPicture;
+  TExtBitmap FChannelBPicture;
+  TExtBitmap FChannelBOverlayPicture;
+  TExtBitmap FFalseColourPicture;         // 24-bit
+  TExtBitmap FFalseColourOverlayPicture;  // 24-bit
+  TExtBitmap FTemperaturePicture;
+  std::array<double, 256> FGreyTemperatures{};  // Celsius per grey level of TemperaturePicture
+
+  TColourMapList FColourMaps;
+  int FCurrentColourMap = -1;
+
+  std::string FSourceFileName;
+  std::string FSourceStem;
+  std::string FOutputBaseName;
+  std::string FCaption;
+  int32_t FWaveSampleRate = 0;
+  std::vector<float> FAcfBuffer;  // autocorrelation of the last wave run
+  bool FIsNoaa = false;
+  bool FPictureSource = false;
+  bool FBatchMode = false;
   bool FStopRequested = false;
+  bool FUnsavedResults = false;
+  bool FRunning = false;  // a run is in progress: no nested run may start
 };
 
 // The extension of a file name in lower case, with its dot (".wav"), or

@@ -6,41 +6,12 @@
 #include "controller/ProcessingController.h"
 #include "support/TestPaths.h"
 #include "support/WaveFileBuilder.h"
+#include "ControllerFixture.h"
 
 namespace {
 
+using testsupport::TControllerFixture;
 using testsupport::TWaveFileBuilder;
-
-// Records every notification as a line of text.
-class TRecordingFrontEnd : public TFrontEnd {
-public:
-  std::vector<std::string> calls;
-  std::vector<std::string> statistics;
-  std::vector<std::string> messages;
-
-  void RunStarted(bool picturePath) override {
-    calls.push_back(picturePath ? "RunStarted(picture)" : "RunStarted(wave)");
-  }
-  void RunEnded() override { calls.push_back("RunEnded"); }
-  void StatisticsCleared() override { calls.push_back("StatisticsCleared"); }
-  void StatisticsLine(const std::string& text) override { statistics.push_back(text); }
-  void CaptionChanged(const std::string& text) override { calls.push_back("Caption " + text); }
-  void TitleChanged(const std::string& text) override { calls.push_back("Title " + text); }
-  void ProgressShown(const std::string& text, int percent) override {
-    calls.push_back("Progress " + text + " " + std::to_string(percent));
-  }
-  void ProgressHidden() override { calls.push_back("ProgressHidden"); }
-  void ResultsChanged() override { calls.push_back("ResultsChanged"); }
-  void ShowMessage(const std::string& text, const std::string& caption) override {
-    calls.push_back("ShowMessage");
-    messages.push_back(caption + ": " + text);
-  }
-  TAskAnswer Ask(const std::string&, const std::string&, TAskButtons, TAskAnswer answer) override {
-    calls.push_back("Ask");
-    return answer;
-  }
-  void ProcessPendingEvents() override { calls.push_back("ProcessPendingEvents"); }
-};
 
 TEST(ProcessingController, OpenSourceDispatchesByTheLowerCasedExtension) {
   struct TCase {
@@ -62,8 +33,9 @@ TEST(ProcessingController, OpenSourceDispatchesByTheLowerCasedExtension) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    TRecordingFrontEnd frontEnd;
-    TProcessingController controller(frontEnd);
+    TControllerFixture f;
+    auto& controller = *f.controller;
+    auto& frontEnd = f.frontEnd;
     EXPECT_FALSE(controller.OpenSource(c.fileName)) << c.fileName;
     if (*c.firstCall == 0) {
       EXPECT_TRUE(frontEnd.calls.empty()) << c.fileName;
@@ -100,8 +72,9 @@ TEST(ProcessingController, RequestStopEndsTheReplayAfterTheCurrentBlock) {
   testsupport::TempDir dir;
   std::vector<int16_t> samples(8192 * 5, 100);
   const auto path = TWaveFileBuilder().Samples16(samples).WriteTo(dir / "x.wav");
-  TRecordingFrontEnd frontEnd;
-  TProcessingController controller(frontEnd);
+  TControllerFixture f;
+  auto& controller = *f.controller;
+  auto& frontEnd = f.frontEnd;
   TStoppingStage decoder(controller);
   controller.SignalSource().SetDataSink(&decoder);
   controller.SignalSource().PlayFile(path.string());
@@ -109,8 +82,9 @@ TEST(ProcessingController, RequestStopEndsTheReplayAfterTheCurrentBlock) {
 }
 
 TEST(ProcessingController, StageTimesAreReportedAndResetAlongTheChain) {
-  TRecordingFrontEnd frontEnd;
-  TProcessingController controller(frontEnd);
+  TControllerFixture f;
+  auto& controller = *f.controller;
+  auto& frontEnd = f.frontEnd;
   TSignalProcessor demod("AM_demod2"), decoder("Video_decoder");
   controller.SignalSource().SetDataSink(&demod);
   demod.SetDataSink(&decoder);
@@ -132,11 +106,10 @@ TEST(ProcessingController, StageTimesAreReportedAndResetAlongTheChain) {
 TEST(ProcessingController, CoreMessageBoxesGoToTheFrontEnd) {
   testsupport::TempDir dir;
   const auto path = TWaveFileBuilder().FormatTag(3).BitsPerSample(32).DataBytes(std::vector<uint8_t>(64)).WriteTo(dir / "float.wav");
-  TRecordingFrontEnd frontEnd;
-  {
-    TProcessingController controller(frontEnd);
-    controller.SignalSource().PlayFile(path.string());
-  }
+  TControllerFixture f;
+  auto& frontEnd = f.frontEnd;
+  f.controller->SignalSource().PlayFile(path.string());
+  f.controller.reset();
   ASSERT_EQ(frontEnd.messages.size(), 1u);
   EXPECT_EQ(frontEnd.messages[0], path.string() + ": File is not a PCM file");
 

@@ -1,0 +1,101 @@
+#include "controller/ConsoleFrontEnd.h"
+
+#include <unistd.h>
+
+namespace {
+// Without a terminal a progress report is a line of its own, so a percentage
+// is printed only when it has moved this far.
+constexpr int PlainProgressStep = 10;
+
+const char* AnswerName(TAskAnswer answer) {
+  switch (answer) {
+    case aaYes: return "Yes";
+    case aaNo: return "No";
+    default: return "Cancel";
+  }
+}
+}  // namespace
+
+std::string ConsoleText(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      result += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+TConsoleFrontEnd::TConsoleFrontEnd(std::FILE* out, std::FILE* err)
+    : FOut(out), FErr(err), FErrIsTerminal(isatty(fileno(err)) == 1) {}
+
+void TConsoleFrontEnd::RunStarted(bool) {}
+
+void TConsoleFrontEnd::RunEnded() { EndProgressLine(); }
+
+void TConsoleFrontEnd::StatisticsCleared() {}
+
+void TConsoleFrontEnd::StatisticsLine(const std::string& text) {
+  EndProgressLine();
+  std::fprintf(FOut, "%s\n", ConsoleText(text).c_str());
+  std::fflush(FOut);
+}
+
+void TConsoleFrontEnd::CaptionChanged(const std::string&) {}
+
+void TConsoleFrontEnd::TitleChanged(const std::string&) {}
+
+void TConsoleFrontEnd::ProgressShown(const std::string& text, int percent) {
+  const bool newText = text != FProgressText;
+  if (FErrIsTerminal) {
+    if (!newText && percent == FProgressPercent) return;
+    if (newText) EndProgressLine();
+    std::fprintf(FErr, "\r%s %3d%%", text.c_str(), percent);
+    FProgressLineOpen = true;
+  } else {
+    if (!newText && percent != 100 && percent - FProgressPercent < PlainProgressStep) return;
+    std::fprintf(FErr, "%s %d%%\n", text.c_str(), percent);
+  }
+  std::fflush(FErr);
+  FProgressText = text;
+  FProgressPercent = percent;
+}
+
+void TConsoleFrontEnd::ProgressHidden() {
+  EndProgressLine();
+  FProgressText.clear();
+  FProgressPercent = -1;
+}
+
+void TConsoleFrontEnd::ResultsChanged() {}
+
+void TConsoleFrontEnd::ShowMessage(const std::string& text, const std::string& caption) {
+  EndProgressLine();
+  if (caption.empty())
+    std::fprintf(FErr, "%s\n", ConsoleText(text).c_str());
+  else
+    std::fprintf(FErr, "%s: %s\n", caption.c_str(), ConsoleText(text).c_str());
+  std::fflush(FErr);
+}
+
+TAskAnswer TConsoleFrontEnd::Ask(const std::string& title, const std::string& text, TAskButtons,
+                                 TAskAnswer defaultButton) {
+  EndProgressLine();
+  std::fprintf(FErr, "%s: %s\n  -> %s (no window to ask in: the default answer)\n", title.c_str(),
+               ConsoleText(text).c_str(), AnswerName(defaultButton));
+  std::fflush(FErr);
+  return defaultButton;
+}
+
+void TConsoleFrontEnd::ProcessPendingEvents() {}
+
+void TConsoleFrontEnd::EndProgressLine() {
+  if (!FProgressLineOpen) return;
+  std::fprintf(FErr, "\n");
+  std::fflush(FErr);
+  FProgressLineOpen = false;
+}

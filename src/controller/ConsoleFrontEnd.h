@@ -1,0 +1,44 @@
+#pragma once
+
+// The front end of a run without a window (no display, or asked to run
+// headless): progress on standard error, each statistics line on standard
+// output as it is added, messages printed, and every question answered with
+// its default button.
+
+#include <cstdio>
+#include <string>
+
+#include "controller/FrontEnd.h"
+
+class TConsoleFrontEnd : public TFrontEnd {
+public:
+  // out receives the statistics lines, err the progress, messages and questions.
+  TConsoleFrontEnd(std::FILE* out = stdout, std::FILE* err = stderr);
+
+  void RunStarted(bool picturePath) override;
+  void RunEnded() override;
+  void StatisticsCleared() override;
+  void StatisticsLine(const std::string& text) override;
+  void CaptionChanged(const std::string& text) override;
+  void TitleChanged(const std::string& text) override;
+  void ProgressShown(const std::string& text, int percent) override;
+  void ProgressHidden() override;
+  void ResultsChanged() override;
+  void ShowMessage(const std::string& text, const std::string& caption) override;
+  TAskAnswer Ask(const std::string& title, const std::string& text, TAskButtons buttons,
+                 TAskAnswer defaultButton) override;
+  void ProcessPendingEvents() override;
+
+private:
+  void EndProgressLine();
+
+  std::FILE* FOut;
+  std::FILE* FErr;
+  bool FErrIsTerminal;
+  std::string FProgressText;   // text of the progress line being shown
+  int FProgressPercent = -1;   // its last printed percentage
+  bool FProgressLineOpen = false;
+};
+
+// Carriage returns of message texts become line breaks.
+std::string ConsoleText(const std::string& text);

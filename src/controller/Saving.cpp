@@ -1,0 +1,61 @@
+// Saving the result pictures under the names derived from one output name.
+
+#include <exception>
+#include <filesystem>
+
+#include "controller/OutputNames.h"
+#include "controller/ProcessingController.h"
+#include "settings/RegistryVariables.h"
+
+bool TProcessingController::SaveResults(const std::string& fileName) {
+  if (FMainPicture.Empty()) return true;
+  const int32_t format = FSettings->OutputFormat.Value();
+  const TOutputNames names = OutputNamesFor(fileName, format, FOptions.ChannelJpeg);
+
+  // The main picture of a reprocessed picture file is that file itself.
+  bool writeMain = !FPictureSource;
+  std::error_code ec;
+  if (writeMain && std::filesystem::exists(names.Main, ec)) {
+    writeMain = FFrontEnd.Ask("Overwrite existing file?",
+                              "The file " + names.Main + " already exists.  " +
+                                  "Do you wish to overwrite the existing file?",
+                              abYesNo, aaNo) == aaYes;
+    if (!writeMain) FStatistics.Add("Existing file kept, not overwritten: " + names.Main);
+  }
+
+  FUnsavedResults = false;
+  bool allWritten = true;
+  auto attempt = [&](auto&& write) {
+    try {
+      if (!write()) allWritten = false;
+    } catch (const std::exception& error) {
+      FFrontEnd.ShowMessage(error.what(), "");
+      allWritten = false;
+    }
+  };
+
+  if (writeMain) {
+    attempt([&] { return FSaver.SavePicture(FMainPicture, names.Main); });
+    if (!allWritten) FUnsavedResults = true;
+  }
+  if (!FMainOverlayPicture.Empty())
+    attempt([&] { return FSaver.SavePicture(FMainOverlayPicture, names.Overlay); });
+
+  const bool jpeg = FOptions.ChannelJpeg;
+  const TExtBitmap& channelB =
+      FChannelBOverlayPicture.Empty() ? FChannelBPicture : FChannelBOverlayPicture;
+  const TExtBitmap& falseColour =
+      FFalseColourOverlayPicture.Empty() ? FFalseColourPicture : FFalseColourOverlayPicture;
+  attempt([&] { return FSaver.SaveChannelPicture(FChannelAPicture, "-a", 40, jpeg, names.Main); });
+  attempt([&] { return FSaver.SaveChannelPicture(channelB, "-b", 40, jpeg, names.Main); });
+  attempt([&] { return FSaver.SaveChannelPicture(falseColour, "-c", 60, jpeg, names.Main); });
+  return allWritten;
+}
+
+void TProcessingController::OfferToSaveUnsaved() {
+  if (FUnsavedResults &&
+      FFrontEnd.Ask("Unsaved image?", "The image data has changed.  Do you want to save it?",
+                    abYesNo, aaYes) == aaYes)
+    SaveResults(FOutputBaseName);
+  FUnsavedResults = false;
+}

@@ -1,0 +1,219 @@
+// The wave path: from a recording to the decoder's raw picture, then
+// post-processing, with the statistics lines of a run in their order.
+
+#include <cstdio>
+#include <exception>
+
+#include "analysis/SignalAnalysis.h"
+#include "controller/OutputNames.h"
+#include "controller/ProcessingController.h"
+#include "decoder/SignalVideoDecode.h"
+
+namespace {
+
+constexpr int32_t AcceptedSampleRate = 11025;
+constexpr int32_t MinimumSeconds = 30;
+
+const char* const WrongFileMessage =
+    "Orbitview expects an 11025 Hz sampling rate wave  file lasting at least 30 seconds.";
+const char* const UndeterminedTitle = "Orbitview cannot determine satellite type";
+const char* const UndeterminedQuestion =
+    "The wave file you are processing did not produce a definite satellite type when it was "
+    "analysed.  As far as I can determine, this file is more likely to be NOAA than "
+    "Meteor/Resurs.  If the file is not a NOAA one, you could try editing any noise or "
+    "interference from the beginning of the file and opening the file again.  \r\rFor more "
+    "information on what happened during analysis, please see the  Options -> View "
+    "Diagnostics...  menu where the tone values found are listed compared to the required "
+    "levels for each satellite. \r\rContinue processing as a NOAA satellite?";
+
+std::string Format(const char* format, double value) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// Caption suffix of each analysis code 1 .. 8; NOAA's depends on the sensor.
+std::string SatelliteSuffix(int code, TSensorModel model) {
+  switch (code) {
+    case arMeteor: return " - Meteor";
+    case arResurs: return " - Resurs";
+    case arNOAA:
+      switch (model) {
+        case smNOAA12: return " - NOAA 12";
+        case smNOAA14: return " - NOAA 14";
+        case smNOAA15: return " - NOAA 15";
+        default: return " - NOAA";
+      }
+    case arOkean: return " - OKEAN";
+    case arSich: return " - SICH";
+    case arOkeanO: return " - OKEAN-O";
+    case arMeteosat: return " - Meteosat";
+    case arWEFAX: return " - WEFAX";
+    default: return {};
+  }
+}
+
+}  // namespace
+
+bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
+  FRunning = true;
+  FPictureSource = false;
+  FStopRequested = false;
+  FFrontEnd.RunStarted(false);
+  FStatistics.Clear();
+
+  bool result = false;
+  int32_t frames = 0;
+  if (AcceptWaveFile(fileName, frames)) {
+    FFrontEnd.IntroductionChanged("Processing - press Esc to stop");
+    FFrontEnd.ProgressShown("Analysing signal", 0);
+    int code = AnalyseSatelliteType(fileName);
+    MeasureSamplingRate(fileName, frames);
+    if (ConfirmUndeterminedType(code)) {
+      SetSourceNames(fileName);
+      EmptyResultPictures(true);
+      FIsNoaa = false;
+      ApplySatelliteType(code);
+      ConfigureChain(code);
+      result = DecodeWaveFile(fileName);
+    }
+    FFrontEnd.ProgressHidden();
+    ReportPictureSizes();
+  }
+  EndRun();
+  return result;
+}
+
+bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t& frames) {
+  int32_t rate = 0;
+  if (!GetWaveFileInfo(fileName, rate, frames)) return false;
+  FWaveSampleRate = rate;
+  if (rate == AcceptedSampleRate && frames / rate >= MinimumSeconds) return true;
+  FFrontEnd.ProgressHidden();
+  FFrontEnd.ShowMessage(WrongFileMessage, "");
+  return false;
+}
+
+int TProcessingController::AnalyseSatelliteType(const std::string& fileName) {
+  TAnalysisOutcome outcome;
+  for (double position : {0.5, 0.4, 0.6}) {
+    try {
+      outcome = AnalyseFile(fileName, FOptions.Geostationary, &FStatistics,
+                            FAnalysisAverage.get(), position);
+    } catch (const std::exception& error) {
+      // An analysis that cannot run leaves the type undetermined; the
+      // reason goes to the diagnostics.
+      FStatistics.Add(error.what());
+      outcome = TAnalysisOutcome{};
+    }
+    if (outcome.Result != arNotRecognised) break;
+  }
+  FStatistics.Add(Format("Net signal analysis time: %.0f msec", outcome.ElapsedSeconds * 1000.0));
+  return outcome.Result;
+}
+
+void TProcessingController::MeasureSamplingRate(const std::string& fileName, int32_t frames) {
+  FAcfBuffer.clear();
+  FStatistics.Add("Using ACF to measure sampling frequency");
+  FAcfBuffer.assign(size_t(FWaveSampleRate) * 2, 0.0f);  // rate x 8 bytes of floats
+  TSamplingRateMeasurement measured;
+  try {
+    measured = ::MeasureSamplingRate(fileName, FAcfBuffer, nullptr, 0, FWaveSampleRate, frames, 0.5);
+  } catch (const std::exception& error) {
+    FStatistics.Add(error.what());
+  }
+  FStatistics.Add(Format("ACF analysis time: %.0f msec.", measured.ElapsedSeconds * 1000.0));
+  char line[128];
+  std::snprintf(line, sizeof line, "  ACF derived sampling freq: %d Hz  (using %d Hz tone)",
+                int(measured.MeasuredRate), 0);
+  FStatistics.Add(line);
+  FFrontEnd.DiagnosticsChanged();
+}
+
+bool TProcessingController::ConfirmUndeterminedType(int& code) {
+  if (code != arNotRecognised) return true;
+  if (FBatchMode) return false;
+  if (FFrontEnd.Ask(UndeterminedTitle, UndeterminedQuestion, abYesNo, aaNo) != aaYes) return false;
+  code = arNOAA;
+  return true;
+}
+
+void TProcessingController::SetSourceNames(const std::string& fileName) {
+  FSourceStem = SourceStemOf(fileName);
+  if (FSettings->ImageFolder.Value().empty()) FSettings->ImageFolder.SetValue(FolderOf(fileName));
+  FOutputBaseName = OutputBaseNameFor(FSettings->ImageFolder.Value(), fileName);
+  SetCaption(FSourceStem);
+}
+
+void TProcessingController::ApplySatelliteType(int code) {
+  FVideoDecoder->SetDecodeParameters(TDecodeParameters(code - 1));
+  if (code == arNOAA) FIsNoaa = true;
+  if (code == arOkean) FVideoDecoder->SetImageWidth(554);
+  SetCaption(FCaption + SatelliteSuffix(code, FVideoDecoder->GetSensorModel()) + " - " +
+             "Quillmoor's weather satellite decoder");
+  FFrontEnd.TitleChanged(FCaption);
+}
+
+void TProcessingController::ConfigureChain(int code) {
+  FAmDemod->SetCarrierFrequency(2400);
+  FAmSyncDet->SetCarrierFrequency(2400);
+  FAmSyncDet->SetQFactor(72);
+
+  int32_t bandwidth = 1350;
+  int32_t taps = 21;
+  if (FOptions.InputFilter) {
+    taps = 47;
+    bandwidth = code == arMeteor || code == arResurs ? 1250 : 1100;
+  }
+
+  TSignalHilbertDownshift& detector =
+      FOptions.TapeInput ? static_cast<TSignalHilbertDownshift&>(*FAmSyncDet) : *FAmDemod;
+  detector.SetSampleRate(FWaveSampleRate);
+  detector.SetFilterTaps(taps);
+  detector.SetBandwidth(bandwidth);
+  FSignalSource->SetDataSink(&detector);
+  FVideoDecoder->SetTapeInput(FOptions.TapeInput);
+  if (FOptions.TapeInput) {
+    // The synchronous detector delivers four samples per carrier cycle.
+    FVideoDecoder->SetRXSampleRate(FSettings->SampleRate.Value() * 9600 / 11025);
+  } else if (!FBatchMode) {
+    FVideoDecoder->SetRXSampleRate(FSettings->SampleRate.Value());
+  }
+}
+
+bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
+  ResetStageTimes();
+  try {
+    FSignalSource->PlayFile(fileName, 0, 0);
+  } catch (const std::exception&) {
+    // The decoder finishes with what it has; post-processing still runs.
+  }
+  FStatistics.Add("Wave file processing time: " + std::to_string(FVideoDecoder->DecodeTime()) +
+                  " millisecs (elapsed)");
+  ReportStageTimes();
+  FFrontEnd.IntroductionChanged("");
+  return PostProcess();
+}
+
+void TProcessingController::ReportPictureSizes() {
+  const struct {
+    const char* name;
+    const TExtBitmap& picture;
+  } sizes[] = {{"Main", FMainPicture},
+               {"Channel A", FChannelAPicture},
+               {"Channel B", FChannelBPicture},
+               {"Channel C", FFalseColourPicture}};
+  for (const auto& size : sizes) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s bitmap: %d (W) x  %d (H)", size.name,
+                  size.picture.Width(), size.picture.Height());
+    FStatistics.Add(line);
+  }
+  FFrontEnd.DiagnosticsChanged();
+}
+
+void TProcessingController::EndRun() {
+  FFrontEnd.IntroductionChanged("");
+  FFrontEnd.RunEnded();
+  FRunning = false;
+}
