@@ -10,7 +10,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
 
 synth="$build/tools/synth/orbitview-synth"
-program=$(find "$build/src" -type f -name orbitview -perm -u+x 2>/dev/null | head -n 1)
+program="$build/src/orbitview"
 mkdir -p out
 
 if [ $# -ge 1 ]; then
@@ -25,7 +25,7 @@ else
   echo "Synthesized $recording" >&2
 fi
 
-if [ -z "$program" ]; then
+if [ ! -x "$program" ]; then
   echo "The decoding program (orbitview) is not built yet: the controller's wave path," \
        "the batch mode and the program entry are still to come. Built so far: the" \
        "libraries, orbitview-synth and the tests (scripts/test.sh)." >&2
@@ -36,6 +36,6 @@ stem=$(basename "$recording")
 stem=${stem%%.*}
 # Batch mode: source, output name (a final "." lets the program add the
 # extensions); no display needed.
-QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$program" "$recording" "$PWD/out/$stem."
+"$program" -platform offscreen "$recording" "$PWD/out/$stem." || status=$?
 echo "Pictures of $recording:" >&2
 ls -1 "out/$stem"*.* 2>/dev/null | grep -v '\.wav$' >&2 || echo "  (none written)" >&2
