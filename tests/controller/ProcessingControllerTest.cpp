@@ -74,7 +74,6 @@ TEST(ProcessingController, RequestStopEndsTheReplayAfterTheCurrentBlock) {
   const auto path = TWaveFileBuilder().Samples16(samples).WriteTo(dir / "x.wav");
   TControllerFixture f;
   auto& controller = *f.controller;
-  auto& frontEnd = f.frontEnd;
   TStoppingStage decoder(controller);
   controller.SignalSource().SetDataSink(&decoder);
   controller.SignalSource().PlayFile(path.string());

@@ -142,7 +142,9 @@ TEST(ShiftPicture, MovesTheWholeStreamAndLogsTheMove) {
     const std::vector<uint16_t> after = Stream(*picture);
     const bool moves = *c.line != 0;
     ASSERT_EQ(log.Lines().size(), moves ? 1u : 0u) << c.shift;
-    if (moves) EXPECT_EQ(log.Lines()[0], c.line);
+    if (moves) {
+      EXPECT_EQ(log.Lines()[0], c.line);
+    }
     const int s = moves ? c.shift : 0;
     for (size_t i = 0; i < after.size(); ++i) {
       const int64_t from = int64_t(i) - s;

@@ -91,7 +91,9 @@ TEST(ProcessNoaaApt, AlignsOnTheChannelBSync) {
     int moves = 0;
     for (const std::string& l : run.Log.Lines()) moves += l.find("Moving internal image") != std::string::npos;
     EXPECT_EQ(moves, c.line ? 1 : 0) << c.offset;
-    if (c.line) EXPECT_TRUE(run.Logged(c.line)) << c.offset;
+    if (c.line) {
+      EXPECT_TRUE(run.Logged(c.line)) << c.offset;
+    }
     // After the alignment the stretches measure what the scene sent: the
     // calibrated space B view 64 x 248, steady.
     EXPECT_NEAR(run.Records[200].SpaceBMean, 64 * 248, 40) << c.offset;

@@ -128,8 +128,9 @@ TEST(ZeroAndGainFit, NeedsATenthOfTheRowsAsGainPoints) {
     EXPECT_EQ(fit.GainPoints, points);
     EXPECT_EQ(fit.Ok, points == 100);
     EXPECT_EQ(log.Lines().size(), points == 100 ? 0u : 1u);
-    if (points == 99)
+    if (points == 99) {
       EXPECT_EQ(log.Lines()[0], "NOAA: Poor signal, cannot determine gain for NOAA processing!");
+    }
     // The straight line is still fitted with 99 points.
     EXPECT_NEAR(r[500].Gain, 1.5, 1e-3);
     EXPECT_EQ(r[500].ZeroLevel, 2000);
@@ -182,8 +183,12 @@ TEST(ZeroAndGainFit, FallingGainIsHeldAtTheMiddleRow) {
       EXPECT_NEAR(r[y].Gain, std::max(fitted, 1.3), 2e-3) << slope << " row " << y;
     }
     // Rising: the early rows are held, the late ones keep their rise.
-    if (slope > 0) EXPECT_GT(r[999].Gain, r[500].Gain + 0.15);
-    if (slope < 0) EXPECT_FLOAT_EQ(r[999].Gain, float(fit.Gain(500)));
+    if (slope > 0) {
+      EXPECT_GT(r[999].Gain, r[500].Gain + 0.15);
+    }
+    if (slope < 0) {
+      EXPECT_FLOAT_EQ(r[999].Gain, float(fit.Gain(500)));
+    }
   }
 }
 

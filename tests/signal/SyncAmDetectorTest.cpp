@@ -49,7 +49,9 @@ void ExpectTrailerLayout(const std::vector<SCplx>& block, int32_t k) {
   }
   for (size_t i = 0; i < n - 12; ++i) {
     ASSERT_EQ(block[i].im, 0.0f) << i;
-    if (i >= size_t(k)) ASSERT_EQ(block[i].re, 0.0f) << i;
+    if (i >= size_t(k)) {
+      ASSERT_EQ(block[i].re, 0.0f) << i;
+    }
   }
   EXPECT_EQ(DecoderCount(block), k);
   EXPECT_EQ(ValidSampleCount(block.data(), int32_t(n)), k);
