@@ -4,6 +4,23 @@
 #include "controller/ProcessingController.h"
 #include "decoder/SignalVideoDecode.h"
 
+namespace {
+// The decoder builds no picture from fewer rows.
+constexpr int MinimumPictureRows = 60;
+}  // namespace
+
+// A run that yields no picture says why, so the user is not left with an
+// empty result and nothing to act on.
+void TProcessingController::ReportMissingPicture() {
+  const IplImage* raw = FVideoDecoder->RawPicture();
+  const int rows = raw ? raw->height : 0;
+  if (rows == 0)
+    FStatistics.Add("No picture: no line sync was found in the recording.");
+  else if (rows < MinimumPictureRows)
+    FStatistics.Add("No picture: only " + std::to_string(rows) + " lines were decoded, at least " +
+                    std::to_string(MinimumPictureRows) + " are needed.");
+}
+
 bool TProcessingController::PostProcess() {
   FVideoDecoder->SetAutoBlack(FOptions.AutoBlack);
   FVideoDecoder->SetEqualiseHistogram(FOptions.EqualiseHistogram);
@@ -25,6 +42,7 @@ bool TProcessingController::PostProcess() {
     FVideoDecoder->BuildPictures(&FMainPicture, nullptr, &FStatistics, false, false, nullptr,
                                  nullptr, nullptr, nullptr);
   }
+  if (FMainPicture.Empty()) ReportMissingPicture();
   FStatistics.Add("Video post-processing time: " + std::to_string(FVideoDecoder->FinishTime()) +
                   " millisecs (elapsed)");
 

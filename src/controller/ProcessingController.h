@@ -187,6 +187,7 @@ private:
   void OnDecoderProgress(TProgressStage stage, int percent, const std::string& message);
 
   void ApplyBatchOptions(const TBatchOptions& options);
+  void ReportMissingPicture();
 
   // The stages from Signal_source along DataSink, each once.
   std::vector<TSignalProcessor*> ChainStages() const;
