@@ -34,8 +34,19 @@ fi
 
 stem=$(basename "$recording")
 stem=${stem%%.*}
-# Batch mode: source, output name (a final "." lets the program add the
-# extensions); no display needed.
+# The program never overwrites a picture without asking, and headless it
+# cannot ask: clear this recording's earlier pictures from out/ first.
+for ext in jpg png bmp; do
+  rm -f "out/$stem.$ext" "out/$stem-ovl.$ext" "out/$stem-a.$ext" "out/$stem-b.$ext" "out/$stem-c.$ext"
+done
+# Batch mode: source and output name (a final "." lets the program add the
+# extensions).
+status=0
 "$program" -platform offscreen "$recording" "$PWD/out/$stem." || status=$?
 echo "Pictures of $recording:" >&2
-ls -1 "out/$stem"*.* 2>/dev/null | grep -v '\.wav$' >&2 || echo "  (none written)" >&2
+found=0
+for picture in "out/$stem".{jpg,png,bmp} "out/$stem"-{ovl,a,b,c}.{jpg,png,bmp}; do
+  [ -f "$picture" ] && { echo "  $picture" >&2; found=1; }
+done
+[ "$found" -eq 1 ] || echo "  (none written)" >&2
+exit "$status"
