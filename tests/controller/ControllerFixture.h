@@ -3,10 +3,16 @@
 // A controller with its own settings store and data folder in a temporary
 // folder, so tests never touch the user's settings or colour maps.
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "Synth.h"
 #include "controller/ProcessingController.h"
 #include "support/TestPaths.h"
 
@@ -19,7 +25,9 @@ public:
   std::vector<std::string> calls;
   std::vector<std::string> statistics;
   std::vector<std::string> messages;
-  std::vector<std::string> questions;
+  std::vector<std::string> questions;      // titles
+  std::vector<std::string> questionTexts;
+  std::vector<TAskAnswer> questionDefaults;
   int answerOverride = -1;  // a TAskAnswer, or -1 for the default button
 
   void RunStarted(bool picturePath) override {
@@ -42,13 +50,22 @@ public:
     calls.push_back("ShowMessage");
     messages.push_back(caption + ": " + text);
   }
-  TAskAnswer Ask(const std::string& title, const std::string&, TAskButtons,
+  TAskAnswer Ask(const std::string& title, const std::string& text, TAskButtons,
                  TAskAnswer defaultButton) override {
     calls.push_back("Ask");
     questions.push_back(title);
+    questionTexts.push_back(text);
+    questionDefaults.push_back(defaultButton);
     return answerOverride >= 0 ? TAskAnswer(answerOverride) : defaultButton;
   }
-  void ProcessPendingEvents() override { calls.push_back("ProcessPendingEvents"); }
+  // Called on every ProcessPendingEvents, as a window's event loop would run
+  // the user's input in the middle of a run.
+  std::function<void()> onPendingEvents;
+
+  void ProcessPendingEvents() override {
+    calls.push_back("ProcessPendingEvents");
+    if (onPendingEvents) onPendingEvents();
+  }
 };
 
 struct TControllerFixture {
@@ -64,6 +81,74 @@ struct TControllerFixture {
     controller = std::make_unique<TProcessingController>(
         frontEnd, store, TControllerPaths{"/opt/orbitview/Orbitview", dir / "data", {}});
   }
+  // Saving through OutputBaseName writes here rather than beside the shared
+  // recordings.
+  std::filesystem::path UseOutputFolder() {
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    controller->Settings().ImageFolder.SetValue(out.string() + "/");
+    return out;
+  }
 };
+
+// The names of the regular files in a folder, sorted.
+inline std::vector<std::string> FileNamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Recordings shared by every test of the binary: each is written once, on
+// first use, into one folder that lives as long as the program. Tests must
+// not write beside them (see UseOutputFolder).
+inline std::filesystem::path SharedRecording(const std::string& fileName,
+                                             const std::function<synth::Recording()>& make) {
+  static TempDir folder;
+  static std::map<std::string, std::filesystem::path> made;
+  auto found = made.find(fileName);
+  if (found != made.end()) return found->second;
+  const auto path = folder / fileName;
+  synth::WriteWave(path, make());
+  return made[fileName] = path;
+}
+
+inline synth::Recording Synthesized(synth::Format format, double seconds, int headerRate = 11025) {
+  synth::Options options;
+  options.Format = format;
+  options.Seconds = seconds;
+  options.HeaderRate = headerRate;
+  return synth::Synthesize(options);
+}
+
+// Gaussian noise in which no format's tones can be found; seeded.
+inline void FillWithNoise(std::vector<int16_t>& samples, size_t from, size_t to, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 4000.0);
+  for (size_t i = from; i < to && i < samples.size(); ++i)
+    samples[i] = int16_t(std::clamp(noise(random), -32767.0, 32767.0));
+}
+
+// A clean NOAA 14 pass of 120 s: 240 lines, enough for the NOAA products
+// (which need 192 rows). The stem of its name is "noaa".
+inline std::filesystem::path NoaaRecording() {
+  return SharedRecording("noaa.120s.wav", [] { return Synthesized(synth::Format::Noaa, 120); });
+}
+
+inline std::filesystem::path MeteorRecording() {
+  return SharedRecording("meteor.wav", [] { return Synthesized(synth::Format::Meteor, 60); });
+}
+
+// 40 s of noise: no type is recognised at any of the three positions.
+inline std::filesystem::path NoiseRecording() {
+  return SharedRecording("noise.wav", [] {
+    synth::Recording recording = Synthesized(synth::Format::Noaa, 40);
+    FillWithNoise(recording.Samples, 0, recording.Samples.size(), 7);
+    return recording;
+  });
+}
+
 
 }  // namespace testsupport

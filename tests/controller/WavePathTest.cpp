@@ -1,0 +1,343 @@
+// The wave path through the whole chain on synthesized recordings: the
+// statistics of a run in their order, captions, the acceptance test, the
+// second and third analysis positions, the undetermined-type question, the
+// detector configuration and stopping a run.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "ControllerFixture.h"
+#include "decoder/SignalVideoDecode.h"
+#include "support/WaveFileBuilder.h"
+
+namespace {
+
+using testsupport::MeteorRecording;
+using testsupport::NoaaRecording;
+using testsupport::NoiseRecording;
+using testsupport::SharedRecording;
+using testsupport::Synthesized;
+using testsupport::TControllerFixture;
+
+const char* const WrongFileMessage =
+    ": Orbitview expects an 11025 Hz sampling rate wave  file lasting at least 30 seconds.";
+const char* const ProgramTitle = "Orbitview - Quillmoor's weather satellite decoder";
+
+bool Matches(const std::string& line, const char* pattern) {
+  return std::regex_match(line, std::regex(pattern));
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Index of the first line matching pattern, or lines.size().
+size_t FindLine(const std::vector<std::string>& lines, const char* pattern, size_t from = 0) {
+  for (size_t i = from; i < lines.size(); ++i)
+    if (Matches(lines[i], pattern)) return i;
+  return lines.size();
+}
+
+std::string SizeLine(const char* name, const TExtBitmap& picture) {
+  return std::string(name) + " bitmap: " + std::to_string(picture.Width()) + " (W) x  " +
+         std::to_string(picture.Height()) + " (H)";
+}
+
+std::vector<std::string> SizeLines(TProcessingController& c) {
+  return {SizeLine("Main", c.MainPicture()), SizeLine("Channel A", c.ChannelAPicture()),
+          SizeLine("Channel B", c.ChannelBPicture()),
+          SizeLine("Channel C", c.FalseColourPicture())};
+}
+
+std::vector<std::string> Titles(const std::vector<std::string>& calls) {
+  std::vector<std::string> titles;
+  for (const auto& call : calls)
+    if (call.rfind("Title ", 0) == 0) titles.push_back(call.substr(6));
+  return titles;
+}
+
+TEST(WavePath, CompleteNoaaRunWritesItsStatisticsInOrder) {
+  TControllerFixture f;
+  auto& c = *f.controller;
+  ASSERT_TRUE(c.OpenSource(NoaaRecording().string()));
+  const auto& lines = f.frontEnd.statistics;
+  ASSERT_EQ(lines, c.Statistics());
+
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Signal analysis at 0.50 into the file...");
+  const size_t net = FindLine(lines, R"(Net signal analysis time: \d+ msec)");
+  ASSERT_LT(net + 8, lines.size());
+  EXPECT_EQ(FindLine(lines, "  analyser recognised NOAA APT"), net - 1);
+  EXPECT_EQ(lines[net + 1], "Using ACF to measure sampling frequency");
+  EXPECT_TRUE(Matches(lines[net + 2], R"(ACF analysis time: \d+ msec\.)")) << lines[net + 2];
+  EXPECT_EQ(lines[net + 3], "  ACF derived sampling freq: 11025 Hz  (using 0 Hz tone)");
+  EXPECT_EQ(lines[net + 4], "Wave file processing time: " +
+                                std::to_string(c.VideoDecoder().DecodeTime()) +
+                                " millisecs (elapsed)");
+  EXPECT_TRUE(Matches(lines[net + 5], R"(  Signal_source    \d+ ms)")) << lines[net + 5];
+  EXPECT_TRUE(Matches(lines[net + 6], R"(  AM_demod2    \d+ ms)")) << lines[net + 6];
+  EXPECT_TRUE(Matches(lines[net + 7], R"(  Video_decoder    \d+ ms)")) << lines[net + 7];
+
+  // NOAA processing's lines, then the post-processing time, then the sizes.
+  const size_t post = FindLine(lines, "Video post-processing time: .*", net + 8);
+  ASSERT_EQ(post + 5, lines.size());
+  const std::vector<std::string> noaaLines(lines.begin() + long(net) + 8,
+                                           lines.begin() + long(post));
+  EXPECT_TRUE(Contains(noaaLines, "NOAA: Chan A is all sensor 2"));
+  EXPECT_EQ(lines[post], "Video post-processing time: " +
+                             std::to_string(c.VideoDecoder().FinishTime()) +
+                             " millisecs (elapsed)");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + long(post) + 1, lines.end()), SizeLines(c));
+
+  EXPECT_TRUE(c.IsNoaa());
+  EXPECT_EQ(c.MainPicture().Width(), 2080);
+  EXPECT_GT(c.MainPicture().Height(), 200);
+  for (TExtBitmap* channel : {&c.ChannelAPicture(), &c.ChannelBPicture(), &c.FalseColourPicture(),
+                              &c.TemperaturePicture()})
+    EXPECT_FALSE(channel->Empty());
+  EXPECT_TRUE(c.UnsavedResults());
+}
+
+TEST(WavePath, CaptionAndTitleNameTheSourceAndTheSatellite) {
+  TControllerFixture f;
+  auto& c = *f.controller;
+  const std::string source = NoaaRecording().string();
+  ASSERT_TRUE(c.OpenSource(source));
+  const std::string caption = "noaa - NOAA 14 - Quillmoor's weather satellite decoder";
+  EXPECT_EQ(c.SourceStem(), "noaa");
+  EXPECT_EQ(c.Caption(), caption);
+  // An empty ImageFolder is filled with the source's folder; the base name
+  // keeps everything up to the last dot.
+  EXPECT_EQ(c.OutputBaseName(), source.substr(0, source.size() - 3));
+  const auto& calls = f.frontEnd.calls;
+  const auto stem = std::find(calls.begin(), calls.end(), "Caption noaa");
+  ASSERT_NE(stem, calls.end());
+  EXPECT_NE(std::find(stem, calls.end(), "Caption " + caption), calls.end());
+  // The title follows the caption, and returns to the program's at the end
+  // of post-processing.
+  const auto titles = Titles(calls);
+  ASSERT_GE(titles.size(), 2u);
+  EXPECT_EQ(titles.front(), caption);
+  EXPECT_EQ(titles.back(), ProgramTitle);
+  EXPECT_EQ(calls.front(), "RunStarted(wave)");
+  EXPECT_EQ(calls.back(), "RunEnded");
+}
+
+TEST(WavePath, MeteorAfterNoaaGivesOnlyAMainPicture) {
+  TControllerFixture f;
+  auto& c = *f.controller;
+  ASSERT_TRUE(c.OpenSource(NoaaRecording().string()));
+  ASSERT_FALSE(c.ChannelAPicture().Empty());
+
+  ASSERT_TRUE(c.OpenSource(MeteorRecording().string()));
+  EXPECT_EQ(c.Caption(), "meteor - Meteor - Quillmoor's weather satellite decoder");
+  EXPECT_FALSE(c.IsNoaa());
+  EXPECT_EQ(c.VideoDecoder().DecodeParameters(), dpMeteor);
+  EXPECT_EQ(c.MainPicture().Width(), 1060);
+  const auto& lines = f.frontEnd.statistics;
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"Channel A bitmap: 0 (W) x  0 (H)",
+                                      "Channel B bitmap: 0 (W) x  0 (H)",
+                                      "Channel C bitmap: 0 (W) x  0 (H)"}));
+  EXPECT_EQ(FindLine(lines, "NOAA: .*"), lines.size());
+}
+
+TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
+  testsupport::TempDir dir;
+  const auto garbage = dir / "garbage.wav";
+  testsupport::WriteBytes(garbage, std::vector<uint8_t>(200, 'x'));
+  struct TCase {
+    const char* what;
+    std::filesystem::path file;
+    bool accepted;
+    bool message;
+  };
+  const std::vector<TCase> cases = {
+      {"29.9 s", SharedRecording("short.wav", [] { return Synthesized(synth::Format::Noaa, 29.9); }),
+       false, true},
+      {"30.0 s", SharedRecording("thirty.wav", [] { return Synthesized(synth::Format::Noaa, 30); }),
+       true, false},
+      {"22050 Hz", SharedRecording("fast.wav",
+                                   [] { return Synthesized(synth::Format::Noaa, 70, 22050); }),
+       false, true},
+      {"unreadable header", garbage, false, false},
+  };
+  for (const auto& k : cases) {
+    TControllerFixture f;
+    const bool produced = f.controller->OpenSource(k.file.string());
+    const auto& lines = f.frontEnd.statistics;
+    const bool analysed = FindLine(lines, "Net signal analysis time: .*") < lines.size();
+    EXPECT_EQ(analysed, k.accepted) << k.what;
+    if (!k.accepted) {
+      EXPECT_FALSE(produced) << k.what;
+      EXPECT_TRUE(lines.empty()) << k.what;
+      EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded") << k.what;
+      EXPECT_FALSE(f.controller->Running()) << k.what;
+    }
+    EXPECT_EQ(f.frontEnd.messages,
+              k.message ? std::vector<std::string>{WrongFileMessage} : std::vector<std::string>{})
+        << k.what;
+  }
+}
+
+// A NOAA pass of `seconds` with noise over [noiseFrom, noiseTo) seconds.
+synth::Recording NoaaWithNoise(double seconds, double noiseFrom, double noiseTo) {
+  synth::Recording recording = Synthesized(synth::Format::Noaa, seconds);
+  testsupport::FillWithNoise(recording.Samples, size_t(noiseFrom * 11025),
+                             size_t(noiseTo * 11025), 3);
+  return recording;
+}
+
+TEST(WavePath, UnrecognisedMiddleIsRetriedAtFourThenSixTenths) {
+  // 109 s: the 9 s stretch analysed starts at 40 s for 0.4, 50 s for 0.5
+  // and 60 s for 0.6.
+  struct TCase {
+    const char* name;
+    double noiseFrom, noiseTo;
+    std::vector<std::string> analyses;
+  };
+  const std::vector<TCase> cases = {
+      {"pass-then-noise.wav", 49.5, 109, {"0.50", "0.40"}},
+      {"noise-then-pass.wav", 0, 59.5, {"0.50", "0.40", "0.60"}},
+  };
+  for (const auto& k : cases) {
+    const auto file =
+        SharedRecording(k.name, [&] { return NoaaWithNoise(109, k.noiseFrom, k.noiseTo); });
+    TControllerFixture f;
+    EXPECT_TRUE(f.controller->OpenSource(file.string())) << k.name;
+    EXPECT_TRUE(f.controller->IsNoaa()) << k.name;
+    EXPECT_TRUE(f.frontEnd.questions.empty()) << k.name;
+    const auto& lines = f.frontEnd.statistics;
+    size_t at = 0;
+    for (const auto& position : k.analyses) {
+      const std::string line = "Signal analysis at " + position + " into the file...";
+      at = FindLine(lines, line.c_str(), at);
+      EXPECT_LT(at, lines.size()) << k.name << ": " << line;
+    }
+    const size_t net = FindLine(lines, "Net signal analysis time: .*");
+    EXPECT_LT(at, net) << k.name;
+    EXPECT_EQ(FindLine(lines, "Signal analysis at .*", at + 1), lines.size()) << k.name;
+    EXPECT_EQ(FindLine(lines, "  analyser recognised NOAA APT"), net - 1) << k.name;
+  }
+}
+
+TEST(WavePath, UndeterminedTypeAnsweredNoKeepsThePreviousPictures) {
+  TControllerFixture f;
+  auto& c = *f.controller;
+  ASSERT_TRUE(c.OpenSource(NoaaRecording().string()));
+  const auto before = SizeLines(c);
+  const std::string caption = c.Caption();
+
+  EXPECT_FALSE(c.OpenSource(NoiseRecording().string()));
+  EXPECT_EQ(f.frontEnd.questions,
+            std::vector<std::string>{"Orbitview cannot determine satellite type"});
+  ASSERT_EQ(f.frontEnd.questionDefaults.size(), 1u);
+  EXPECT_EQ(f.frontEnd.questionDefaults[0], aaNo);
+  EXPECT_NE(f.frontEnd.questionTexts[0].find("Continue processing as a NOAA satellite?"),
+            std::string::npos);
+  // Nothing decoded: the sizes are those of the previous run, the names stay.
+  const auto& lines = f.frontEnd.statistics;
+  EXPECT_EQ(FindLine(lines, "Wave file processing time: .*"), lines.size());
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), before);
+  EXPECT_EQ(SizeLines(c), before);
+  EXPECT_EQ(c.SourceStem(), "noaa");
+  EXPECT_EQ(c.Caption(), caption);
+  EXPECT_TRUE(c.IsNoaa());
+  EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded");
+}
+
+TEST(WavePath, UndeterminedTypeAnsweredYesIsDecodedAsNoaa) {
+  TControllerFixture f;
+  auto& c = *f.controller;
+  ASSERT_TRUE(c.OpenSource(MeteorRecording().string()));
+  f.frontEnd.answerOverride = aaYes;
+  c.OpenSource(NoiseRecording().string());
+  EXPECT_EQ(f.frontEnd.questions.size(), 1u);
+  EXPECT_TRUE(c.IsNoaa());
+  EXPECT_EQ(c.VideoDecoder().DecodeParameters(), dpNOAAapt);
+  EXPECT_EQ(c.Caption(), "noise - NOAA 14 - Quillmoor's weather satellite decoder");
+  const auto& lines = f.frontEnd.statistics;
+  EXPECT_LT(FindLine(lines, "Wave file processing time: .*"), lines.size());
+  // All three positions were tried before asking.
+  EXPECT_LT(FindLine(lines, R"(Signal analysis at 0\.60 into the file\.\.\.)"), lines.size());
+}
+
+TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
+  const auto resurs = SharedRecording("resurs.wav",
+                                      [] { return Synthesized(synth::Format::Resurs, 60); });
+  struct TCase {
+    std::filesystem::path file;
+    bool inputFilter;
+    int32_t bandwidth, taps;
+  };
+  const std::vector<TCase> cases = {
+      {MeteorRecording(), false, 1350, 21}, {NoaaRecording(), false, 1350, 21},
+      {MeteorRecording(), true, 1250, 47},  {resurs, true, 1250, 47},
+      {NoaaRecording(), true, 1100, 47},
+  };
+  for (const auto& k : cases) {
+    TControllerFixture f;
+    auto& c = *f.controller;
+    c.Options().InputFilter = k.inputFilter;
+    const std::string what = k.file.filename().string() + (k.inputFilter ? " filter" : "");
+    EXPECT_TRUE(c.OpenSource(k.file.string())) << what;
+    EXPECT_EQ(c.AmDemod().Bandwidth(), k.bandwidth) << what;
+    EXPECT_EQ(c.AmDemod().FilterTaps(), k.taps) << what;
+    EXPECT_EQ(c.AmDemod().SampleRate(), 11025) << what;
+    EXPECT_EQ(c.AmDemod().CarrierFrequency(), 2400) << what;
+    EXPECT_EQ(c.SignalSource().DataSink(), &c.AmDemod()) << what;
+    EXPECT_FALSE(c.VideoDecoder().TapeInput()) << what;
+  }
+}
+
+TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
+  TControllerFixture f;
+  auto& c = *f.controller;
+  c.Settings().SampleRate.SetValue(11030);
+  c.Options().TapeInput = true;
+  EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
+  EXPECT_EQ(c.SignalSource().DataSink(), &c.AmSyncDet());
+  EXPECT_EQ(c.AmSyncDet().DataSink(), static_cast<TSignalProcessor*>(&c.VideoDecoder()));
+  EXPECT_TRUE(c.VideoDecoder().TapeInput());
+  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 9604);  // 11030 x 9600 / 11025, truncated
+  EXPECT_EQ(c.AmSyncDet().Bandwidth(), 1350);
+  EXPECT_EQ(c.AmSyncDet().FilterTaps(), 21);
+  EXPECT_EQ(c.AmSyncDet().SampleRate(), 11025);
+
+  // The next run without tape input re-points the source and the rate.
+  c.Options().TapeInput = false;
+  EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
+  EXPECT_EQ(c.SignalSource().DataSink(), &c.AmDemod());
+  EXPECT_FALSE(c.VideoDecoder().TapeInput());
+  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11030);
+}
+
+// The percentage of the last replay progress shown, or -1.
+int ReplayPercent(const std::vector<std::string>& calls) {
+  const std::string replay = "Progress Processing wave file ";
+  for (auto call = calls.rbegin(); call != calls.rend(); ++call)
+    if (call->rfind(replay, 0) == 0) return std::stoi(call->substr(replay.size()));
+  return -1;
+}
+
+TEST(WavePath, StopRequestedDuringTheReplayPostProcessesWhatWasDecoded) {
+  TControllerFixture full;
+  ASSERT_TRUE(full.controller->OpenSource(NoaaRecording().string()));
+  const int fullHeight = full.controller->MainPicture().Height();
+
+  TControllerFixture f;
+  auto& c = *f.controller;
+  // Esc pressed while the window handles its events half-way through.
+  f.frontEnd.onPendingEvents = [&] {
+    if (ReplayPercent(f.frontEnd.calls) >= 50) c.SetStopRequested(true);
+  };
+  EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
+  EXPECT_GT(c.MainPicture().Height(), 0);
+  EXPECT_LT(c.MainPicture().Height(), fullHeight * 3 / 4);
+  EXPECT_EQ(Titles(f.frontEnd.calls).back(), ProgramTitle);
+}
+
+}  // namespace
