@@ -12,9 +12,19 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   const int32_t format = FSettings->OutputFormat.Value();
   const TOutputNames names = OutputNamesFor(fileName, format, FOptions.ChannelJpeg);
 
+  // A missing folder fails every file alike: say so once, by its name,
+  // rather than let each writer report a failure of its own (the JPEG
+  // writers would blame the JPEG library).
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(names.Main).parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    FFrontEnd.ShowMessage(
+        "Cannot save the result pictures: the folder " + folder.string() + " does not exist.", "");
+    return false;
+  }
+
   // The main picture of a reprocessed picture file is that file itself.
   bool writeMain = !FPictureSource;
-  std::error_code ec;
   if (writeMain && std::filesystem::exists(names.Main, ec)) {
     writeMain = FFrontEnd.Ask("Overwrite existing file?",
                               "The file " + names.Main + " already exists.  " +

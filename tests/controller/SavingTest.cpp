@@ -1,0 +1,223 @@
+// The saving policy on a decoded NOAA pass: which files are written under
+// which names and formats, the overwrite and unsaved-results questions, and
+// failures that must not pass for success.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ControllerFixture.h"
+#include "picture/JpegFiles.h"
+
+namespace {
+
+using testsupport::FileNamesIn;
+using testsupport::NoaaRecording;
+using testsupport::TControllerFixture;
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Text(const std::filesystem::path& path) {
+  const auto bytes = ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// The format a file's first bytes announce: "bmp", "jpg", "png" or "?".
+std::string Signature(const std::filesystem::path& path) {
+  const auto b = ReadBytes(path);
+  if (b.size() > 2 && b[0] == 'B' && b[1] == 'M') return "bmp";
+  if (b.size() > 2 && b[0] == 0xFF && b[1] == 0xD8) return "jpg";
+  if (b.size() > 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return "png";
+  return "?";
+}
+
+uint32_t LittleEndian(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | b.at(at + size_t(i));
+  return value;
+}
+
+bool SamePixels(const TExtBitmap& a, const TExtBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
+    return false;
+  for (int y = 0; y < a.Height(); ++y)
+    if (!std::equal(a.ScanLine(y), a.ScanLine(y) + a.RowBytes(), b.ScanLine(y))) return false;
+  return true;
+}
+
+// A controller that has decoded the shared NOAA pass, saving into its own
+// output folder.
+struct TDecodedNoaa : TControllerFixture {
+  std::filesystem::path out = UseOutputFolder();
+  TDecodedNoaa() {
+    EXPECT_TRUE(controller->OpenSource(NoaaRecording().string()));
+    EXPECT_EQ(controller->OutputBaseName(), (out / "noaa.120s.").string());
+  }
+  std::filesystem::path Out(const std::string& name) const { return out / name; }
+};
+
+TEST(Saving, FilesFollowTheOutputFormatAndTheChannelOption) {
+  TDecodedNoaa f;
+  auto& c = *f.controller;
+  struct TCase {
+    int32_t outputFormat;
+    bool channelJpeg;
+    std::string main, channels;  // extensions
+  };
+  const std::vector<TCase> cases = {
+      {1, true, "jpg", "jpg"}, {1, false, "jpg", "bmp"}, {0, true, "bmp", "jpg"},
+      {2, true, "png", "jpg"}, {2, false, "png", "bmp"},
+  };
+  for (const auto& k : cases) {
+    const std::string what = std::to_string(k.outputFormat) + (k.channelJpeg ? " jpeg" : " bmp");
+    const auto folder = f.dir / ("format" + std::to_string(k.outputFormat) + k.channels);
+    std::filesystem::create_directory(folder);
+    c.Settings().OutputFormat.SetValue(k.outputFormat);
+    c.Options().ChannelJpeg = k.channelJpeg;
+    EXPECT_TRUE(c.SaveResults((folder / "pass0612.").string())) << what;
+    EXPECT_EQ(FileNamesIn(folder),
+              (std::vector<std::string>{"pass0612-a." + k.channels, "pass0612-b." + k.channels,
+                                        "pass0612-c." + k.channels, "pass0612." + k.main}))
+        << what;
+    for (const auto& name : FileNamesIn(folder))
+      EXPECT_EQ(Signature(folder / name), name.substr(name.size() - 3)) << what << ": " << name;
+  }
+  EXPECT_TRUE(f.frontEnd.questions.empty());
+  EXPECT_TRUE(f.frontEnd.messages.empty());
+  EXPECT_FALSE(c.UnsavedResults());
+}
+
+TEST(Saving, WrittenFilesHoldTheResultPictures) {
+  TDecodedNoaa f;
+  auto& c = *f.controller;
+  c.Settings().OutputFormat.SetValue(ofPNG);
+  c.Options().ChannelJpeg = false;
+  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+
+  // PNG and BMP are lossless: the files read back as the pictures.
+  const auto png = ReadBytes(f.Out("noaa.120s.png"));
+  const std::string sourceChunk = std::string("tEXtSource") + '\0' + "Orbitview";
+  EXPECT_NE(std::search(png.begin(), png.end(), sourceChunk.begin(), sourceChunk.end()), png.end());
+  TExtBitmap channelA;
+  channelA.LoadFromFile(f.Out("noaa.120s-a.bmp").string());
+  EXPECT_TRUE(SamePixels(channelA, c.ChannelAPicture()));
+  TExtBitmap falseColour;
+  falseColour.LoadFromFile(f.Out("noaa.120s-c.bmp").string());
+  EXPECT_TRUE(SamePixels(falseColour, c.FalseColourPicture()));
+  // The 24-bit false-colour file carries no colour table.
+  const auto bmp = ReadBytes(f.Out("noaa.120s-c.bmp"));
+  EXPECT_EQ(LittleEndian(bmp, 28, 2), 24u);
+  EXPECT_EQ(LittleEndian(bmp, 46, 4), 0u);
+  EXPECT_EQ(LittleEndian(bmp, 10, 4), 54u);
+
+  // The JPEG main picture has the main picture's size.
+  c.Settings().OutputFormat.SetValue(ofJPEG);
+  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+  TExtBitmap main;
+  LoadJpegFile(f.Out("noaa.120s.jpg").string(), main);
+  EXPECT_EQ(main.Width(), c.MainPicture().Width());
+  EXPECT_EQ(main.Height(), c.MainPicture().Height());
+}
+
+TEST(Saving, SecondSaveAsksBeforeReplacingTheMainPictureOnly) {
+  TDecodedNoaa f;
+  auto& c = *f.controller;
+  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(f.frontEnd.questions.empty());
+  const auto main = f.Out("noaa.120s.jpg");
+  for (const char* name : {"noaa.120s.jpg", "noaa.120s-a.jpg", "noaa.120s-c.jpg"})
+    WriteText(f.Out(name), "earlier");
+
+  // The default answer, No, keeps the main file; the others are replaced.
+  EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Overwrite existing file?"});
+  EXPECT_EQ(f.frontEnd.questionTexts[0],
+            "The file " + main.string() + " already exists.  Do you wish to overwrite the existing file?");
+  EXPECT_EQ(f.frontEnd.questionDefaults[0], aaNo);
+  EXPECT_EQ(Text(main), "earlier");
+  EXPECT_EQ(Signature(f.Out("noaa.120s-a.jpg")), "jpg");
+  EXPECT_EQ(Signature(f.Out("noaa.120s-c.jpg")), "jpg");
+  EXPECT_FALSE(c.UnsavedResults());
+
+  f.frontEnd.answerOverride = aaYes;
+  EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_EQ(f.frontEnd.questions.size(), 2u);
+  EXPECT_EQ(Signature(main), "jpg");
+}
+
+TEST(Saving, NameWithAnotherExtensionWritesOnlyTheChannelPictures) {
+  TDecodedNoaa f;
+  EXPECT_TRUE(f.controller->SaveResults(f.Out("pass.tif").string()));
+  EXPECT_EQ(FileNamesIn(f.out),
+            (std::vector<std::string>{"pass-a.jpg", "pass-b.jpg", "pass-c.jpg"}));
+}
+
+TEST(Saving, MissingOutputFolderIsReportedAndLeavesTheResultsUnsaved) {
+  TDecodedNoaa f;
+  auto& c = *f.controller;
+  const auto missing = f.dir / "no such folder";
+  EXPECT_FALSE(c.SaveResults((missing / "pass.").string()));
+  ASSERT_EQ(f.frontEnd.messages.size(), 1u);
+  EXPECT_NE(f.frontEnd.messages[0].find(missing.string()), std::string::npos)
+      << f.frontEnd.messages[0];
+  EXPECT_NE(f.frontEnd.messages[0].find("does not exist"), std::string::npos)
+      << f.frontEnd.messages[0];
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_TRUE(c.UnsavedResults());
+}
+
+TEST(Saving, MainPictureThatCannotBeWrittenKeepsTheResultsUnsaved) {
+  TDecodedNoaa f;
+  auto& c = *f.controller;
+  // A folder where the main file should go: every attempt to write it fails.
+  std::filesystem::create_directory(f.Out("noaa.120s.jpg"));
+  f.frontEnd.answerOverride = aaYes;
+  EXPECT_FALSE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_EQ(f.frontEnd.messages.size(), 1u);
+  EXPECT_TRUE(c.UnsavedResults());
+  // The other files are still written.
+  for (const char* name : {"noaa.120s-a.jpg", "noaa.120s-b.jpg", "noaa.120s-c.jpg"})
+    EXPECT_EQ(Signature(f.Out(name)), "jpg") << name;
+}
+
+TEST(Saving, NothingToSaveWritesNothing) {
+  TControllerFixture f;
+  const auto out = f.UseOutputFolder();
+  EXPECT_TRUE(f.controller->SaveResults((out / "pass.").string()));
+  EXPECT_TRUE(FileNamesIn(out).empty());
+  EXPECT_TRUE(f.frontEnd.calls.empty());
+}
+
+TEST(Saving, OfferToSaveUnsavedAsksOnceAndClearsTheFlag) {
+  TDecodedNoaa f;
+  auto& c = *f.controller;
+  ASSERT_TRUE(c.UnsavedResults());
+  f.frontEnd.answerOverride = aaNo;
+  c.OfferToSaveUnsaved();
+  EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Unsaved image?"});
+  EXPECT_EQ(f.frontEnd.questionTexts[0], "The image data has changed.  Do you want to save it?");
+  EXPECT_FALSE(c.UnsavedResults());
+  EXPECT_TRUE(FileNamesIn(f.out).empty());
+  c.OfferToSaveUnsaved();  // nothing unsaved: no question
+  EXPECT_EQ(f.frontEnd.questions.size(), 1u);
+
+  // Results built again are unsaved again; Yes saves under OutputBaseName.
+  ASSERT_TRUE(c.PostProcess());
+  EXPECT_TRUE(c.UnsavedResults());
+  f.frontEnd.answerOverride = aaYes;
+  c.OfferToSaveUnsaved();
+  EXPECT_EQ(f.frontEnd.questions.size(), 2u);
+  EXPECT_FALSE(c.UnsavedResults());
+  EXPECT_EQ(FileNamesIn(f.out),
+            (std::vector<std::string>{"noaa.120s-a.jpg", "noaa.120s-b.jpg", "noaa.120s-c.jpg",
+                                      "noaa.120s.jpg"}));
+}
+
+}  // namespace
