@@ -1,0 +1,180 @@
+// The command line through the controller: the open forms, batch runs that
+// save and report by their exit code, option letters that govern one run
+// only, and the failures that leave the exit code at 1.
+
+#include <gtest/gtest.h>
+
+#include "ControllerFixture.h"
+#include "decoder/SignalVideoDecode.h"
+
+namespace {
+
+using testsupport::FileNamesIn;
+using testsupport::MeteorRecording;
+using testsupport::NoaaRecording;
+using testsupport::NoiseRecording;
+using testsupport::SharedRecording;
+using testsupport::Synthesized;
+using testsupport::TControllerFixture;
+
+const std::string KeyPath = "\\Software\\Quillmoor\\Orbitview";
+
+TEST(BatchMode, SavesEveryResultUnderTheOutputNameAndExitsZero) {
+  struct TCase {
+    std::filesystem::path source;
+    std::vector<std::string> files;
+  };
+  const std::vector<TCase> cases = {
+      {NoaaRecording(), {"out-a.jpg", "out-b.jpg", "out-c.jpg", "out.jpg"}},
+      {MeteorRecording(), {"out.jpg"}},
+  };
+  for (const auto& k : cases) {
+    TControllerFixture f;
+    auto& c = *f.controller;
+    const auto out = f.UseOutputFolder();
+    EXPECT_EQ(c.RunCommandLine({k.source.string(), (out / "out.").string()}), 0) << k.source;
+    EXPECT_EQ(FileNamesIn(out), k.files) << k.source;
+    EXPECT_TRUE(c.BatchMode());
+    EXPECT_FALSE(c.UnsavedResults());  // closing does not ask
+    EXPECT_TRUE(f.frontEnd.questions.empty());
+    EXPECT_EQ(f.frontEnd.calls.back(), "Title Orbitview - Quillmoor's weather satellite decoder");
+  }
+}
+
+TEST(BatchMode, OpenFormsDecodeWithTheDirectionAndSaveNothing) {
+  struct TCase {
+    std::vector<std::string> extra;
+    bool northbound;
+  };
+  const std::vector<TCase> cases = {{{}, false}, {{"n"}, true}, {{"N"}, true}, {{"s"}, false}};
+  for (const auto& k : cases) {
+    TControllerFixture f;
+    auto& c = *f.controller;
+    const auto in = f.dir / "in";
+    std::filesystem::create_directory(in);
+    const auto source = in / "pass.wav";
+    std::filesystem::copy_file(NoaaRecording(), source);
+    c.Options().Northbound = false;  // as the menu left it; only N changes it
+    std::vector<std::string> args{source.string()};
+    args.insert(args.end(), k.extra.begin(), k.extra.end());
+    const std::string what = args.size() > 1 ? args[1] : "source alone";
+
+    EXPECT_EQ(c.RunCommandLine(args), 0) << what;
+    EXPECT_EQ(c.VideoDecoder().Northbound(), k.northbound) << what;
+    EXPECT_EQ(c.SourceFileName(), source.string()) << what;
+    EXPECT_FALSE(c.BatchMode()) << what;
+    EXPECT_TRUE(c.UnsavedResults()) << what;  // the window offers to save them
+    EXPECT_EQ(FileNamesIn(in), std::vector<std::string>{"pass.wav"}) << what;
+  }
+}
+
+TEST(BatchMode, OptionLettersGovernTheRunButNeverReachTheSettings) {
+  TControllerFixture f;
+  f.controller.reset();  // it would write its own values back over these
+  // Stored choices that the batch defaults override for the run.
+  for (const char* name : {"InputFilter", "TapeInput", "LargeImage"})
+    f.store.WriteInteger(KeyPath, name, 1);
+  for (const char* name : {"NoaaJpegOutput", "CropNoise"}) f.store.WriteInteger(KeyPath, name, 0);
+  f.store.WriteInteger(KeyPath, "NoaaColourMapIndex", 1);
+  f.Restart();
+  auto& c = *f.controller;
+  const auto out = f.UseOutputFolder();
+
+  // A recorder that really sampled at 11030 Hz.
+  const auto fast = SharedRecording("noaa.11030.wav", [] {
+    synth::Options options;
+    options.TrueRate = 11030;
+    options.Sensor = synth::SensorModel::Noaa15;
+    return synth::Synthesize(options);
+  });
+  EXPECT_EQ(c.RunCommandLine({fast.string(), (out / "out.png").string(), "k", "f11030", "g2.2",
+                              "c2", "mnoaa15"}),
+            0);
+  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11030);
+  EXPECT_EQ(c.VideoDecoder().Gamma(), 2.2f);
+  EXPECT_EQ(c.VideoDecoder().Sharpen(), shSharpenMore);
+  EXPECT_EQ(c.VideoDecoder().GetSensorModel(), smNOAA15);
+  EXPECT_EQ(c.Caption(), "noaa - NOAA 15 - Quillmoor's weather satellite decoder");
+  EXPECT_TRUE(f.frontEnd.questions.empty());
+  // Batch defaults: no input filter, no tape input, 2080-word lines, channel
+  // pictures as JPEG, the first colour map.
+  EXPECT_EQ(c.SignalSource().DataSink(), &c.AmDemod());
+  EXPECT_EQ(c.AmDemod().FilterTaps(), 21);
+  EXPECT_EQ(c.MainPicture().Width(), 2080);
+  EXPECT_EQ(c.CurrentColourMapIndex(), 0);
+  EXPECT_EQ(FileNamesIn(out),
+            (std::vector<std::string>{"out-a.jpg", "out-b.jpg", "out-c.jpg", "out.png"}));
+
+  // At the next start every setting has its stored value.
+  f.Restart();
+  const auto& s = f.controller->Settings();
+  EXPECT_EQ(s.SampleRate.Value(), 11025);
+  EXPECT_EQ(s.GammaCorrect.Value(), 1);
+  EXPECT_EQ(s.Sharpen.Value(), 1);
+  EXPECT_EQ(s.SatelliteModel.Value(), 2);
+  EXPECT_TRUE(s.InputFilter.Value());
+  EXPECT_TRUE(s.TapeInput.Value());
+  EXPECT_TRUE(s.LargeImage.Value());
+  EXPECT_FALSE(s.NoaaJpegOutput.Value());
+  EXPECT_FALSE(s.CropNoise.Value());
+  EXPECT_TRUE(s.EqualiseHistogram.Value());
+  EXPECT_EQ(s.NoaaColourMapIndex.Value(), 1);
+  EXPECT_EQ(f.controller->VideoDecoder().RXSampleRate(), 11025);
+  EXPECT_EQ(f.controller->VideoDecoder().Sharpen(), shSharpen);
+}
+
+TEST(BatchMode, SecondColourMapForTheRunOnly) {
+  TControllerFixture f;
+  const auto out = f.UseOutputFolder();
+  ASSERT_EQ(f.controller->ColourMaps().size(), 2u);
+  EXPECT_EQ(f.controller->RunCommandLine(
+                {NoaaRecording().string(), (out / "out.").string(), "2HLS", "2b"}),
+            0);
+  EXPECT_EQ(f.controller->CurrentColourMapIndex(), 1);
+  EXPECT_EQ(FileNamesIn(out),
+            (std::vector<std::string>{"out-a.bmp", "out-b.bmp", "out-c.bmp", "out.jpg"}));
+  f.Restart();
+  EXPECT_EQ(f.controller->Settings().NoaaColourMapIndex.Value(), 0);
+  EXPECT_EQ(f.controller->CurrentColourMapIndex(), 0);
+}
+
+TEST(BatchMode, SourcesThatGiveNoPictureOrCannotBeSavedExitOne) {
+  const auto shortFile =
+      SharedRecording("short.wav", [] { return Synthesized(synth::Format::Noaa, 29.9); });
+  struct TCase {
+    const char* what;
+    std::string source;
+    std::string output;  // relative to the output folder
+    size_t messages;
+  };
+  const std::vector<TCase> cases = {
+      {"unknown extension", "notes.txt", "out.", 0},
+      {"29.9 s", shortFile.string(), "out.", 1},
+      {"undetermined type", NoiseRecording().string(), "out.", 0},
+      {"missing output folder", NoaaRecording().string(), "missing/out.", 1},
+  };
+  for (const auto& k : cases) {
+    TControllerFixture f;
+    const auto out = f.UseOutputFolder();
+    EXPECT_EQ(f.controller->RunCommandLine({k.source, (out / k.output).string()}), 1) << k.what;
+    EXPECT_TRUE(f.frontEnd.questions.empty()) << k.what;  // never asked in batch mode
+    EXPECT_EQ(f.frontEnd.messages.size(), k.messages) << k.what;
+    EXPECT_TRUE(FileNamesIn(out).empty()) << k.what;
+    EXPECT_FALSE(f.controller->UnsavedResults()) << k.what;
+  }
+}
+
+TEST(BatchMode, ExistingMainFileIsAskedAboutAndKeptByDefault) {
+  TControllerFixture f;
+  const auto out = f.UseOutputFolder();
+  const std::vector<std::string> args{MeteorRecording().string(), (out / "out.").string()};
+  ASSERT_EQ(f.controller->RunCommandLine(args), 0);
+  const auto written = std::filesystem::last_write_time(out / "out.jpg");
+  f.Restart();
+  // Declining to overwrite is the user's choice, not a failure.
+  EXPECT_EQ(f.controller->RunCommandLine(args), 0);
+  EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Overwrite existing file?"});
+  EXPECT_EQ(std::filesystem::last_write_time(out / "out.jpg"), written);
+}
+
+}  // namespace
