@@ -1,0 +1,133 @@
+// Cost of a whole batch run as the program makes it: a synthesized
+// 15-minute NOAA pass (30 dB SNR) read from its wave file, analysed,
+// measured, decoded, post-processed into the NOAA products and saved, the
+// main picture as JPEG or PNG and the channel pictures as JPEG, through
+// RunCommandLine with a silent front end. "x_realtime" is pass seconds per
+// second of run time (one core); "peak_MiB" the process's peak resident
+// memory during one run (VmHWM, reset before each run) and "start_MiB" the
+// resident memory it starts from (the program's code and libraries, the
+// controller and its colour maps).
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "Synth.h"
+#include "controller/ProcessingController.h"
+
+namespace {
+
+constexpr double PassSeconds = 15 * 60;
+
+class TSilentFrontEnd : public TFrontEnd {
+public:
+  void RunStarted(bool) override {}
+  void RunEnded() override {}
+  void StatisticsCleared() override {}
+  void StatisticsLine(const std::string&) override {}
+  void CaptionChanged(const std::string&) override {}
+  void TitleChanged(const std::string&) override {}
+  void ProgressShown(const std::string&, int) override {}
+  void ProgressHidden() override {}
+  void ResultsChanged() override {}
+  void ShowMessage(const std::string& text, const std::string&) override { Messages += text; }
+  TAskAnswer Ask(const std::string&, const std::string&, TAskButtons,
+                 TAskAnswer defaultButton) override {
+    return defaultButton;
+  }
+  void ProcessPendingEvents() override {}
+  std::string Messages;
+};
+
+// A folder of its own holding the pass, the settings, the colour maps and
+// the pictures; removed at exit.
+struct TBenchFolder {
+  std::filesystem::path Path = std::filesystem::temp_directory_path() /
+                               ("orbitview-batch-bench-" + std::to_string(getpid()));
+  std::filesystem::path Pass = Path / "pass.wav";
+  TBenchFolder() {
+    std::filesystem::create_directories(Path / "out");
+    synth::Options options;
+    options.Seconds = PassSeconds;
+    options.Impair.SnrDb = 30.0;
+    synth::WriteWave(Pass, synth::Synthesize(options));
+    malloc_trim(0);  // the synthesizer's buffers are not the run's memory
+  }
+  ~TBenchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+};
+
+const TBenchFolder& Folder() {
+  static const TBenchFolder folder;
+  return folder;
+}
+
+// Lets VmHWM start again from the current resident size; false when the
+// kernel does not offer it (the peak is then that of the whole process).
+bool ResetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  return bool(clear.flush());
+}
+
+// A figure of /proc/self/status in KiB ("VmHWM:" the peak, "VmRSS:" the
+// present resident size), or 0.
+double StatusKiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size()));
+  return 0;
+}
+
+void BM_BatchDecodeNoaaPass(benchmark::State& state, const std::string& extension) {
+  const TBenchFolder& folder = Folder();
+  const std::filesystem::path out = folder.Path / "out";
+  const std::string output = (out / ("pass" + extension)).string();
+  double peakKiB = 0;
+  double startKiB = 0;
+  bool peakReset = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    TSilentFrontEnd frontEnd;
+    TSettingsStore store(folder.Path / "settings.json");
+    auto controller = std::make_unique<TProcessingController>(
+        frontEnd, store, TControllerPaths{"orbitview", folder.Path / "data", {}});
+    malloc_trim(0);  // memory an earlier run freed is not this run's
+    peakReset = ResetPeakMemory() && peakReset;
+    startKiB = std::max(startKiB, StatusKiB("VmRSS:"));
+    state.ResumeTiming();
+
+    const int exitCode = controller->RunCommandLine({folder.Pass.string(), output});
+
+    state.PauseTiming();
+    peakKiB = std::max(peakKiB, StatusKiB("VmHWM:"));
+    if (exitCode != 0 || !std::filesystem::exists(output))
+      state.SkipWithError(("batch run failed: " + frontEnd.Messages).c_str());
+    controller.reset();
+    state.ResumeTiming();
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(PassSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peak_MiB"] = peakKiB / 1024;
+  state.counters["start_MiB"] = startKiB / 1024;
+  if (!peakReset) state.SetLabel("peak of the whole process");
+}
+
+BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg, std::string(".jpg"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, png, std::string(".png"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
