@@ -139,7 +139,8 @@ TEST(Saving, SecondSaveAsksBeforeReplacingTheMainPictureOnly) {
   EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Overwrite existing file?"});
   EXPECT_EQ(f.frontEnd.questionTexts[0],
-            "The file " + main.string() + " already exists.  Do you wish to overwrite the existing file?");
+            "The file " + main.string() +
+                " already exists.  Do you wish to overwrite the existing file?");
   EXPECT_EQ(f.frontEnd.questionDefaults[0], aaNo);
   EXPECT_EQ(Text(main), "earlier");
   EXPECT_EQ(Signature(f.Out("noaa.120s-a.jpg")), "jpg");

@@ -155,8 +155,9 @@ TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
     bool message;
   };
   const std::vector<TCase> cases = {
-      {"29.9 s", SharedRecording("short.wav", [] { return Synthesized(synth::Format::Noaa, 29.9); }),
-       false, true},
+      {"29.9 s",
+       SharedRecording("short.wav", [] { return Synthesized(synth::Format::Noaa, 29.9); }), false,
+       true},
       {"30.0 s", SharedRecording("thirty.wav", [] { return Synthesized(synth::Format::Noaa, 30); }),
        true, false},
       {"22050 Hz", SharedRecording("fast.wav",
@@ -306,6 +307,12 @@ TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   EXPECT_EQ(c.AmSyncDet().Bandwidth(), 1350);
   EXPECT_EQ(c.AmSyncDet().FilterTaps(), 21);
   EXPECT_EQ(c.AmSyncDet().SampleRate(), 11025);
+  // The stage lines follow the chain as it was run.
+  const auto& lines = f.frontEnd.statistics;
+  const size_t stages = FindLine(lines, R"(  Signal_source    \d+ ms)");
+  ASSERT_LT(stages + 2, lines.size());
+  EXPECT_TRUE(Matches(lines[stages + 1], R"(  AM_sync_det    \d+ ms)")) << lines[stages + 1];
+  EXPECT_TRUE(Matches(lines[stages + 2], R"(  Video_decoder    \d+ ms)")) << lines[stages + 2];
 
   // The next run without tape input re-points the source and the rate.
   c.Options().TapeInput = false;
