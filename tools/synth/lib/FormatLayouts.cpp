@@ -11,6 +11,7 @@
 
 #include "Layouts.h"
 #include "Pictures.h"
+#include "SeaScene.h"
 #include "TestScene.h"
 
 namespace synth {
@@ -33,12 +34,19 @@ struct Stretch {
   double StepMs = 0;
 };
 
+// The picture a format sends when none is given.
+enum class BuiltInScene {
+  Test,      // the test scene of grey steps, bars, clouds and checkers
+  RadarSea,  // a side-looking radar picture of the sea: mostly dark, modest contrast
+};
+
 struct FormatSpec {
   double LinesPerSecond;
   int PictureWidth;       // pixels of the picture area
   bool Reversed;          // rows are sent right to left
   bool BottomUp;          // rows are sent last row first
   std::vector<Stretch> Stretches;
+  BuiltInScene Scene = BuiltInScene::Test;
 };
 
 constexpr double White = 255, Black = 0, MidGrey = 128;
@@ -79,10 +87,12 @@ const FormatSpec& SpecOf(Format format) {
       {{Kind::Black, 22.0}, {Kind::White, 33.0}, {Kind::Black, 52.0}, {Kind::Picture, 228.0},
        {Kind::Black, 250.0}}};
   // Okean-O: picture sent right to left, then the white stretch (at 201 of
-  // 250 parts of the line) and the black one (215 to 243 parts).
+  // 250 parts of the line) and the black one (215 to 243 parts). The
+  // satellite's pictures are radar pictures of the sea.
   static const FormatSpec OkeanO = {4, 1120, true, false,
       {{Kind::Sync, 10.0, 12, 1200}, {Kind::Black, 11.0}, {Kind::Picture, 198.0}, {Kind::Black, 199.0},
-       {Kind::White, 214.0}, {Kind::Black, 250.0}}};
+       {Kind::White, 214.0}, {Kind::Black, 250.0}},
+      BuiltInScene::RadarSea};
   // Meteosat: the white reference right after the 7-cycle burst; the picture
   // is sent turned by 180 degrees.
   static const FormatSpec Meteosat = {4, 800, true, true,
@@ -213,7 +223,12 @@ std::unique_ptr<LineLayout> MakeLayout(const Options& options, Truth& truth) {
   for (const LineTruth& line : truth.Lines)
     if (line.Line != truth.MeteosatHeaderLine) ++pictureLines;
   std::optional<Image> given = GivenPicture(options, 0, spec.PictureWidth, pictureLines);
-  truth.Picture = given ? std::move(*given) : VisibleScene(SceneMap(spec.PictureWidth, pictureLines));
+  if (given)
+    truth.Picture = std::move(*given);
+  else if (spec.Scene == BuiltInScene::RadarSea)
+    truth.Picture = RadarSeaScene(spec.PictureWidth, pictureLines);
+  else
+    truth.Picture = VisibleScene(SceneMap(spec.PictureWidth, pictureLines));
   if (options.Contrast != 1)
     for (uint8_t& p : truth.Picture.Pixels)
       p = static_cast<uint8_t>(std::lround(MidGrey + (p - MidGrey) * options.Contrast));

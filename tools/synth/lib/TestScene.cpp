@@ -1,5 +1,7 @@
 #include "TestScene.h"
 
+#include "ValueNoise.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,44 +24,11 @@ constexpr int BarGroupGap = 6;        // pixels
 constexpr std::array<int, 3> LinePeriods = {2, 4, 8};  // lines per bar pair
 constexpr int CloudCell = 24;         // pixels of the coarsest noise octave
 
-// Lattice value noise with smooth interpolation, fixed seed: the scene must
-// not change with the recording's seed.
-double LatticeValue(int64_t x, int64_t y, int octave) {
-  uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-               static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
-               static_cast<uint64_t>(octave + 1) * 0x165667B19E3779F9ull ^ 0x5EEDull;
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return static_cast<double>(h >> 11) / static_cast<double>(1ull << 53);
-}
-
-double SmoothNoise(double x, double y, int octave) {
-  const double fx = std::floor(x), fy = std::floor(y);
-  const int64_t ix = static_cast<int64_t>(fx), iy = static_cast<int64_t>(fy);
-  double tx = x - fx, ty = y - fy;
-  tx = tx * tx * (3 - 2 * tx);
-  ty = ty * ty * (3 - 2 * ty);
-  const double a = LatticeValue(ix, iy, octave), b = LatticeValue(ix + 1, iy, octave);
-  const double c = LatticeValue(ix, iy + 1, octave), d = LatticeValue(ix + 1, iy + 1, octave);
-  return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
-}
-
 // Cloud amount 0 .. 1: four octaves of noise, cut so that about a third of
 // the band is cloud, with soft edges.
 double CloudCover(int x, int y) {
-  double sum = 0, weight = 0, scale = 1.0 / CloudCell, amplitude = 1;
-  for (int octave = 0; octave < 4; ++octave) {
-    sum += amplitude * SmoothNoise(x * scale, y * scale, octave);
-    weight += amplitude;
-    scale *= 2;
-    amplitude *= 0.5;
-  }
-  const double n = sum / weight;
-  const double t = std::clamp((n - 0.48) / 0.18, 0.0, 1.0);
-  return t * t * (3 - 2 * t);
+  const double n = FractalNoise(x, y, 1.0 / CloudCell, 4);
+  return Smoothstep((n - 0.48) / 0.18);
 }
 
 ScenePoint ResolutionPoint(int x, int y, int bandWidth) {
