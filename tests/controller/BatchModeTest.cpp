@@ -139,8 +139,6 @@ TEST(BatchMode, SecondColourMapForTheRunOnly) {
 }
 
 TEST(BatchMode, SourcesThatGiveNoPictureOrCannotBeSavedExitOne) {
-  const auto shortFile =
-      SharedRecording("short.wav", [] { return Synthesized(synth::Format::Noaa, 29.9); });
   struct TCase {
     const char* what;
     std::string source;
@@ -149,7 +147,7 @@ TEST(BatchMode, SourcesThatGiveNoPictureOrCannotBeSavedExitOne) {
   };
   const std::vector<TCase> cases = {
       {"unknown extension", "notes.txt", "out.", 0},
-      {"29.9 s", shortFile.string(), "out.", 1},
+      {"29.9 s", testsupport::ShortRecording().string(), "out.", 1},
       {"undetermined type", NoiseRecording().string(), "out.", 0},
       {"missing output folder", NoaaRecording().string(), "missing/out.", 1},
   };

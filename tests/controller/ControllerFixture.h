@@ -141,6 +141,11 @@ inline std::filesystem::path MeteorRecording() {
   return SharedRecording("meteor.wav", [] { return Synthesized(synth::Format::Meteor, 60); });
 }
 
+// 29.9 s of a NOAA pass at 11025 Hz: 0.1 s too short to be accepted.
+inline std::filesystem::path ShortRecording() {
+  return SharedRecording("short.wav", [] { return Synthesized(synth::Format::Noaa, 29.9); });
+}
+
 // 40 s of noise: no type is recognised at any of the three positions.
 inline std::filesystem::path NoiseRecording() {
   return SharedRecording("noise.wav", [] {

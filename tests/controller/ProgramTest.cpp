@@ -14,10 +14,16 @@ namespace {
 using testsupport::FileNamesIn;
 using testsupport::NoaaRecording;
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+// Appends text as one shell word in single quotes.
+void AppendQuoted(std::string& command, const std::string& text) {
+  command += '\'';
+  for (char c : text) {
+    if (c == '\'')
+      command += "'\\''";
+    else
+      command += c;
+  }
+  command += '\'';
 }
 
 std::string ReadText(const std::filesystem::path& path) {
@@ -43,12 +49,22 @@ struct TProgramRun {
   TProgramRun() { std::filesystem::create_directory(out); }
 
   int Run(const std::vector<std::string>& args) {
-    std::string command = "HOME=" + Quoted(dir.path().string()) +
-                          " XDG_CONFIG_HOME=" + Quoted((dir / "config").string()) +
-                          " XDG_DATA_HOME=" + Quoted((dir / "data").string()) + " " +
-                          Quoted(ORBITVIEW_PROGRAM_EXE);
-    for (const auto& arg : args) command += " " + Quoted(arg);
-    command += " >" + Quoted((dir / "stdout").string()) + " 2>" + Quoted((dir / "stderr").string());
+    std::string command = "HOME=";
+    AppendQuoted(command, dir.path().string());
+    command += " XDG_CONFIG_HOME=";
+    AppendQuoted(command, (dir / "config").string());
+    command += " XDG_DATA_HOME=";
+    AppendQuoted(command, (dir / "data").string());
+    std::vector<std::string> words{ORBITVIEW_PROGRAM_EXE};
+    words.insert(words.end(), args.begin(), args.end());
+    for (const auto& word : words) {
+      command += ' ';
+      AppendQuoted(command, word);
+    }
+    command += " >";
+    AppendQuoted(command, (dir / "stdout").string());
+    command += " 2>";
+    AppendQuoted(command, (dir / "stderr").string());
     const int status = std::system(command.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     stdOut = ReadText(dir / "stdout");
@@ -93,8 +109,6 @@ TEST(Program, BatchRunWritesThePicturesAndPrintsTheStatistics) {
 }
 
 TEST(Program, FailuresExitOneWithTheReasonOnStandardError) {
-  const auto shortFile = testsupport::SharedRecording(
-      "short.wav", [] { return testsupport::Synthesized(synth::Format::Noaa, 29.9); });
   struct TCase {
     const char* what;
     std::string source;
@@ -103,7 +117,7 @@ TEST(Program, FailuresExitOneWithTheReasonOnStandardError) {
   };
   const std::vector<TCase> cases = {
       {"missing output folder", NoaaRecording().string(), "missing/pass.", "does not exist"},
-      {"too short", shortFile.string(), "pass.",
+      {"too short", testsupport::ShortRecording().string(), "pass.",
        "Orbitview expects an 11025 Hz sampling rate wave  file lasting at least 30 seconds."},
       {"missing source", "absent.wav", "pass.", ""},
   };

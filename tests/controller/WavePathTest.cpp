@@ -155,9 +155,7 @@ TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
     bool message;
   };
   const std::vector<TCase> cases = {
-      {"29.9 s",
-       SharedRecording("short.wav", [] { return Synthesized(synth::Format::Noaa, 29.9); }), false,
-       true},
+      {"29.9 s", testsupport::ShortRecording(), false, true},
       {"30.0 s", SharedRecording("thirty.wav", [] { return Synthesized(synth::Format::Noaa, 30); }),
        true, false},
       {"22050 Hz", SharedRecording("fast.wav",
