@@ -37,16 +37,6 @@ synth::Options OptionsFor(Format format, std::optional<double> snrDb, double sec
   return options;
 }
 
-// A dark, low-contrast checkerboard: the Okean-O test asks for more 1200 Hz
-// power relative to the picture's variance than the bright test scene leaves.
-synth::Image DarkCheckerboard() {
-  synth::Image image;
-  image.Width = image.Height = 200;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 200; ++x) image.Pixels.push_back(uint8_t(60 + ((x / 10 + y / 10) % 2) * 30));
-  return image;
-}
-
 bool HasLine(const TStatisticsLines& log, const std::string& line) {
   for (const auto& l : log.Lines())
     if (l == line) return true;
@@ -83,11 +73,13 @@ TEST(SynthRecordings, EveryFormatIsRecognisedCleanAndWithNoise) {
   }
 }
 
-TEST(SynthRecordings, OkeanOWithADarkPictureAndNoise) {
-  for (double snr : {10.0, 6.0}) {
-    synth::Options options = OptionsFor(Format::OkeanO, snr);
-    options.PictureImages.push_back(DarkCheckerboard());
-    TSynthRecording recording(options);
+TEST(SynthRecordings, OkeanOIsRecognisedWithReceiverNoise) {
+  // The Okean-O test wants 1200 Hz power across the whole line, over and
+  // above the short burst: receiver noise provides it. Its dark radar
+  // picture keeps the envelope's variance low, so that the burst still
+  // stands out of the noise.
+  for (double snr : {8.0, 6.0}) {
+    TSynthRecording recording(OptionsFor(Format::OkeanO, snr));
     TSignalAverage average;
     TStatisticsLines log;
     const auto outcome = AnalyseFile(recording.Input(), false, &log, &average, 0.5);
