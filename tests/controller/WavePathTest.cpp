@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "ControllerFixture.h"
 #include "decoder/SignalVideoDecode.h"
 #include "support/WaveFileBuilder.h"
@@ -24,18 +22,24 @@ const char* const WrongFileMessage =
     ": Orbitview expects an 11025 Hz sampling rate wave  file lasting at least 30 seconds.";
 const char* const ProgramTitle = "Orbitview - Quillmoor's weather satellite decoder";
 
-bool Matches(const std::string& line, const char* pattern) {
-  return std::regex_match(line, std::regex(pattern));
+// line is prefix, a decimal number, then suffix.
+bool IsTimed(const std::string& line, const std::string& prefix, const std::string& suffix) {
+  if (line.size() <= prefix.size() + suffix.size() || line.rfind(prefix, 0) != 0 ||
+      line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const auto number = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// Index of the first line matching pattern, or lines.size().
-size_t FindLine(const std::vector<std::string>& lines, const char* pattern, size_t from = 0) {
+// Index of the first line from `from` on that starts with prefix, or lines.size().
+size_t FindLine(const std::vector<std::string>& lines, const std::string& prefix,
+                size_t from = 0) {
   for (size_t i = from; i < lines.size(); ++i)
-    if (Matches(lines[i], pattern)) return i;
+    if (lines[i].rfind(prefix, 0) == 0) return i;
   return lines.size();
 }
 
@@ -66,21 +70,22 @@ TEST(WavePath, CompleteNoaaRunWritesItsStatisticsInOrder) {
 
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Signal analysis at 0.50 into the file...");
-  const size_t net = FindLine(lines, R"(Net signal analysis time: \d+ msec)");
+  const size_t net = FindLine(lines, "Net signal analysis time: ");
   ASSERT_LT(net + 8, lines.size());
+  EXPECT_TRUE(IsTimed(lines[net], "Net signal analysis time: ", " msec")) << lines[net];
   EXPECT_EQ(FindLine(lines, "  analyser recognised NOAA APT"), net - 1);
   EXPECT_EQ(lines[net + 1], "Using ACF to measure sampling frequency");
-  EXPECT_TRUE(Matches(lines[net + 2], R"(ACF analysis time: \d+ msec\.)")) << lines[net + 2];
+  EXPECT_TRUE(IsTimed(lines[net + 2], "ACF analysis time: ", " msec.")) << lines[net + 2];
   EXPECT_EQ(lines[net + 3], "  ACF derived sampling freq: 11025 Hz  (using 0 Hz tone)");
   EXPECT_EQ(lines[net + 4], "Wave file processing time: " +
                                 std::to_string(c.VideoDecoder().DecodeTime()) +
                                 " millisecs (elapsed)");
-  EXPECT_TRUE(Matches(lines[net + 5], R"(  Signal_source    \d+ ms)")) << lines[net + 5];
-  EXPECT_TRUE(Matches(lines[net + 6], R"(  AM_demod2    \d+ ms)")) << lines[net + 6];
-  EXPECT_TRUE(Matches(lines[net + 7], R"(  Video_decoder    \d+ ms)")) << lines[net + 7];
+  EXPECT_TRUE(IsTimed(lines[net + 5], "  Signal_source    ", " ms")) << lines[net + 5];
+  EXPECT_TRUE(IsTimed(lines[net + 6], "  AM_demod2    ", " ms")) << lines[net + 6];
+  EXPECT_TRUE(IsTimed(lines[net + 7], "  Video_decoder    ", " ms")) << lines[net + 7];
 
   // NOAA processing's lines, then the post-processing time, then the sizes.
-  const size_t post = FindLine(lines, "Video post-processing time: .*", net + 8);
+  const size_t post = FindLine(lines, "Video post-processing time: ", net + 8);
   ASSERT_EQ(post + 5, lines.size());
   const std::vector<std::string> noaaLines(lines.begin() + long(net) + 8,
                                            lines.begin() + long(post));
@@ -141,7 +146,7 @@ TEST(WavePath, MeteorAfterNoaaGivesOnlyAMainPicture) {
             (std::vector<std::string>{"Channel A bitmap: 0 (W) x  0 (H)",
                                       "Channel B bitmap: 0 (W) x  0 (H)",
                                       "Channel C bitmap: 0 (W) x  0 (H)"}));
-  EXPECT_EQ(FindLine(lines, "NOAA: .*"), lines.size());
+  EXPECT_EQ(FindLine(lines, "NOAA: "), lines.size());
 }
 
 TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
@@ -167,7 +172,7 @@ TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
     TControllerFixture f;
     const bool produced = f.controller->OpenSource(k.file.string());
     const auto& lines = f.frontEnd.statistics;
-    const bool analysed = FindLine(lines, "Net signal analysis time: .*") < lines.size();
+    const bool analysed = FindLine(lines, "Net signal analysis time: ") < lines.size();
     EXPECT_EQ(analysed, k.accepted) << k.what;
     if (!k.accepted) {
       EXPECT_FALSE(produced) << k.what;
@@ -212,12 +217,12 @@ TEST(WavePath, UnrecognisedMiddleIsRetriedAtFourThenSixTenths) {
     size_t at = 0;
     for (const auto& position : k.analyses) {
       const std::string line = "Signal analysis at " + position + " into the file...";
-      at = FindLine(lines, line.c_str(), at);
+      at = FindLine(lines, line, at);
       EXPECT_LT(at, lines.size()) << k.name << ": " << line;
     }
-    const size_t net = FindLine(lines, "Net signal analysis time: .*");
+    const size_t net = FindLine(lines, "Net signal analysis time: ");
     EXPECT_LT(at, net) << k.name;
-    EXPECT_EQ(FindLine(lines, "Signal analysis at .*", at + 1), lines.size()) << k.name;
+    EXPECT_EQ(FindLine(lines, "Signal analysis at ", at + 1), lines.size()) << k.name;
     EXPECT_EQ(FindLine(lines, "  analyser recognised NOAA APT"), net - 1) << k.name;
   }
 }
@@ -238,7 +243,7 @@ TEST(WavePath, UndeterminedTypeAnsweredNoKeepsThePreviousPictures) {
             std::string::npos);
   // Nothing decoded: the sizes are those of the previous run, the names stay.
   const auto& lines = f.frontEnd.statistics;
-  EXPECT_EQ(FindLine(lines, "Wave file processing time: .*"), lines.size());
+  EXPECT_EQ(FindLine(lines, "Wave file processing time: "), lines.size());
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), before);
   EXPECT_EQ(SizeLines(c), before);
@@ -259,9 +264,9 @@ TEST(WavePath, UndeterminedTypeAnsweredYesIsDecodedAsNoaa) {
   EXPECT_EQ(c.VideoDecoder().DecodeParameters(), dpNOAAapt);
   EXPECT_EQ(c.Caption(), "noise - NOAA 14 - Quillmoor's weather satellite decoder");
   const auto& lines = f.frontEnd.statistics;
-  EXPECT_LT(FindLine(lines, "Wave file processing time: .*"), lines.size());
+  EXPECT_LT(FindLine(lines, "Wave file processing time: "), lines.size());
   // All three positions were tried before asking.
-  EXPECT_LT(FindLine(lines, R"(Signal analysis at 0\.60 into the file\.\.\.)"), lines.size());
+  EXPECT_LT(FindLine(lines, "Signal analysis at 0.60 into the file..."), lines.size());
 }
 
 TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
@@ -307,10 +312,10 @@ TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   EXPECT_EQ(c.AmSyncDet().SampleRate(), 11025);
   // The stage lines follow the chain as it was run.
   const auto& lines = f.frontEnd.statistics;
-  const size_t stages = FindLine(lines, R"(  Signal_source    \d+ ms)");
+  const size_t stages = FindLine(lines, "  Signal_source    ");
   ASSERT_LT(stages + 2, lines.size());
-  EXPECT_TRUE(Matches(lines[stages + 1], R"(  AM_sync_det    \d+ ms)")) << lines[stages + 1];
-  EXPECT_TRUE(Matches(lines[stages + 2], R"(  Video_decoder    \d+ ms)")) << lines[stages + 2];
+  EXPECT_TRUE(IsTimed(lines[stages + 1], "  AM_sync_det    ", " ms")) << lines[stages + 1];
+  EXPECT_TRUE(IsTimed(lines[stages + 2], "  Video_decoder    ", " ms")) << lines[stages + 2];
 
   // The next run without tape input re-points the source and the rate.
   c.Options().TapeInput = false;
