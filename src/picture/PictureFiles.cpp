@@ -42,18 +42,27 @@ void TPictureSaver::Show(const std::string& text) const {
   if (FShowMessage) FShowMessage(text);
 }
 
-bool TPictureSaver::TryJpegQualities(const TExtBitmap& picture, const std::string& fileName,
-                                     std::initializer_list<int> qualities) const {
+TPictureSaver::TJpegOutcome TPictureSaver::TryJpegQualities(
+    const TExtBitmap& picture, const std::string& fileName,
+    std::initializer_list<int> qualities) const {
   for (int quality : qualities) {
+    std::vector<uint8_t> bytes;
     try {
-      const std::vector<uint8_t> bytes = FEncoder(picture, quality);
-      WriteWholeFile(fileName, bytes.data(), bytes.size());
-      return true;
+      bytes = FEncoder(picture, quality);
     } catch (const std::exception&) {
-      // the next, lower quality may still succeed
+      continue;  // the next, lower quality may still succeed
     }
+    // A file that cannot be written is not the encoder's fault, and a lower
+    // quality would not help.
+    try {
+      WriteWholeFile(fileName, bytes.data(), bytes.size());
+    } catch (const std::exception&) {
+      Show("Error saving to file: " + fileName);
+      return TJpegOutcome::WriteFailed;
+    }
+    return TJpegOutcome::Written;
   }
-  return false;
+  return TJpegOutcome::EncoderFailed;
 }
 
 bool TPictureSaver::SavePicture(const TExtBitmap& picture, const std::string& fileName) const {
@@ -69,9 +78,10 @@ bool TPictureSaver::SavePicture(const TExtBitmap& picture, const std::string& fi
   }
   if (extension == ".jpg") {
     // Qualities on libjpeg's 1 .. 100 scale, falling until one is written.
-    if (TryJpegQualities(picture, fileName, {75, 65, 50})) return true;
-    Show("Problem with JPEG library, image not saved!  Try BMP format.");
-    return false;
+    const TJpegOutcome outcome = TryJpegQualities(picture, fileName, {75, 65, 50});
+    if (outcome == TJpegOutcome::EncoderFailed)
+      Show("Problem with JPEG library, image not saved!  Try BMP format.");
+    return outcome == TJpegOutcome::Written;
   }
   if (extension == ".png") {
     if (SavePng(fileName, PngSourceText, picture)) return true;
@@ -83,9 +93,9 @@ bool TPictureSaver::SavePicture(const TExtBitmap& picture, const std::string& fi
 
 bool TPictureSaver::SaveJpeg(const TExtBitmap& picture, const std::string& fileName,
                              int quality) const {
-  if (TryJpegQualities(picture, fileName, {quality, 57, 40})) return true;
-  Show("Problem with JPEG library, image not saved!");
-  return false;
+  const TJpegOutcome outcome = TryJpegQualities(picture, fileName, {quality, 57, 40});
+  if (outcome == TJpegOutcome::EncoderFailed) Show("Problem with JPEG library, image not saved!");
+  return outcome == TJpegOutcome::Written;
 }
 
 bool TPictureSaver::SaveChannelPicture(const TExtBitmap& picture, const std::string& suffix,

@@ -30,13 +30,14 @@ public:
   // quality 75, else 65, else 50, ".png" PNG with the "Source" chunk
   // "Orbitview"; any other extension writes nothing. False when the picture
   // was to be written and was not: a BMP error shows "Error saving to file: "
-  // + fileName, three JPEG failures show "Problem with JPEG library, image not
-  // saved!  Try BMP format.", a PNG file that cannot be created shows the BMP
-  // message too. The errors EncodeGreyPng raises reach the caller.
+  // + fileName, three JPEG encoder failures show "Problem with JPEG library,
+  // image not saved!  Try BMP format.", a JPEG or PNG file that cannot be
+  // written shows the BMP message too. The errors EncodeGreyPng raises reach the caller.
   bool SavePicture(const TExtBitmap& picture, const std::string& fileName) const;
 
-  // JPEG at quality (1 .. 100), else 57, else 40; false after three failures,
-  // having shown "Problem with JPEG library, image not saved!".
+  // JPEG at quality (1 .. 100), else 57, else 40; false after three encoder
+  // failures, having shown "Problem with JPEG library, image not saved!", or
+  // when the file cannot be written ("Error saving to file: " + fileName).
   bool SaveJpeg(const TExtBitmap& picture, const std::string& fileName, int quality) const;
 
   // A NOAA channel or false-colour picture under baseName with its extension
@@ -48,8 +49,10 @@ public:
                           bool jpegOutput, const std::string& baseName) const;
 
 private:
-  // Tries the qualities in turn; true at the first that is written.
-  bool TryJpegQualities(const TExtBitmap& picture, const std::string& fileName,
+  enum class TJpegOutcome { Written, EncoderFailed, WriteFailed };
+  // Tries the qualities in turn until the encoder succeeds, then writes the
+  // file; a write failure is shown at once ("Error saving to file: ").
+  TJpegOutcome TryJpegQualities(const TExtBitmap& picture, const std::string& fileName,
                         std::initializer_list<int> qualities) const;
   void Show(const std::string& text) const;
 

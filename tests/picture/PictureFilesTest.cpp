@@ -125,9 +125,15 @@ TEST_F(PictureFiles, AFileThatCannotBeCreatedIsReportedWithItsName) {
   EXPECT_FALSE(saver.SavePicture(FPicture, png));
   EXPECT_EQ(FMessages,
             (std::vector<std::string>{"Error saving to file: " + bmp, "Error saving to file: " + png}));
-  // JPEG failures of any kind take the fall-backs and end in the JPEG message.
-  EXPECT_FALSE(saver.SavePicture(FPicture, Name("missing/x.jpg")));
-  EXPECT_EQ(FMessages.back(), "Problem with JPEG library, image not saved!  Try BMP format.");
+  // A JPEG file that cannot be written is named too: it is no fault of the
+  // encoder, so the lower qualities are not tried.
+  const std::string jpg = Name("missing/x.jpg");
+  EXPECT_FALSE(saver.SavePicture(FPicture, jpg));
+  EXPECT_FALSE(saver.SaveJpeg(FPicture, jpg, 40));
+  EXPECT_EQ(FMessages, (std::vector<std::string>{"Error saving to file: " + bmp,
+                                                 "Error saving to file: " + png,
+                                                 "Error saving to file: " + jpg,
+                                                 "Error saving to file: " + jpg}));
 }
 
 TEST_F(PictureFiles, ChannelPicturesGoUnderTheSuffixedName) {
