@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "analysis/SignalAnalysis.h"
 #include "controller/OutputNames.h"
@@ -86,7 +87,15 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
 
 bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t& frames) {
   int32_t rate = 0;
-  if (!GetWaveFileInfo(fileName, rate, frames)) return false;
+  if (!GetWaveFileInfo(fileName, rate, frames)) {
+    std::error_code ec;
+    FFrontEnd.ShowMessage(std::filesystem::exists(fileName, ec)
+                              ? fileName + " is not a wave recording: no RIFF WAVE header with "
+                                           "\"fmt \" and \"data\" chunks."
+                              : fileName + " does not exist.",
+                          "");
+    return false;
+  }
   FWaveSampleRate = rate;
   if (rate == AcceptedSampleRate && frames / rate >= MinimumSeconds) return true;
   FFrontEnd.ProgressHidden();

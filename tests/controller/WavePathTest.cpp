@@ -157,16 +157,22 @@ TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
     const char* what;
     std::filesystem::path file;
     bool accepted;
-    bool message;
+    std::string message;  // empty: none
   };
   const std::vector<TCase> cases = {
-      {"29.9 s", testsupport::ShortRecording(), false, true},
+      {"29.9 s", testsupport::ShortRecording(), false, WrongFileMessage},
       {"30.0 s", SharedRecording("thirty.wav", [] { return Synthesized(synth::Format::Noaa, 30); }),
-       true, false},
+       true, ""},
       {"22050 Hz", SharedRecording("fast.wav",
                                    [] { return Synthesized(synth::Format::Noaa, 70, 22050); }),
-       false, true},
-      {"unreadable header", garbage, false, false},
+       false, WrongFileMessage},
+      // A header that cannot be read is named, so the user is not left with
+      // an empty result and no reason.
+      {"unreadable header", garbage, false,
+       ": " + garbage.string() +
+           " is not a wave recording: no RIFF WAVE header with \"fmt \" and \"data\" chunks."},
+      {"missing file", dir / "absent.wav", false,
+       ": " + (dir / "absent.wav").string() + " does not exist."},
   };
   for (const auto& k : cases) {
     TControllerFixture f;
@@ -180,8 +186,8 @@ TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
       EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded") << k.what;
       EXPECT_FALSE(f.controller->Running()) << k.what;
     }
-    EXPECT_EQ(f.frontEnd.messages,
-              k.message ? std::vector<std::string>{WrongFileMessage} : std::vector<std::string>{})
+    EXPECT_EQ(f.frontEnd.messages, k.message.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{k.message})
         << k.what;
   }
 }
