@@ -119,7 +119,14 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   // Every unsuccessful call leaves the channel pictures it was given empty.
   if (ChannelAPicture) ChannelAPicture->SetHeight(0);
   if (ChannelBPicture) ChannelBPicture->SetHeight(0);
-  if (!UsableRawPicture(RawPicture) || !ChannelAPicture || !ChannelBPicture) return false;
+  if (!UsableRawPicture(RawPicture) || !ChannelAPicture || !ChannelBPicture) {
+    // A short pass is a normal outcome, but the user should see why the
+    // channels are missing.
+    if (Log && RawPicture && RawPicture->height > 0 && RawPicture->height < MinimumRows)
+      Log->Add("NOAA: " + std::to_string(RawPicture->height) + " lines, at least " +
+               std::to_string(MinimumRows) + " are needed for the channel pictures.");
+    return false;
+  }
 
   const int words = LargeImage ? LargeWords : NominalWords;
   const int h = RawPicture->height;
@@ -128,7 +135,12 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   if (!picture) return false;
 
   const TAptGeometry geometry = AlignOnSyncB(*picture, Log);
-  if (geometry.SyncPosition <= (19 * words) / 40) return false;
+  if (geometry.SyncPosition <= (19 * words) / 40) {
+    if (Log)
+      Log->Add("NOAA: channel B sync not found, no channel pictures (lines slanted by a wrong "
+               "sampling rate setting?).");
+    return false;
+  }
 
   store.assign(size_t(h), TNoaaLineStats{});
   RecordCount = h;

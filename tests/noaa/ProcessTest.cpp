@@ -54,6 +54,7 @@ TEST(ProcessNoaaApt, RefusesTooFewRowsAndMissingPictures) {
     if (rows == 191) {
       EXPECT_EQ(run.Records, nullptr);
       EXPECT_TRUE(run.Progress.empty());
+      EXPECT_TRUE(run.Logged("NOAA: 191 lines, at least 192 are needed for the channel pictures."));
     }
   }
   const auto raw = BuildRawPicture(ThermalScene(300));
@@ -112,6 +113,8 @@ TEST(ProcessNoaaApt, WithoutSyncOrSignalItStops) {
   EXPECT_EQ(run.RecordCount, 0);
   EXPECT_TRUE(run.ChannelA.Empty());
   ASSERT_EQ(run.Percents(), std::vector<int>{1});
+  EXPECT_TRUE(run.Logged("NOAA: channel B sync not found, no channel pictures (lines slanted by a "
+                         "wrong sampling rate setting?)."));
 
   // A sync but a dark space B view everywhere: the gain fit fails after the
   // records exist.
