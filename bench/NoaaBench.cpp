@@ -22,7 +22,7 @@ constexpr double PassSeconds = 15 * 60;
 
 // The raw picture of a synthesized pass, decoded once.
 const IplImage& RawPass() {
-  static const noaa::TImagePtr raw = [] {
+  static const TIplImagePtr raw = [] {
     synth::Options options;
     options.Seconds = PassSeconds;
     options.ChannelA = synth::ChannelAContent::VisibleThenInfrared;
@@ -44,7 +44,7 @@ const IplImage& RawPass() {
     decoder.SetRXSampleRate(11025);
     TWaveMemoryInput input(wave.data(), wave.size());
     source.PlayInput(input, "memory");
-    return noaa::Clone(*decoder.RawPicture());
+    return CloneImage(*decoder.RawPicture());
   }();
   return *raw;
 }

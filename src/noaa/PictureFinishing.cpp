@@ -108,8 +108,8 @@ TBlackPoints FindBlackPoints(IplImage& picture, const TAptGeometry& g, THistogra
   return black;
 }
 
-TImagePtr MakeSmoothedCopy(const IplImage& picture) {
-  TImagePtr copy = Clone(picture);
+TIplImagePtr MakeSmoothedCopy(const IplImage& picture) {
+  TIplImagePtr copy = CloneImage(picture);
   if (copy) Convolve(*copy, SmoothKernel);
   return copy;
 }

@@ -45,7 +45,7 @@ TBlackPoints FindBlackPoints(IplImage& picture, const TAptGeometry& geometry,
 
 // The picture convolved with the 3 x 3 smoothing kernel (1 4 1 cross, / 8);
 // null when memory runs out.
-TImagePtr MakeSmoothedCopy(const IplImage& picture);
+TIplImagePtr MakeSmoothedCopy(const IplImage& picture);
 
 // Convolves the picture in place with the kernel of its line width and the
 // sharpening choice; 2080-word lines with shNone stay as they are.

@@ -42,8 +42,8 @@ bool UsableRawPicture(const IplImage* raw) {
 }
 
 // The raw rows resampled across to `words` columns (cubic), row for row.
-TImagePtr ResampleLines(const IplImage& raw, int words) {
-  TImagePtr picture = CreateGrey16(words, raw.height, false);
+TIplImagePtr ResampleLines(const IplImage& raw, int words) {
+  TIplImagePtr picture = CreateGrey16(words, raw.height, false);
   if (!picture) return nullptr;
   if (words > raw.width) {
     iplZoom(&raw, picture.get(), words, raw.width, 1, 1, IPL_INTER_CUBIC);
@@ -54,8 +54,8 @@ TImagePtr ResampleLines(const IplImage& raw, int words) {
 }
 
 // The picture interpolated down its columns to `rows` rows (linear).
-TImagePtr InterpolateRows(const IplImage& picture, int rows) {
-  TImagePtr taller = CreateGrey16(picture.width, rows, false);
+TIplImagePtr InterpolateRows(const IplImage& picture, int rows) {
+  TIplImagePtr taller = CreateGrey16(picture.width, rows, false);
   if (taller) iplZoom(&picture, taller.get(), 1, 1, rows, picture.height, IPL_INTER_LINEAR);
   return taller;
 }
@@ -131,7 +131,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   const int words = LargeImage ? LargeWords : NominalWords;
   const int h = RawPicture->height;
   Progress(OnProgress, 1, "NOAA input resampling");
-  TImagePtr picture = ResampleLines(*RawPicture, words);
+  TIplImagePtr picture = ResampleLines(*RawPicture, words);
   if (!picture) return false;
 
   const TAptGeometry geometry = AlignOnSyncB(*picture, Log);
@@ -166,7 +166,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
 
   TChannelIdentification id;
   TWedgeCounts counts;
-  TImagePtr smoothed;
+  TIplImagePtr smoothed;
   if (FalseColourPicture) {
     id = IdentifyChannels(records, wedgePhase, MinuteMarkerLine, OnProgress, Log);
     if (id.Complete) {

@@ -52,11 +52,11 @@ double SceneLevel(const TAptScene& s, int row, int word) {
   return s.WedgesB(row)[size_t(wedge)];
 }
 
-noaa::TImagePtr BuildRawPicture(const TAptScene& scene) {
+TIplImagePtr BuildRawPicture(const TAptScene& scene) {
   TAptScene s = scene;
   if (!s.WedgesA) s.WedgesA = [](int) { return StandardWedges({298, 301, 297, 303}, 8, 2); };
   if (!s.WedgesB) s.WedgesB = [](int) { return StandardWedges({298, 301, 297, 303}, 100, 4); };
-  noaa::TImagePtr picture = noaa::CreateGrey16(s.Width, s.Rows, true);
+  TIplImagePtr picture = CreateGrey16(s.Width, s.Rows, true);
   std::mt19937 random(s.Seed);
   std::normal_distribution<double> gauss(0.0, 1.0);
   std::vector<double> line(LineWords);
@@ -73,7 +73,7 @@ noaa::TImagePtr BuildRawPicture(const TAptScene& scene) {
       const double level = SceneLevel(s, row, word);
       line[w] = s.Zero(row) + s.Gain(row) * 64.0 * level + (noise > 0 ? noise * gauss(random) : 0.0);
     }
-    uint16_t* out = noaa::Row16(*picture, y);
+    uint16_t* out = Row16(*picture, y);
     for (int x = 0; x < s.Width; ++x) {
       // Linear resampling from 2080 words to the raw width, centres aligned.
       const double at = std::clamp((x + 0.5) * LineWords / s.Width - 0.5, 0.0, LineWords - 1.0);
@@ -86,10 +86,10 @@ noaa::TImagePtr BuildRawPicture(const TAptScene& scene) {
   return picture;
 }
 
-noaa::TImagePtr PictureWithProfile(const std::vector<int32_t>& profile, int rows) {
-  noaa::TImagePtr picture = noaa::CreateGrey16(int(profile.size()), rows, true);
+TIplImagePtr PictureWithProfile(const std::vector<int32_t>& profile, int rows) {
+  TIplImagePtr picture = CreateGrey16(int(profile.size()), rows, true);
   for (int y = 0; y < rows; ++y) {
-    uint16_t* row = noaa::Row16(*picture, y);
+    uint16_t* row = Row16(*picture, y);
     for (size_t x = 0; x < profile.size(); ++x) row[x] = uint16_t(profile[x]);
   }
   return picture;

@@ -70,9 +70,9 @@ std::array<double, 16> StandardWedges(std::array<int, 4> prtCounts, double backS
 // The level (0 .. 255) of word w of row y of the scene, before the offset.
 double SceneLevel(const TAptScene& scene, int row, int word);
 
-noaa::TImagePtr BuildRawPicture(const TAptScene& scene);
+TIplImagePtr BuildRawPicture(const TAptScene& scene);
 
 // A 2080-word raw picture with each column's value given, the same in every row.
-noaa::TImagePtr PictureWithProfile(const std::vector<int32_t>& profile, int rows);
+TIplImagePtr PictureWithProfile(const std::vector<int32_t>& profile, int rows);
 
 }  // namespace noaatest

@@ -36,7 +36,7 @@ struct TFalseColourCase : ::testing::Test {
   TSensor sensor;
   TExtBitmap luminance, falseColour, temperature;
   TGreyTemperatures table{};
-  TImagePtr smoothed;
+  TIplImagePtr smoothed;
 
   TFalseColourCase() {
     // Cold is bright: space (255) at 100 K, the black body at 300 K on 60.

@@ -159,7 +159,7 @@ TEST(SharpenPicture, KernelsOfTheTableOverARandomPicture) {
 TEST(MakeSmoothedCopy, CrossKernelOverEightAndTheOriginalKept) {
   auto picture = CreateGrey16(5, 5, true);
   Row16(*picture, 2)[2] = 800;
-  const TImagePtr smooth = MakeSmoothedCopy(*picture);
+  const TIplImagePtr smooth = MakeSmoothedCopy(*picture);
   EXPECT_EQ(Row16(*smooth, 2)[2], 400);
   EXPECT_EQ(Row16(*smooth, 2)[3], 100);
   EXPECT_EQ(Row16(*smooth, 1)[2], 100);

@@ -50,7 +50,7 @@ std::vector<float> Envelope(const synth::Recording& rec) {
 
 // One raw row per whole line of the recording; firstLine receives the
 // transmission line of row 0.
-TImagePtr RawPicture(const synth::Recording& rec, int& firstLine) {
+TIplImagePtr RawPicture(const synth::Recording& rec, int& firstLine) {
   const std::vector<float> env = Envelope(rec);
   std::vector<int64_t> starts;
   firstLine = -1;
@@ -61,7 +61,7 @@ TImagePtr RawPicture(const synth::Recording& rec, int& firstLine) {
     starts.push_back(s);
   }
   const int rows = int(starts.size()) & ~1;  // the decoder keeps an even count
-  TImagePtr raw = CreateGrey16(SamplesPerLine, rows, true);
+  TIplImagePtr raw = CreateGrey16(SamplesPerLine, rows, true);
   for (int y = 0; y < rows; ++y) {
     uint16_t* row = Row16(*raw, y);
     for (int x = 0; x < SamplesPerLine; ++x)
@@ -155,7 +155,7 @@ TEST_F(TSynthPass, ChannelsIdentificationAndTemperaturesMatchTheScene) {
   const synth::Recording rec = synth::Synthesize(options);
   const synth::Truth& truth = rec.Truth;
   int firstLine = 0;
-  const TImagePtr raw = RawPicture(rec, firstLine);
+  const TIplImagePtr raw = RawPicture(rec, firstLine);
   ASSERT_EQ(firstLine, 0);
   TNoaaRun run;
   run.Sharpen = shNone;
@@ -213,7 +213,7 @@ TEST_F(TSynthPass, NoisyPassKeepsTheAreaTemperatures) {
   options.SwitchLine = 256;
   const synth::Recording rec = synth::Synthesize(options);
   int firstLine = 0;
-  const TImagePtr raw = RawPicture(rec, firstLine);
+  const TIplImagePtr raw = RawPicture(rec, firstLine);
   TNoaaRun run;
   run.Sharpen = shSharpen;
   ASSERT_TRUE(run.Run(raw.get()));
@@ -233,7 +233,7 @@ TEST_F(TSynthPass, LargeNorthboundPassOfTheNoaa15Sensor) {
   options.FrameLine = 77;
   const synth::Recording rec = synth::Synthesize(options);
   int firstLine = 0;
-  const TImagePtr raw = RawPicture(rec, firstLine);
+  const TIplImagePtr raw = RawPicture(rec, firstLine);
   TNoaaRun run;
   run.Sensor.SetModel(smNOAA15);
   run.LargeImage = true;

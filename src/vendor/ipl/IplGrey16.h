@@ -1,0 +1,28 @@
+#pragma once
+
+// Ownership of, and row access to, the 16-bit single-channel images the
+// decoder and NOAA processing work on.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "vendor/ipl/ipl.h"
+
+struct TIplImageRelease {
+  void operator()(IplImage* image) const { iplDeallocate(image, IPL_IMAGE_ALL); }
+};
+using TIplImagePtr = std::unique_ptr<IplImage, TIplImageRelease>;
+
+// A "GRAY" 16-bit unsigned image with 8-byte aligned rows, zero filled when
+// asked; null when either size is below 1 or memory runs out.
+TIplImagePtr CreateGrey16(int width, int height, bool zeroFill);
+// An independent copy; null when memory runs out.
+TIplImagePtr CloneImage(const IplImage& image);
+
+inline uint16_t* Row16(IplImage& image, int row) {
+  return reinterpret_cast<uint16_t*>(image.imageData + std::ptrdiff_t(row) * image.widthStep);
+}
+inline const uint16_t* Row16(const IplImage& image, int row) {
+  return reinterpret_cast<const uint16_t*>(image.imageData + std::ptrdiff_t(row) * image.widthStep);
+}
