@@ -44,7 +44,7 @@ struct TProcessingOptions {
   bool LargeImage = false;
   bool CropNoise = true;
   bool LuminanceFromIR = false;
-  bool Northbound = true;       // direction of the pass: North
+  bool Northbound = false;      // direction of the pass: North; not persisted, South at start
   bool ChannelJpeg = true;      // NOAA channel pictures as JPEG, else BMP
 };
 

@@ -46,6 +46,7 @@ TEST(BatchMode, OpenFormsDecodeWithTheDirectionAndSaveNothing) {
     std::vector<std::string> extra;
     bool northbound;
   };
+  // The source alone keeps the direction the program starts with, South.
   const std::vector<TCase> cases = {{{}, false}, {{"n"}, true}, {{"N"}, true}, {{"s"}, false}};
   for (const auto& k : cases) {
     TControllerFixture f;
@@ -54,7 +55,6 @@ TEST(BatchMode, OpenFormsDecodeWithTheDirectionAndSaveNothing) {
     std::filesystem::create_directory(in);
     const auto source = in / "pass.wav";
     std::filesystem::copy_file(NoaaRecording(), source);
-    c.Options().Northbound = false;  // as the menu left it; only N changes it
     std::vector<std::string> args{source.string()};
     args.insert(args.end(), k.extra.begin(), k.extra.end());
     const std::string what = args.size() > 1 ? args[1] : "source alone";

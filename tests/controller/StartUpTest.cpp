@@ -97,7 +97,7 @@ TEST(StartUp, SettingsSeedTheOptionsAndTheDecoder) {
     EXPECT_EQ(o.CropNoise, k.options.CropNoise) << k.what;
     EXPECT_EQ(o.LuminanceFromIR, k.options.LuminanceFromIR) << k.what;
     EXPECT_EQ(o.ChannelJpeg, k.options.ChannelJpeg) << k.what;
-    EXPECT_TRUE(o.Northbound) << k.what;
+    EXPECT_FALSE(o.Northbound) << k.what;  // the direction starts South, whatever is stored
     EXPECT_EQ(c.VideoDecoder().RXSampleRate(), k.rate) << k.what;
     EXPECT_EQ(c.VideoDecoder().GetSensorModel(), k.sensor) << k.what;
     EXPECT_EQ(c.VideoDecoder().Sharpen(), k.sharpen) << k.what;
