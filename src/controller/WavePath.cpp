@@ -183,8 +183,10 @@ void TProcessingController::ConfigureChain(int code) {
   FSignalSource->SetDataSink(&detector);
   FVideoDecoder->SetTapeInput(FOptions.TapeInput);
   if (FOptions.TapeInput) {
-    // The synchronous detector delivers four samples per carrier cycle.
-    FVideoDecoder->SetRXSampleRate(FSettings->SampleRate.Value() * 9600 / 11025);
+    // The synchronous detector delivers four samples per carrier cycle. The
+    // product is taken in 64 bits: a stored rate is not bounded.
+    FVideoDecoder->SetRXSampleRate(
+        int32_t(int64_t(FSettings->SampleRate.Value()) * 9600 / 11025));
   } else if (!FBatchMode) {
     FVideoDecoder->SetRXSampleRate(FSettings->SampleRate.Value());
   }

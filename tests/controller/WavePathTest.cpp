@@ -331,6 +331,16 @@ TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11030);
 }
 
+TEST(WavePath, TapeInputRateOfAnOutlandishStoredRateDoesNotOverflow) {
+  // 250000 x 9600 lies beyond 32 bits; the quotient itself fits.
+  TControllerFixture f;
+  auto& c = *f.controller;
+  c.Settings().SampleRate.SetValue(250000);
+  c.Options().TapeInput = true;
+  c.OpenSource(NoaaRecording().string());
+  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 217687);  // 250000 x 9600 / 11025, truncated
+}
+
 // The percentage of the last replay progress shown, or -1.
 int ReplayPercent(const std::vector<std::string>& calls) {
   const std::string replay = "Progress Processing wave file ";
