@@ -67,7 +67,7 @@ struct TSamplingRateMeasurement {
 // samples.
 //   acfTable: empty, or at least 2 * (sampleRate / 2) floats, which receive
 //     the first 2 * (sampleRate / 2) autocorrelation values.
-//   log: null, or receives four lines.
+//   log: null, or receives three lines.
 //   toneHz: only printed in the first log line.
 // Throws TAnalyserError for a sample rate below 100 Hz or a table too short;
 // EWaveInError when the file cannot be read.

@@ -17,7 +17,7 @@ int32_t Wrap(int64_t index, int32_t length) {
 }
 
 // First index from `from` (at most one period on) whose value lies on the
-// wanted side of the level; the last index looked at when none does.
+// wanted side of the level; from + one period when none does.
 template <class Condition>
 int64_t FindFrom(std::span<const float> w, int64_t from, Condition condition) {
   const int32_t n = int32_t(w.size());
