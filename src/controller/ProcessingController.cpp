@@ -82,7 +82,7 @@ void TProcessingController::CreateChain() {
 }
 
 void TProcessingController::ApplySettingsToDecoder() {
-  FVideoDecoder->SetRXSampleRate(FSettings->SampleRate.Value());
+  FVideoDecoder->SetRXSampleRate(SampleRateForSetting(FSettings->SampleRate.Value()));
   FVideoDecoder->SetSensorModel(
       TSensorModel(SatelliteModelForSetting(FSettings->SatelliteModel.Value())));
   FVideoDecoder->SetSharpen(TSharpen(SharpenForSetting(FSettings->Sharpen.Value())));

@@ -182,13 +182,12 @@ void TProcessingController::ConfigureChain(int code) {
   detector.SetBandwidth(bandwidth);
   FSignalSource->SetDataSink(&detector);
   FVideoDecoder->SetTapeInput(FOptions.TapeInput);
+  const int32_t rate = SampleRateForSetting(FSettings->SampleRate.Value());
   if (FOptions.TapeInput) {
-    // The synchronous detector delivers four samples per carrier cycle. The
-    // product is taken in 64 bits: a stored rate is not bounded.
-    FVideoDecoder->SetRXSampleRate(
-        int32_t(int64_t(FSettings->SampleRate.Value()) * 9600 / 11025));
+    // The synchronous detector delivers four samples per carrier cycle.
+    FVideoDecoder->SetRXSampleRate(rate * 9600 / 11025);
   } else if (!FBatchMode) {
-    FVideoDecoder->SetRXSampleRate(FSettings->SampleRate.Value());
+    FVideoDecoder->SetRXSampleRate(rate);
   }
 }
 

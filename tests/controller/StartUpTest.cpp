@@ -79,7 +79,8 @@ TEST(StartUp, SettingsSeedTheOptionsAndTheDecoder) {
        {{"SatelliteModel", 1}, {"Sharpen", 0}, {"GammaCorrect", 0}},
        TProcessingOptions{}, 11025, smNOAA12, shNone, 1.0f},
       // Codes out of range must not stop the program: each falls back.
-      {"out of range", {{"SatelliteModel", 0}, {"Sharpen", 7}, {"GammaCorrect", -1}},
+      {"out of range",
+       {{"SatelliteModel", 0}, {"Sharpen", 7}, {"GammaCorrect", -1}, {"SampleRate", 0}},
        TProcessingOptions{}, 11025, smNOAA14, shSharpen, 1.5f},
   };
   for (const auto& k : cases) {

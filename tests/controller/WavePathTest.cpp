@@ -331,14 +331,19 @@ TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11030);
 }
 
-TEST(WavePath, TapeInputRateOfAnOutlandishStoredRateDoesNotOverflow) {
-  // 250000 x 9600 lies beyond 32 bits; the quotient itself fits.
+TEST(WavePath, AStoredRateFarOffDecodesAtTheNominalRate) {
+  // 250000 Hz cannot come from the window (nor would 250000 x 9600 fit in 32
+  // bits); the nominal rate is used, with and without tape input.
   TControllerFixture f;
   auto& c = *f.controller;
   c.Settings().SampleRate.SetValue(250000);
   c.Options().TapeInput = true;
   c.OpenSource(NoaaRecording().string());
-  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 217687);  // 250000 x 9600 / 11025, truncated
+  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 9600);
+  c.Options().TapeInput = false;
+  EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
+  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11025);
+  EXPECT_EQ(c.Settings().SampleRate.Value(), 250000);  // the stored value is left alone
 }
 
 // The percentage of the last replay progress shown, or -1.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <climits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "settings/RegistryVariables.h"
@@ -197,6 +199,11 @@ TEST(SettingCodes, OutOfRangeValuesFallBackToDefaults) {
     EXPECT_EQ(OutputFormatForSetting(c.code), c.output) << c.code;
     EXPECT_EQ(SatelliteModelForSetting(c.code), c.model) << c.code;
   }
+  // Rates the window can set stay; others would size the decoder's buffers.
+  for (const auto& [stored, used] : std::vector<std::pair<int32_t, int32_t>>{
+           {10900, 10900}, {11012, 11012}, {11150, 11150}, {10899, 11025}, {11151, 11025},
+           {0, 11025}, {-11025, 11025}, {INT32_MAX, 11025}})
+    EXPECT_EQ(SampleRateForSetting(stored), used) << stored;
   EXPECT_EQ(ColourMapIndexForSetting(5, 3), 2);
   EXPECT_EQ(ColourMapIndexForSetting(2, 3), 2);
   EXPECT_EQ(ColourMapIndexForSetting(-4, 3), 0);
