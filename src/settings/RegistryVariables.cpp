@@ -132,13 +132,6 @@ double GammaForSetting(int32_t code) {
 
 int32_t SharpenForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : 1; }
 
-int32_t OutputFormatForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : ofJPEG; }
-
 int32_t SatelliteModelForSetting(int32_t code) { return code >= 1 && code <= 3 ? code : 2; }
 
 int32_t SampleRateForSetting(int32_t rate) { return rate >= 10900 && rate <= 11150 ? rate : 11025; }
-
-int32_t ColourMapIndexForSetting(int32_t code, int32_t count) {
-  if (count <= 0 || code < 0) return 0;
-  return code < count ? code : count - 1;
-}

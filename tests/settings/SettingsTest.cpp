@@ -187,16 +187,15 @@ TEST(SettingCodes, OutOfRangeValuesFallBackToDefaults) {
   struct Case {
     int32_t code;
     double gamma;
-    int32_t sharpen, output, model;
+    int32_t sharpen, model;
   };
   const Case cases[] = {
-      {0, 1.0, 0, 0, 2}, {1, 1.5, 1, 1, 1}, {2, 2.2, 2, 2, 2},
-      {3, 3.5, 1, 1, 3}, {4, 1.5, 1, 1, 2}, {-1, 1.5, 1, 1, 2},
+      {0, 1.0, 0, 2}, {1, 1.5, 1, 1}, {2, 2.2, 2, 2},
+      {3, 3.5, 1, 3}, {4, 1.5, 1, 2}, {-1, 1.5, 1, 2},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(GammaForSetting(c.code), c.gamma) << c.code;
     EXPECT_EQ(SharpenForSetting(c.code), c.sharpen) << c.code;
-    EXPECT_EQ(OutputFormatForSetting(c.code), c.output) << c.code;
     EXPECT_EQ(SatelliteModelForSetting(c.code), c.model) << c.code;
   }
   // Rates the window can set stay; others would size the decoder's buffers.
@@ -204,10 +203,6 @@ TEST(SettingCodes, OutOfRangeValuesFallBackToDefaults) {
            {10900, 10900}, {11012, 11012}, {11150, 11150}, {10899, 11025}, {11151, 11025},
            {0, 11025}, {-11025, 11025}, {INT32_MAX, 11025}})
     EXPECT_EQ(SampleRateForSetting(stored), used) << stored;
-  EXPECT_EQ(ColourMapIndexForSetting(5, 3), 2);
-  EXPECT_EQ(ColourMapIndexForSetting(2, 3), 2);
-  EXPECT_EQ(ColourMapIndexForSetting(-4, 3), 0);
-  EXPECT_EQ(ColourMapIndexForSetting(1, 0), 0);
 }
 
 }  // namespace
