@@ -175,12 +175,12 @@ void TProcessingController::ConfigureChain(int code) {
     bandwidth = code == arMeteor || code == arResurs ? 1250 : 1100;
   }
 
-  TSignalHilbertDownshift& detector =
-      FOptions.TapeInput ? static_cast<TSignalHilbertDownshift&>(*FAmSyncDet) : *FAmDemod;
-  detector.SetSampleRate(FWaveSampleRate);
-  detector.SetFilterTaps(taps);
-  detector.SetBandwidth(bandwidth);
-  FSignalSource->SetDataSink(&detector);
+  TSignalHilbertDownshift* detector = FAmDemod.get();
+  if (FOptions.TapeInput) detector = FAmSyncDet.get();
+  detector->SetSampleRate(FWaveSampleRate);
+  detector->SetFilterTaps(taps);
+  detector->SetBandwidth(bandwidth);
+  FSignalSource->SetDataSink(detector);
   FVideoDecoder->SetTapeInput(FOptions.TapeInput);
   const int32_t rate = SampleRateForSetting(FSettings->SampleRate.Value());
   if (FOptions.TapeInput) {
