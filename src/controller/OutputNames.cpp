@@ -1,22 +1,13 @@
 #include "controller/OutputNames.h"
 
+#include "picture/PictureFiles.h"
+
 namespace {
 std::string::size_type LastComponentStart(const std::string& name) {
   const auto slash = name.find_last_of('/');
   return slash == std::string::npos ? 0 : slash + 1;
 }
 }  // namespace
-
-std::string ExtensionOf(const std::string& name) {
-  const auto start = LastComponentStart(name);
-  const auto dot = name.find_last_of('.');
-  if (dot == std::string::npos || dot < start) return {};
-  return name.substr(dot);
-}
-
-std::string ReplaceExtension(const std::string& name, const std::string& extension) {
-  return name.substr(0, name.size() - ExtensionOf(name).size()) + extension;
-}
 
 std::string SourceStemOf(const std::string& fileName) {
   const std::string base = fileName.substr(LastComponentStart(fileName));
@@ -31,7 +22,7 @@ std::string OutputBaseNameFor(const std::string& imageFolder, const std::string&
   std::string folder = imageFolder.empty() ? FolderOf(sourceFile) : imageFolder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::string base = sourceFile.substr(LastComponentStart(sourceFile));
-  return folder + ReplaceExtension(base, ".");
+  return folder + ChangeFileExt(base, ".");
 }
 
 std::string ExtensionForOutputFormat(int32_t outputFormat) {
@@ -47,12 +38,12 @@ TOutputNames OutputNamesFor(const std::string& name, int32_t outputFormat, bool 
   TOutputNames names;
   names.Main = name;
   const std::string formatExtension = ExtensionForOutputFormat(outputFormat);
-  if (ExtensionOf(name) == "." && !formatExtension.empty())
-    names.Main = ReplaceExtension(name, formatExtension);
+  if (ExtractFileExt(name) == "." && !formatExtension.empty())
+    names.Main = ChangeFileExt(name, formatExtension);
   const std::string channelExtension = channelJpeg ? ".jpg" : ".bmp";
-  names.Overlay = ReplaceExtension(names.Main, "-ovl" + formatExtension);
-  names.ChannelA = ReplaceExtension(names.Main, "-a" + channelExtension);
-  names.ChannelB = ReplaceExtension(names.Main, "-b" + channelExtension);
-  names.FalseColour = ReplaceExtension(names.Main, "-c" + channelExtension);
+  names.Overlay = ChangeFileExt(names.Main, "-ovl" + formatExtension);
+  names.ChannelA = ChangeFileExt(names.Main, "-a" + channelExtension);
+  names.ChannelB = ChangeFileExt(names.Main, "-b" + channelExtension);
+  names.FalseColour = ChangeFileExt(names.Main, "-c" + channelExtension);
   return names;
 }

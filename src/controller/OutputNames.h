@@ -6,11 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// The extension of a name: the part of its last path component from the last
-// "." on; empty when the last component has no ".".
-std::string ExtensionOf(const std::string& name);
-// Replaces the extension (or appends when there is none).
-std::string ReplaceExtension(const std::string& name, const std::string& extension);
+// Extensions are those of ExtractFileExt and ChangeFileExt (picture/PictureFiles.h).
 
 // The file name without folder, cut at its first "." ("pass.15.wav" -> "pass").
 std::string SourceStemOf(const std::string& fileName);

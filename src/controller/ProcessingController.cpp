@@ -7,10 +7,10 @@
 #include "decoder/SignalVideoDecode.h"
 
 std::string LowerCaseExtension(const std::string& fileName) {
-  const size_t folderEnd = fileName.find_last_of("/\\");
-  const size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos || (folderEnd != std::string::npos && dot < folderEnd)) return {};
-  std::string extension = fileName.substr(dot);
+  // Names typed by hand may use '\' between folders too.
+  const size_t backslash = fileName.find_last_of('\\');
+  std::string extension =
+      ExtractFileExt(backslash == std::string::npos ? fileName : fileName.substr(backslash + 1));
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
   return extension;

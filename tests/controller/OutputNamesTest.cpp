@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/OutputNames.h"
+#include "picture/PictureFiles.h"
 
 namespace {
 
@@ -17,11 +18,11 @@ TEST(OutputNames, StemFolderAndBaseName) {
 }
 
 TEST(OutputNames, ExtensionOfTheLastComponentOnly) {
-  EXPECT_EQ(ExtensionOf("/a.b/c"), "");
-  EXPECT_EQ(ExtensionOf("/a/c.jpg"), ".jpg");
-  EXPECT_EQ(ExtensionOf("/a/pass."), ".");
-  EXPECT_EQ(ReplaceExtension("/a.b/c", "-a.jpg"), "/a.b/c-a.jpg");
-  EXPECT_EQ(ReplaceExtension("/a/c.x.bmp", ".png"), "/a/c.x.png");
+  EXPECT_EQ(ExtractFileExt("/a.b/c"), "");
+  EXPECT_EQ(ExtractFileExt("/a/c.jpg"), ".jpg");
+  EXPECT_EQ(ExtractFileExt("/a/pass."), ".");
+  EXPECT_EQ(ChangeFileExt("/a.b/c", "-a.jpg"), "/a.b/c-a.jpg");
+  EXPECT_EQ(ChangeFileExt("/a/c.x.bmp", ".png"), "/a/c.x.png");
 }
 
 TEST(OutputNames, FilesForAnOutputName) {
