@@ -195,8 +195,10 @@ bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
   ResetStageTimes();
   try {
     FSignalSource->PlayFile(fileName, 0, 0);
-  } catch (const std::exception&) {
-    // The decoder finishes with what it has; post-processing still runs.
+  } catch (const std::exception& error) {
+    // The decoder finishes with what it has; post-processing still runs,
+    // and the diagnostics say why the replay ended.
+    FStatistics.Add(error.what());
   }
   FStatistics.Add("Wave file processing time: " + std::to_string(FVideoDecoder->DecodeTime()) +
                   " millisecs (elapsed)");

@@ -29,30 +29,38 @@ public:
   std::vector<std::string> questionTexts;
   std::vector<TAskAnswer> questionDefaults;
   int answerOverride = -1;  // a TAskAnswer, or -1 for the default button
+  // Called with every notification as it is recorded, so a test can act at
+  // a given point of a run.
+  std::function<void(const std::string&)> onCall;
+
+  void Record(const std::string& call) {
+    calls.push_back(call);
+    if (onCall) onCall(call);
+  }
 
   void RunStarted(bool picturePath) override {
-    calls.push_back(picturePath ? "RunStarted(picture)" : "RunStarted(wave)");
+    Record(picturePath ? "RunStarted(picture)" : "RunStarted(wave)");
   }
-  void RunEnded() override { calls.push_back("RunEnded"); }
+  void RunEnded() override { Record("RunEnded"); }
   void StatisticsCleared() override {
-    calls.push_back("StatisticsCleared");
+    Record("StatisticsCleared");
     statistics.clear();
   }
   void StatisticsLine(const std::string& text) override { statistics.push_back(text); }
-  void CaptionChanged(const std::string& text) override { calls.push_back("Caption " + text); }
-  void TitleChanged(const std::string& text) override { calls.push_back("Title " + text); }
+  void CaptionChanged(const std::string& text) override { Record("Caption " + text); }
+  void TitleChanged(const std::string& text) override { Record("Title " + text); }
   void ProgressShown(const std::string& text, int percent) override {
-    calls.push_back("Progress " + text + " " + std::to_string(percent));
+    Record("Progress " + text + " " + std::to_string(percent));
   }
-  void ProgressHidden() override { calls.push_back("ProgressHidden"); }
-  void ResultsChanged() override { calls.push_back("ResultsChanged"); }
+  void ProgressHidden() override { Record("ProgressHidden"); }
+  void ResultsChanged() override { Record("ResultsChanged"); }
   void ShowMessage(const std::string& text, const std::string& caption) override {
-    calls.push_back("ShowMessage");
+    Record("ShowMessage");
     messages.push_back(caption + ": " + text);
   }
   TAskAnswer Ask(const std::string& title, const std::string& text, TAskButtons,
                  TAskAnswer defaultButton) override {
-    calls.push_back("Ask");
+    Record("Ask");
     questions.push_back(title);
     questionTexts.push_back(text);
     questionDefaults.push_back(defaultButton);
@@ -63,7 +71,7 @@ public:
   std::function<void()> onPendingEvents;
 
   void ProcessPendingEvents() override {
-    calls.push_back("ProcessPendingEvents");
+    Record("ProcessPendingEvents");
     if (onPendingEvents) onPendingEvents();
   }
 };

@@ -264,15 +264,89 @@ TEST(WavePath, UndeterminedTypeAnsweredYesIsDecodedAsNoaa) {
   auto& c = *f.controller;
   ASSERT_TRUE(c.OpenSource(MeteorRecording().string()));
   f.frontEnd.answerOverride = aaYes;
-  c.OpenSource(NoiseRecording().string());
+  // Noise holds no line sync: the run yields nothing and says why.
+  EXPECT_FALSE(c.OpenSource(NoiseRecording().string()));
   EXPECT_EQ(f.frontEnd.questions.size(), 1u);
   EXPECT_TRUE(c.IsNoaa());
   EXPECT_EQ(c.VideoDecoder().DecodeParameters(), dpNOAAapt);
   EXPECT_EQ(c.Caption(), "noise - NOAA 14 - Quillmoor's weather satellite decoder");
   const auto& lines = f.frontEnd.statistics;
-  EXPECT_LT(FindLine(lines, "Wave file processing time: "), lines.size());
+  const size_t replay = FindLine(lines, "Wave file processing time: ");
+  EXPECT_LT(replay, lines.size());
+  EXPECT_LT(FindLine(lines, "No picture: no line sync was found in the recording.", replay),
+            lines.size());
+  EXPECT_TRUE(c.MainPicture().Empty());
   // All three positions were tried before asking.
   EXPECT_LT(FindLine(lines, "Signal analysis at 0.60 into the file..."), lines.size());
+}
+
+// A recording that vanishes in the middle of a run (a removable drive taken
+// out): each stage that cannot read it logs the reader's reason, and the run
+// still ends with its post-processing and sizes.
+TEST(WavePath, ReadErrorsAreLoggedWhereTheyHappen) {
+  struct TCase {
+    const char* what;
+    std::string removedAt;  // the notification at which the file disappears
+    size_t analysisErrors;  // one per analysis position tried
+    bool measurementError;
+  };
+  const std::vector<TCase> cases = {
+      {"before the analysis", "Progress Analysing signal 0", 3, true},
+      {"before the replay", "Caption copy", 0, false},
+  };
+  for (const auto& k : cases) {
+    TControllerFixture f;
+    auto& c = *f.controller;
+    const auto file = f.dir / "copy.wav";
+    std::filesystem::copy_file(NoaaRecording(), file);
+    const std::string error = "Error opening file " + file.string();
+    f.frontEnd.answerOverride = aaYes;  // decode an undetermined type as NOAA
+    f.frontEnd.onCall = [&](const std::string& call) {
+      if (call == k.removedAt) std::filesystem::remove(file);
+    };
+    EXPECT_FALSE(c.OpenSource(file.string())) << k.what;
+    const auto& lines = f.frontEnd.statistics;
+
+    const size_t net = FindLine(lines, "Net signal analysis time: ");
+    const std::vector<std::string> analysis(lines.begin(), lines.begin() + long(net));
+    EXPECT_EQ(size_t(std::count(analysis.begin(), analysis.end(),
+                                "Error in AnalyseFile: Can't get wave file information.")),
+              k.analysisErrors)
+        << k.what;
+    const size_t acf = FindLine(lines, "Using ACF to measure sampling frequency", net);
+    ASSERT_LT(acf + 1, lines.size()) << k.what;
+    EXPECT_EQ(lines[acf + 1] == error, k.measurementError) << k.what;
+    // The replay's reason comes just before its time, then the explanation
+    // of the empty result.
+    const size_t replay = FindLine(lines, "Wave file processing time: ", acf);
+    ASSERT_LT(replay, lines.size()) << k.what;
+    ASSERT_GT(replay, acf + 1) << k.what;
+    EXPECT_EQ(lines[replay - 1], error) << k.what;
+    EXPECT_TRUE(Contains(lines, "No picture: no line sync was found in the recording.")) << k.what;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), SizeLines(c)) << k.what;
+    EXPECT_TRUE(c.MainPicture().Empty()) << k.what;
+    EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded") << k.what;
+  }
+}
+
+// A data chunk that claims more than the file holds (a recording cut off
+// while it was written) decodes the part that is there, with no error.
+TEST(WavePath, ARecordingThatEndsEarlyDecodesWhatItHolds) {
+  TControllerFixture full;
+  ASSERT_TRUE(full.controller->OpenSource(NoaaRecording().string()));
+  const int fullRows = full.controller->MainPicture().Height();
+
+  TControllerFixture f;
+  const auto file = f.dir / "cut.wav";
+  std::filesystem::copy_file(NoaaRecording(), file);
+  // The 120 s header stays; 60 s of samples remain.
+  std::filesystem::resize_file(file, 44 + 60 * 11025 * 2);
+  ASSERT_TRUE(f.controller->OpenSource(file.string()));
+  const int rows = f.controller->MainPicture().Height();
+  EXPECT_NEAR(rows, fullRows / 2, 4);
+  const auto& lines = f.frontEnd.statistics;
+  EXPECT_EQ(FindLine(lines, "Error"), lines.size());
+  EXPECT_EQ(FindLine(lines, "No picture"), lines.size());
 }
 
 TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
