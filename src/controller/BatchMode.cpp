@@ -55,7 +55,7 @@ int TProcessingController::RunCommandLine(const std::vector<std::string>& args,
 
   if (OpenSource(line.Source)) {
     FFrontEnd.TitleChanged("Orbitview - saving files...");
-    FFrontEnd.ProcessPendingEvents();
+    ProcessPendingEvents();
     const auto savingStarted = std::chrono::steady_clock::now();
     const bool saved = SaveResults(line.Output);
     // The window keeps showing the picture for a while; without a window
@@ -63,7 +63,7 @@ int TProcessingController::RunCommandLine(const std::vector<std::string>& args,
     while (showResultsMs > 0 &&
            std::chrono::steady_clock::now() - savingStarted <
                std::chrono::milliseconds(showResultsMs)) {
-      FFrontEnd.ProcessPendingEvents();
+      ProcessPendingEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     // A picture that could not be written is a failed run, not a success.

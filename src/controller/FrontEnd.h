@@ -34,6 +34,10 @@ public:
   virtual void ProgressShown(const std::string& text, int percent) = 0;
   virtual void ProgressHidden() = 0;
 
+  // Post-processing has started (the busy display: Save and the tabs
+  // disabled, the pictures cleared); it ends with ResultsChanged when it
+  // produced a picture, then ProgressHidden.
+  virtual void PostProcessStarted() {}
   // The result pictures have changed and are to be shown again.
   virtual void ResultsChanged() = 0;
 

@@ -22,6 +22,13 @@ void TProcessingController::ReportMissingPicture() {
 }
 
 bool TProcessingController::PostProcess() {
+  if (FPostProcessing || FPendingEventsDepth > 0) return false;
+  FPostProcessing = true;
+  struct TEnd {
+    bool& flag;
+    ~TEnd() { flag = false; }
+  } end{FPostProcessing};
+  FFrontEnd.PostProcessStarted();
   FVideoDecoder->SetAutoBlack(FOptions.AutoBlack);
   FVideoDecoder->SetEqualiseHistogram(FOptions.EqualiseHistogram);
   FVideoDecoder->SetLargeImage(FOptions.LargeImage);

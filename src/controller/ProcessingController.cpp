@@ -108,12 +108,25 @@ void TProcessingController::SelectColourMap(int index) {
 bool TProcessingController::OpenSource(const std::string& fileName) {
   // A reload or an option change must not start a run inside the event
   // handling of a run in progress.
-  if (FRunning) return false;
+  if (Running()) return false;
   const std::string extension = LowerCaseExtension(fileName);
-  if (extension == ".wav") return ProcessWaveFile(fileName);
-  if (extension == ".bmp" || extension == ".jpg" || extension == ".png")
-    return ProcessPictureFile(fileName);
-  return false;
+  const bool wave = extension == ".wav";
+  if (!wave && extension != ".bmp" && extension != ".jpg" && extension != ".png") return false;
+  FRunning = true;
+  struct TEnd {
+    bool& flag;
+    ~TEnd() { flag = false; }
+  } end{FRunning};
+  return wave ? ProcessWaveFile(fileName) : ProcessPictureFile(fileName);
+}
+
+void TProcessingController::ProcessPendingEvents() {
+  ++FPendingEventsDepth;
+  struct TEnd {
+    int& depth;
+    ~TEnd() { --depth; }
+  } end{FPendingEventsDepth};
+  FFrontEnd.ProcessPendingEvents();
 }
 
 bool TProcessingController::ProcessPictureFile(const std::string&) {
@@ -135,7 +148,7 @@ void TProcessingController::OnDecoderProgress(TProgressStage stage, int percent,
     case psRunning:
       FFrontEnd.ProgressShown(message, percent);
       FFrontEnd.TitleChanged(std::to_string(percent) + "% - " + FCaption);
-      FFrontEnd.ProcessPendingEvents();
+      ProcessPendingEvents();
       if (FStopRequested) RequestStop();
       break;
     case psEnding:

@@ -26,6 +26,15 @@
 
 class TSatelliteVideoDecoder;
 
+// What an option command did after storing its setting.
+enum class TOptionEffect {
+  Refused,         // a run is in progress: nothing was changed
+  Stored,          // the setting and the option value changed; nothing else follows
+  Rerun,           // post-processing ran again (Auto update on, a picture to rebuild)
+  ReloadDeclined,  // the reload question was asked and answered No
+  Reloaded,        // the source was decoded again
+};
+
 // Where the controller finds and keeps its files.
 struct TControllerPaths {
   std::string ProgramFile;                   // the program's full path (App Paths, settings key)
@@ -70,7 +79,10 @@ public:
   bool ProcessWaveFile(const std::string& fileName);
   bool ProcessPictureFile(const std::string& fileName);
   // Builds the result pictures from the decoder's raw picture with the
-  // current options; true when the main picture is not empty.
+  // current options; true when the main picture is not empty. Refused
+  // (false, nothing changed) when called from the event handling in the
+  // middle of a run or of post-processing: a half-decoded picture must not
+  // be published. The paths call it themselves at their end.
   bool PostProcess();
   // Writes the result pictures for the output name (see OutputNamesFor).
   // False when a picture that was to be written was not (the user was told
@@ -78,6 +90,43 @@ public:
   bool SaveResults(const std::string& fileName);
   // Asks whether to save unsaved results (Yes saves); clears the flag.
   void OfferToSaveUnsaved();
+  // Save As with the chosen name: refuses (with a message) an extension
+  // other than .bmp, .jpg and .png; ImageFolder becomes the name's folder.
+  // False when refused or when a picture was not written.
+  bool SaveResultsAs(const std::string& fileName);
+  // The window is asked to close: with unsaved results, Yes saves and closes,
+  // No closes, Cancel keeps it open. True when it may close.
+  bool QueryClose();
+  // A file chosen in the Open dialog (or dropped on the window): it becomes
+  // SourceFileName, its folder SourceFolder, and it is opened.
+  bool OpenChosenFile(const std::string& fileName);
+
+  // Option commands of the window's menus. Each refuses while a run or
+  // post-processing is in progress (they arrive from the event handling in
+  // the middle of one), else stores its setting and the current option value
+  // and then re-runs post-processing, offers to reload the source, or leaves
+  // the change for the next file.
+  TOptionEffect SetInputFilter(bool on);
+  TOptionEffect SetSampleRate(int32_t rate);  // Hz
+  // model 1 NOAA 12, 2 NOAA 14, 3 NOAA 15; quorum: the "NOAA 14 - Quorum" entry.
+  TOptionEffect SetSensorModel(int32_t model, bool quorum);
+  TOptionEffect SetGeostationary(bool on);
+  TOptionEffect SetTapeInput(bool on);
+  TOptionEffect SetAutoBlack(bool on);
+  TOptionEffect SetSharpen(int32_t code);       // 0 none, 1 sharpen, 2 sharpen more
+  TOptionEffect SetEqualiseHistogram(bool on);
+  TOptionEffect SetGammaCorrect(int32_t code);  // 0 .. 3: 1.0, 1.5, 2.2, 3.5
+  TOptionEffect SetCropNoise(bool on);
+  TOptionEffect SetOutputFormat(int32_t format);  // TOutputFormat
+  TOptionEffect SetLargeImage(bool on);
+  TOptionEffect SetNoaaJpegOutput(bool on);
+  TOptionEffect SetNoaaSaveStats(bool on);
+  TOptionEffect SetLuminanceFromIR(bool on);
+  TOptionEffect SetColourMap(int index);  // index into ColourMaps()
+  TOptionEffect SetAutoUpdate(bool on);
+  TOptionEffect SetNorthbound(bool north);  // the direction group; not persisted
+  // The Process button: post-processing with the current options.
+  TOptionEffect Process();
 
   // Runs the command line as the program was started with it; returns the
   // process exit code (0 once a batch run produced a picture, else 1; the
@@ -131,7 +180,10 @@ public:
   bool PictureSource() const { return FPictureSource; }
   bool BatchMode() const { return FBatchMode; }
   bool UnsavedResults() const { return FUnsavedResults; }
-  bool Running() const { return FRunning; }
+  // A run or post-processing is in progress, or its event handling is
+  // under way: no command may start another.
+  bool Running() const { return FRunning || FPostProcessing || FPendingEventsDepth > 0; }
+  bool QuorumVariant() const { return FQuorumVariant; }
 
   // Esc was the last key pressed while the window itself had the focus.
   bool StopRequested() const { return FStopRequested; }
@@ -186,6 +238,13 @@ private:
   void EmptyResultPictures(bool includingMain);
   void OnDecoderProgress(TProgressStage stage, int percent, const std::string& message);
 
+  // Lets the front end handle its queued input in the middle of a run;
+  // whatever it calls back meanwhile sees Running().
+  void ProcessPendingEvents();
+  // Option command follow-ups.
+  TOptionEffect Rerun();
+  TOptionEffect OfferReload(const std::string& words);
+
   void ApplyBatchOptions(const TBatchOptions& options);
   void ReportMissingPicture();
 
@@ -233,6 +292,9 @@ private:
   bool FStopRequested = false;
   bool FUnsavedResults = false;
   bool FRunning = false;  // a run is in progress: no nested run may start
+  bool FPostProcessing = false;
+  int FPendingEventsDepth = 0;  // inside the front end's event handling
+  bool FQuorumVariant = false;  // never persisted
 };
 
 // The extension of a file name in lower case, with its dot (".wav"), or

@@ -8,6 +8,8 @@
 #include "settings/RegistryVariables.h"
 
 bool TProcessingController::SaveResults(const std::string& fileName) {
+  // During a run the pictures are being rebuilt; Save is disabled then.
+  if (Running()) return false;
   if (FMainPicture.Empty()) return true;
   const int32_t format = FSettings->OutputFormat.Value();
   const TOutputNames names = OutputNamesFor(fileName, format, FOptions.ChannelJpeg);
@@ -63,6 +65,7 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
 }
 
 void TProcessingController::OfferToSaveUnsaved() {
+  if (Running()) return;
   if (FUnsavedResults &&
       FFrontEnd.Ask("Unsaved image?", "The image data has changed.  Do you want to save it?",
                     abYesNo, aaYes) == aaYes)
