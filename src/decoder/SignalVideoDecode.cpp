@@ -70,6 +70,7 @@ void TCustomVideoDecoder::ConfigureBuffers() {
   FStoreCapacity = ::StoreCapacity(rate);
   FStore.assign(size_t(FStoreCapacity), SCplx{});
   FStoreFill = 0;
+  FStoreBase = 0;
 
   FTemplateLength = SyncTemplateLength(rate, FSyncCycles, FSyncFrequency);
   FKeepBack = 2 * FTemplateLength;
@@ -106,9 +107,18 @@ void TCustomVideoDecoder::StoreAndScan(const SCplx* block, int32_t n) {
       ScanSamples(FStore.data(), FStoreFill - FKeepBack);
       std::memmove(FStore.data(), FStore.data() + (FStoreFill - FKeepBack),
                    size_t(FKeepBack) * sizeof(SCplx));
+      FStoreBase += FStoreFill - FKeepBack;
       FStoreFill = FKeepBack;
     }
   }
+}
+
+void TCustomVideoDecoder::WriteLine(const float* line, int32_t count, double start) {
+  if (!FRawPicture || !line || FLineCount >= FRawPicture->height) return;
+  // The repeatedly overwritten last row keeps the start of its last line.
+  FRowStarts.resize(size_t(FLineCount) + 1);
+  FRowStarts[size_t(FLineCount)] = start;
+  WriteLine(line, count);
 }
 
 void TCustomVideoDecoder::WriteLine(const float* line, int32_t count) {
@@ -170,6 +180,7 @@ void TSatelliteVideoDecoder::StreamStart() {
   if (FStore.empty()) ConfigureBuffers();
   // Samples kept back from an earlier stream belong to another recording.
   FStoreFill = 0;
+  FStoreBase = 0;
   FSyncWindow = SyncWatchWindow(FRXSampleRate, FSyncCycles, FSyncFrequency, FTapeInput);
   FPercentDone = 0;
   FSamplesLeft = ExpectedSamples();
@@ -181,6 +192,8 @@ void TSatelliteVideoDecoder::StreamStart() {
 
   FLineCount = 0;
   FMaxLineLength = 0;
+  FRowStarts.clear();
+  FRowStarts.reserve(size_t(std::max(rows, 0)));
   FAverageLine.assign(size_t(std::max(width, 0)), 0.0f);
   std::fill(FLineBuffer.begin(), FLineBuffer.end(), 0.0f);
   Report(psStarting, 0, "Scanning for sync");
@@ -197,6 +210,7 @@ void TSatelliteVideoDecoder::StreamEnd() {
     nspsbMpy1(1.0f / float(FRawPicture->height), FAverageLine.data(), int(FAverageLine.size()));
     FLineCount -= FLineCount % 2;
     FRawPicture = CropTopLeft(*FRawPicture, FMaxLineLength, FLineCount);
+    FRowStarts.resize(FRawPicture ? size_t(FLineCount) : 0);
   }
   TSignalProcessor::StreamEnd();
 }
@@ -251,14 +265,15 @@ int32_t TSatelliteVideoDecoder::RefineStep(const SCplx* samples, int32_t index, 
       FPeak = correlation;
     } else {
       // The previous position was the best match; this one is skipped.
-      StartLine();
+      StartLine(index + 1);
       return index + 1;
     }
   }
   return count;
 }
 
-void TSatelliteVideoDecoder::StartLine() {
+void TSatelliteVideoDecoder::StartLine(int32_t first) {
+  FLineStart = double(StreamPosition(first));
   FLineRemaining = FSamplesPerLine;
   FLineFill = 0;
   FPeak = PeakReset;
@@ -291,10 +306,10 @@ int32_t TSatelliteVideoDecoder::WatchStep(const SCplx* samples, int32_t index, i
     return index + 1;
   }
   // The correlation fell: the next line's burst began one position ago.
-  WriteLine(FLineBuffer.data(), FSamplesPerLine);
+  WriteLine(FLineBuffer.data(), FSamplesPerLine, FLineStart);
   if (FLineCount % LinesPerReport == 0) Report(psRunning, FPercentDone, "Processing wave file");
   std::fill(FLineBuffer.begin(), FLineBuffer.end(), 0.0f);
-  StartLine();
+  StartLine(index + 1);
   return index + 1;
 }
 
@@ -323,6 +338,7 @@ bool TSatelliteVideoDecoder::LoadRawPicture(const TExtBitmap* picture) {
 
   FRawPicture = std::move(raw);
   FAverageLine = std::move(average);
+  FRowStarts.clear();  // a saved picture does not say where its lines began
   FLineCount = rows;
   FMaxLineLength = width;
   SetDecodeParameters(dpNOAAapt);

@@ -79,6 +79,11 @@ public:
   const std::vector<float>& AverageLine() const { return FAverageLine; }
   const int32_t* GetHistogram() const { return FHistogram.get(); }
   int32_t PercentDone() const { return FPercentDone; }
+  // Per raw row, where its first sample lies in the decoder's input stream
+  // (samples at RXSampleRate since the stream start, fractional where the
+  // line start falls between samples); empty after LoadRawPicture. The
+  // slope of these against the row number measures the recording's clock.
+  const std::vector<double>& RowStarts() const { return FRowStarts; }
 
   // Geometry of the current format at RXSampleRate.
   int32_t SamplesPerLine() const { return FSamplesPerLine; }
@@ -98,6 +103,10 @@ protected:
   // counts it into the histogram (every fourth row) and the average line.
   // When more lines arrive than rows exist, the last row is overwritten.
   void WriteLine(const float* line, int32_t count);
+  // As above, recording where the line's first sample lies in the stream.
+  void WriteLine(const float* line, int32_t count, double start);
+  // Stream position of the store position `index` of the current scan.
+  int64_t StreamPosition(int32_t index) const { return FStoreBase + index; }
 
   // Template correlation at a store position.
   float Correlation(const SCplx* position) const {
@@ -109,6 +118,7 @@ protected:
 
   // Sample store: envelope (re) and sliced value (im) per position.
   std::vector<SCplx> FStore;
+  int64_t FStoreBase = 0;  // stream position of the store's first element
   int32_t FStoreCapacity = 0;
   int32_t FStoreFill = 0;
   int32_t FKeepBack = 0;  // look-ahead kept at the store's end: 2 template lengths
@@ -134,6 +144,7 @@ protected:
   bool FTapeInput = false;
   int32_t FMaxLineLength = 0;
   std::vector<float> FAverageLine;
+  std::vector<double> FRowStarts;  // one per row written
   std::unique_ptr<int32_t[]> FHistogram;
 
 private:
@@ -226,7 +237,8 @@ private:
   // The SICH sync must be an 11 ms high pulse with low signal before it and
   // for at least half a template after it.
   bool SichPulseAt(const SCplx* position, int32_t positionsLeft) const;
-  void StartLine();
+  // A line begins at the stream position of the store index `first`.
+  void StartLine(int32_t first);
   TFinishSettings FinishSettings(bool tapeInput) const;
   void BuildMainPicture(TExtBitmap& mainPicture, bool tapeInput, TStatisticsLog* log);
   // NOAA processing of the raw picture (NoaaHandOff.cpp).
@@ -252,6 +264,7 @@ private:
   TNoaaLineStats* FRecords = nullptr;  // owned by NOAA processing
   int32_t FMinuteMarkerLine = 0;
   int32_t FFirstCleanLine = 0;
+  double FLineStart = 0;  // stream position of the current line's first sample
   std::unique_ptr<TSensor> FSensor;
 };
 

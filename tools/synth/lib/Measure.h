@@ -1,0 +1,89 @@
+#pragma once
+
+// A decoder's output measured against a recording's ground truth: which
+// transmitted line each picture row carries and how exactly it starts, and
+// how closely a decoded picture follows the scene once its levels are
+// fitted. Tests and benchmarks share it. It takes plain rows and positions,
+// so it knows nothing of the decoder that made them.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Synth.h"
+
+namespace synth {
+
+struct PlacementOptions {
+  // A row is in place when it starts within this many APT words (1/4160 s)
+  // of where its line should put it.
+  double ToleranceWords = 1.0;
+  // Lines count as transmitted when they lie wholly before this sample
+  // position (0: the recording's length). A decoder reads whole blocks
+  // and keeps look-ahead back, so the caller may pass what it can scan.
+  int64_t UsableSamples = 0;
+  // At most this many rows can exist (0: no limit), e.g. the rows the
+  // decoder allocates; transmitted lines beyond it are not counted.
+  int MaxRows = 0;
+};
+
+struct LinePlacement {
+  int Rows = 0;            // rows measured
+  int ExpectedLines = 0;   // transmitted lines a row could carry
+  int InPlace = 0;         // rows i carrying line FirstLine + i at its start
+  int OnALine = 0;         // rows starting at some line's start, consecutive or not
+  double InPlacePercent = 0;  // 100 InPlace / ExpectedLines
+  // Row start minus line start, in samples: the median over all rows (a
+  // decoder's fixed delay and its sync's place in the line).
+  double Offset = 0;
+  // RMS of the in-place rows' start errors after the offset, in APT words;
+  // MaxErrorWords the largest of them.
+  double JitterWords = 0;
+  double MaxErrorWords = 0;
+  // The line row 0 should carry: the most common (line - row) over the rows.
+  int FirstLine = 0;
+  // Per row: the line its start lies nearest to (after the offset), and its
+  // error in samples against that line.
+  std::vector<int> RowLine;
+  std::vector<double> RowError;
+  std::vector<bool> RowInPlace;
+};
+
+// rowStarts: per row, the sample position of its first sample.
+LinePlacement MeasurePlacement(const Truth& truth, const std::vector<double>& rowStarts,
+                               const PlacementOptions& options = {});
+
+// A decoded picture as the scene comparison reads it.
+struct DecodedPicture {
+  int Width = 0;
+  int Height = 0;
+  std::function<double(int x, int y)> Pixel;
+  // The width spans this many samples from each row's start (the raw row
+  // length; a raw picture has one column per sample).
+  double SamplesAcross = 0;
+  // Picture row y carries line FirstLine + y, and its column 0 lies Offset
+  // samples after that line's start (MeasurePlacement gives both).
+  int FirstLine = 0;
+  double Offset = 0;
+  // The decoder's turn of the sent picture.
+  bool MirroredLeftRight = false;
+  bool Turned180 = false;
+  // Pixels this close to a picture area's edges are left out.
+  int Margin = 3;
+};
+
+struct SceneFit {
+  int Pairs = 0;
+  double Slope = 0;      // scene = Slope x pixel + Intercept, least squares
+  double Intercept = 0;
+  double Correlation = 0;
+  double RmsError = 0;   // of the fit, in scene levels (0..255)
+  double Psnr = 0;       // dB: 20 log10(255 / RmsError); infinite for an exact fit
+};
+
+// Every pixel of the picture areas (NOAA: channels A and B) against the
+// mean of the scene over the pixel's span, after the best linear map of
+// the picture's levels onto the scene's.
+SceneFit CompareWithScene(const Truth& truth, const DecodedPicture& picture);
+
+}  // namespace synth
