@@ -66,13 +66,15 @@ double ComputedGain(TDecodeParameters format, int64_t referenceSum, float blackL
   if (referenceSum == 0) return NAN;
   double numerator, divisor;
   switch (format) {
-    case dpMeteor:  // the stretch maps to 150/255 of full scale
+    // S sums L values, so the black level comes off each of them: the
+    // stretch then maps to 150/255 of full scale (Resurs 159/255) whatever P.
+    case dpMeteor:
       numerator = double(ref.L) * 64 * 150;
-      divisor = double(referenceSum) - blackLevel;
+      divisor = double(referenceSum) - double(ref.L) * blackLevel;
       break;
-    case dpResurs:  // 159/255
+    case dpResurs:
       numerator = double(ref.L) * 64 * 159;
-      divisor = double(referenceSum) - blackLevel;
+      divisor = double(referenceSum) - double(ref.L) * blackLevel;
       break;
     case dpNOAAapt:
     case dpOkean:

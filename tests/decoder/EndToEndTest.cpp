@@ -222,12 +222,12 @@ struct TLevels {
 TLevels ExpectedLevels(TDecodeParameters format) {
   const double scale = 255.0 / 16383;
   switch (format) {
-    // The white bar maps to 64 x 159 through g = 64 x 159 L / (S - P), S the
-    // sum of its L = 325 values: white (1 - 0.1) / (1 - 0.1 / 325).
-    case dpResurs: return {scale * 64 * 159 * 0.9 / (1 - 0.1 / 325), 0};
-    // The stretch of L = 302 samples covers the wedge's first seven steps,
-    // 7/8 down to 1/8 of full modulation: a mean carrier of 0.1 + 0.9 x 4/8.
-    case dpMeteor: return {scale * 64 * 150 * 0.9 / (0.55 - 0.1 / 302), 0};
+    // The white bar is the white reference, which maps to 64 x 159.
+    case dpResurs: return {scale * 64 * 159, 0};
+    // The reference stretch covers the wedge's first seven steps, 7/8 down to
+    // 1/8 of full modulation, a mean of 4/8 that maps to 64 x 150: full
+    // modulation would be 64 x 300, and clips.
+    case dpMeteor: return {255, 0};
     // P = N / 20 leaves half of the carrier's black: 0.05 / 0.95 of white.
     case dpWEFAX: return {255, 255 * 0.05 / 0.95};
     default: return {255, 0};  // N maps to 16384 or 16320, P is the black
