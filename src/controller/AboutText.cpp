@@ -1,0 +1,43 @@
+#include "controller/AboutText.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "OrbitviewVersion.h"
+#include "picture/ImageLibraries.h"
+#include "vendor/ipl/ipl.h"
+#include "vendor/nsp/nsp.h"
+
+TProgramVersion ProgramVersion() {
+  return {ORBITVIEW_VERSION_MAJOR, ORBITVIEW_VERSION_MINOR, ORBITVIEW_VERSION_PATCH, ORBITVIEW_VERSION_TWEAK};
+}
+
+std::string ProgramBuildDate() { return ORBITVIEW_BUILD_DATE; }
+
+std::string AboutCaption(const std::string& productName) { return "About Quillmoor's " + productName; }
+
+std::string VersionLabel(const std::string& programFile, const TProgramVersion& version,
+                         const std::string& buildDate) {
+  char number[64];
+  std::snprintf(number, sizeof number, "%d.%d.%d.%d", version.Major, version.Minor, version.Release,
+                version.Build);
+  return std::filesystem::path(programFile).filename().string() + ", V" + number + ", " + buildDate;
+}
+
+std::string WebAddress(const std::string& label) {
+  if (label.empty()) return {};
+  return label.find("://") == std::string::npos ? "https://" + label : label;
+}
+
+std::vector<std::string> CoreLibraryVersions() {
+  return {iplLibraryVersion(), nspLibraryVersion(), LibpngVersionText(), LibjpegVersionText()};
+}
+
+std::string LibraryLabel(const std::vector<std::string>& libraries) {
+  std::string label;
+  for (const std::string& library : libraries) {
+    if (!label.empty()) label += '\n';
+    label += library;
+  }
+  return label;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The texts of the about box, apart from the window: the caption, the
+// version line, the web address and the list of linked libraries.
+
+#include <string>
+#include <vector>
+
+struct TProgramVersion {
+  int Major = 0;
+  int Minor = 0;
+  int Release = 0;
+  int Build = 0;
+};
+
+// This build's four-part version and the day it was configured.
+TProgramVersion ProgramVersion();
+std::string ProgramBuildDate();
+
+constexpr const char* ProductName = "Orbitview";
+constexpr const char* ProductWebSite = "www.quillmoor.example/orbitview";
+constexpr const char* ProductComments = "May not be reproduced without permission";
+
+// "About Quillmoor's " + product name.
+std::string AboutCaption(const std::string& productName);
+// The program file's name without folder, ", V" and the four-part version,
+// ", " and the build date: "Orbitview.exe, V1.2.3.4, 2026-12-22".
+std::string VersionLabel(const std::string& programFile, const TProgramVersion& version,
+                         const std::string& buildDate);
+// The address the web-site label opens: the label's text with the web
+// scheme in front unless it names a scheme already; empty for an empty label.
+std::string WebAddress(const std::string& label);
+
+// "name version" of each library of the core the program is linked with: the
+// image and signal primitive layers first, then the file libraries.
+std::vector<std::string> CoreLibraryVersions();
+// One library a line, separated by '\n'.
+std::string LibraryLabel(const std::vector<std::string>& libraries);
