@@ -9,12 +9,9 @@
 // TSignalHilbertDownshift
 
 TSignalHilbertDownshift::TSignalHilbertDownshift(std::string name)
-    : TSignalProcessor(std::move(name)), FQuadFilter(std::make_unique<TSignalFIRQuadFilter>()) {
-  FQuadFilter->SetFilterType(ftLowPass);
+    : TSignalProcessor(std::move(name)) {
   SetBandwidth(1100);
 }
-
-TSignalHilbertDownshift::~TSignalHilbertDownshift() = default;
 
 void TSignalHilbertDownshift::SetCarrierFrequency(int32_t hz) {
   FCarrierFrequency = hz;
@@ -23,10 +20,7 @@ void TSignalHilbertDownshift::SetCarrierFrequency(int32_t hz) {
 
 void TSignalHilbertDownshift::SetBandwidth(int32_t hz) {
   FBandwidth = hz;
-  FQuadFilter->SetPassFreq(hz);
-  // A stop frequency of 0 becomes a quarter of the rate; a low-pass design
-  // does not use it.
-  FQuadFilter->SetStopFreq(0);
+  FPrototypeCutOff = ClampFilterFrequency(hz, FPrototypeRate);
   Remix();
 }
 
@@ -43,32 +37,44 @@ void TSignalHilbertDownshift::SetWindowFunction(WindowFuncs value) {
 void TSignalHilbertDownshift::SetSampleRate(int32_t rate) {
   CheckFilterSampleRate(rate);
   TSignalProcessor::SetSampleRate(rate);
-  FQuadFilter->SetSampleRate(rate);
+  FPrototypeRate = rate;
   Remix();
 }
 
 void TSignalHilbertDownshift::Remix() {
-  // Each write designs the inner pair afresh: two equal low-pass tap sets of
-  // unit gain at 0 Hz, cut-off Bandwidth.
-  FQuadFilter->SetWindowFunction(FWindowFunction);
-  FQuadFilter->SetTaps(FFilterTaps);
-  const int32_t n = FQuadFilter->Taps();
+  // The low-pass prototype: unit gain at 0 Hz, cut-off Bandwidth.
+  const int32_t n = FirTapCount(FFilterTaps);
+  const float cutOff = float(FPrototypeCutOff) / float(FPrototypeRate / 2);
+  FInPhaseTaps = DesignWindowedSinc(ftLowPass, FWindowFunction, n, cutOff);
+  FQuadratureTaps = FInPhaseTaps;
   const int32_t centre = n / 2;
   const int32_t fs = SampleRate();
   if (fs != 0) {
     // Shifting the low-pass up to the carrier: 2cos gives the in-phase
     // band-pass (unit gain at the carrier), 2sin the same band a quarter
     // period later, both with zero phase about the centre tap.
-    float* inPhase = FQuadFilter->TapSet1();
-    float* quadrature = FQuadFilter->TapSet2();
     const double step = 2.0 * std::numbers::pi * FCarrierFrequency / fs;
     for (int32_t i = 0; i < n; ++i) {
       const float x = static_cast<float>(double(i - centre) * step);
-      inPhase[i] = static_cast<float>(inPhase[i] * 2.0 * std::cos(x));
-      quadrature[i] = static_cast<float>(quadrature[i] * 2.0 * std::sin(x));
+      FInPhaseTaps[size_t(i)] = static_cast<float>(FInPhaseTaps[size_t(i)] * 2.0 * std::cos(x));
+      FQuadratureTaps[size_t(i)] = static_cast<float>(FQuadratureTaps[size_t(i)] * 2.0 * std::sin(x));
     }
   }
-  FQuadFilter->ReloadTaps();
+  FInPhase.Load(FInPhaseTaps);
+  FQuadrature.Load(FQuadratureTaps);
+}
+
+void TSignalHilbertDownshift::FilterQuadrature(SCplx* block, int32_t count) {
+  if (count <= 0) return;
+  if (size_t(count) != FInput.size()) {
+    FInput.assign(size_t(count), 0.0f);
+    FInPhaseOutput.assign(size_t(count), 0.0f);
+    FQuadratureOutput.assign(size_t(count), 0.0f);
+  }
+  nspcbReal(block, FInput.data(), count);
+  FInPhase.Filter(FInput.data(), FInPhaseOutput.data(), count);
+  FQuadrature.Filter(FInput.data(), FQuadratureOutput.data(), count);
+  nspcb2RealToCplx(FInPhaseOutput.data(), FQuadratureOutput.data(), block, count);
 }
 
 void TSignalHilbertDownshift::ProcessBlock(SCplx* block, int32_t count) {

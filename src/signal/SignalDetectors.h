@@ -4,7 +4,9 @@
 //
 // TSignalHilbertDownshift: a quadrature pair of FIR band-pass filters centred
 //   on CarrierFrequency (half-width Bandwidth): re and im become the analytic
-//   signal of the band, delayed by half the filter length.
+//   signal of the band, delayed by half the filter length. The pair is a
+//   low-pass prototype (FirDesign) shifted up to the carrier, run by two
+//   FIR kernels.
 // TSignalHilbertAMDetector: its magnitude, the carrier's envelope, in both re
 //   and im.
 // TSignalHilbertSyncAMDetector: the envelope sampled at every zero crossing
@@ -21,8 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "signal/FirDesign.h"
+#include "signal/FirKernel.h"
 #include "signal/Resonator.h"
-#include "signal/SignalFilters.h"
 #include "signal/SignalProcessing.h"
 
 class TSignalHilbertDownshift : public TSignalProcessor {
@@ -30,7 +33,6 @@ public:
   // Carrier 2400 Hz, bandwidth 1100 Hz, 31 taps, optimal Blackman window.
   // SampleRate stays 0 until set; until then the pair is a plain low-pass.
   explicit TSignalHilbertDownshift(std::string name = {});
-  ~TSignalHilbertDownshift() override;
 
   // Each setter stores its value and remixes the pair, which also empties
   // its delay lines (even when the value is unchanged).
@@ -39,7 +41,7 @@ public:
   int32_t Bandwidth() const { return FBandwidth; }  // Hz, half-width of the band
   void SetBandwidth(int32_t hz);
   // As requested; the pair uses the odd count of at most 127 that the FIR
-  // filter's Taps rule makes of it (QuadFilter().Taps()).
+  // design's tap rule makes of it (Taps()).
   int32_t FilterTaps() const { return FFilterTaps; }
   void SetFilterTaps(int32_t count);
   WindowFuncs WindowFunction() const { return FWindowFunction; }
@@ -51,29 +53,49 @@ public:
   // re = in-phase, im = quadrature band-pass output. Timed.
   void ProcessBlock(SCplx* block, int32_t count) override;
 
-  const TSignalFIRQuadFilter& QuadFilter() const { return *FQuadFilter; }
+  // The pair as designed: Taps() values each, the centre tap at Taps() / 2.
+  int32_t Taps() const { return int32_t(FInPhaseTaps.size()); }
+  const float* InPhaseTaps() const { return FInPhaseTaps.data(); }
+  const float* QuadratureTaps() const { return FQuadratureTaps.data(); }
+  // Rate and cut-off of the low-pass prototype. The rate is the last one set
+  // (44100 Hz before any); the cut-off is Bandwidth clamped to half the rate
+  // that held when Bandwidth was written (a quarter of it for <= 0).
+  int32_t PrototypeRate() const { return FPrototypeRate; }
+  int32_t PrototypeCutOff() const { return FPrototypeCutOff; }
 
 protected:
   // The quadrature filtering without timing, for the detectors that time
   // their whole block themselves.
-  void FilterQuadrature(SCplx* block, int32_t count) { FQuadFilter->ProcessBlock(block, count); }
+  void FilterQuadrature(SCplx* block, int32_t count);
 
 private:
-  // Turns the inner low-pass pair into the band-pass quadrature pair at the
-  // current carrier and rate, and restarts it.
+  // Designs the low-pass prototype, shifts it up to the carrier at the
+  // current rate into the quadrature pair, and restarts both kernels.
   void Remix();
 
-  std::unique_ptr<TSignalFIRQuadFilter> FQuadFilter;  // owned, not in the chain
+  // Configuration.
   int32_t FCarrierFrequency = 2400;  // Hz
   int32_t FBandwidth = 1100;         // Hz
   int32_t FFilterTaps = 31;
   WindowFuncs FWindowFunction = wfBlackmanOpt;
+  int32_t FPrototypeRate = 44100;    // Hz
+  int32_t FPrototypeCutOff = 1100;   // Hz
+  std::vector<float> FInPhaseTaps;
+  std::vector<float> FQuadratureTaps;
+
+  // Running state: the pair and its work buffers (the block's real parts and
+  // the two outputs).
+  TFirKernel FInPhase;
+  TFirKernel FQuadrature;
+  std::vector<float> FInput;
+  std::vector<float> FInPhaseOutput;
+  std::vector<float> FQuadratureOutput;
 };
 
 class TSignalHilbertAMDetector : public TSignalHilbertDownshift {
 public:
   using TSignalHilbertDownshift::TSignalHilbertDownshift;
-  // re = im = envelope. Timed once, inner filter included.
+  // re = im = envelope. Timed once, filtering included.
   void ProcessBlock(SCplx* block, int32_t count) override;
 
 private:

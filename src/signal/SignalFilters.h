@@ -3,38 +3,26 @@
 // Linear-phase FIR stages designed by the windowed ideal-response (windowed
 // sinc) method. TSignalFIRFilter filters the real part of each block;
 // TSignalFIRQuadFilter runs a second tap set over the same input into the
-// imaginary part (the Hilbert downshift turns its two tap sets into a
-// quadrature pair). Blocks are filtered in place; the delay lines carry over
-// between blocks, so consecutive blocks are filtered as one signal.
+// imaginary part. Blocks are filtered in place; the delay lines carry over
+// between blocks, so consecutive blocks are filtered as one signal. The
+// design and the filtering are the free pieces of FirDesign and FirKernel;
+// these stages add the property rules and the block handling.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "signal/FirDesign.h"
+#include "signal/FirKernel.h"
 #include "signal/SignalProcessing.h"
-
-enum FilterTypes : uint8_t { ftLowPass, ftHighPass, ftBandPass };
-enum WindowFuncs : uint8_t {
-  wfRectangular,
-  wfBartlett,
-  wfHann,
-  wfHamming,
-  wfBlackmanStd,
-  wfBlackmanOpt
-};
-
-// Throws std::invalid_argument unless rate >= 2 Hz: a design needs a nonzero
-// half rate to normalise its frequencies by.
-void CheckFilterSampleRate(int32_t rate);
 
 class TSignalFIRFilter : public TSignalProcessor {
 public:
-  static constexpr int32_t MaxTaps = 127;
+  static constexpr int32_t MaxTaps = MaxFirTaps;
   static constexpr int32_t TapCapacity = 128;
 
   // Designed for 44100 Hz: 31 taps, low-pass at 3000 Hz, rectangular window.
   explicit TSignalFIRFilter(std::string name = {});
-  ~TSignalFIRFilter() override;
 
   // Every setter below designs at once, which also empties the delay lines.
   FilterTypes FilterType() const { return FFilterType; }
@@ -96,12 +84,10 @@ private:
   float FTapSet1[TapCapacity] = {};
   float FTapSet2[TapCapacity] = {};
 
-  // Running state: the library filters (taps and delay line) and the work
-  // buffers, BlockSamples + 8 values each.
-  bool FState1Initialised = false;
-  bool FState2Initialised = false;
-  NSPFirState FState1;
-  NSPFirState FState2;
+  // Running state: the filters (taps and delay line) and the work buffers,
+  // BlockSamples + 8 values each.
+  TFirKernel FKernel1;
+  TFirKernel FKernel2;
   std::vector<float> FInput;
   std::vector<float> FOutput1;
   std::vector<float> FOutput2;

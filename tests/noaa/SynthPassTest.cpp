@@ -34,7 +34,7 @@ std::vector<float> Envelope(const synth::Recording& rec) {
   detector.SetSampleRate(Rate);
   detector.SetFilterTaps(21);
   detector.SetBandwidth(1350);
-  const int delay = detector.QuadFilter().Taps() / 2;
+  const int delay = detector.Taps() / 2;
   std::vector<float> env;
   env.reserve(rec.Samples.size());
   std::vector<SCplx> block(8192);

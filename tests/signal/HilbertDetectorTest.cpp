@@ -8,6 +8,7 @@
 
 #include "FirTestSignals.h"
 #include "signal/SignalDetectors.h"
+#include "signal/SignalFilters.h"
 
 namespace {
 
@@ -33,22 +34,6 @@ void Configure(Detector& d, TDetectorSetting s, int32_t rate = int32_t(Fs)) {
   d.SetBandwidth(s.bandwidthHz);
 }
 
-TEST(HilbertDownshift, ConstructionDefaults) {
-  TSignalHilbertAMDetector d;
-  EXPECT_EQ(d.SampleRate(), 0);
-  EXPECT_EQ(d.CarrierFrequency(), 2400);
-  EXPECT_EQ(d.Bandwidth(), 1100);
-  EXPECT_EQ(d.FilterTaps(), 31);
-  EXPECT_EQ(d.WindowFunction(), wfBlackmanOpt);
-  const TSignalFIRQuadFilter& q = d.QuadFilter();
-  EXPECT_EQ(q.FilterType(), ftLowPass);
-  EXPECT_EQ(q.Taps(), 31);
-  EXPECT_EQ(q.WindowFunction(), wfBlackmanOpt);
-  EXPECT_EQ(q.SampleRate(), 44100);
-  EXPECT_EQ(q.PassFreq(), 1100);
-  EXPECT_EQ(q.StopFreq(), 11025);  // a quarter of the inner filter's 44100 Hz
-}
-
 // Taps of the low-pass prototype the pair is modulated from.
 std::vector<float> Prototype(int32_t rate, int32_t taps, int32_t bandwidth, WindowFuncs w) {
   TSignalFIRFilter f;
@@ -59,6 +44,44 @@ std::vector<float> Prototype(int32_t rate, int32_t taps, int32_t bandwidth, Wind
   return {f.TapSet1(), f.TapSet1() + f.Taps()};
 }
 
+TEST(HilbertDownshift, ConstructionDefaults) {
+  TSignalHilbertAMDetector d;
+  EXPECT_EQ(d.SampleRate(), 0);
+  EXPECT_EQ(d.CarrierFrequency(), 2400);
+  EXPECT_EQ(d.Bandwidth(), 1100);
+  EXPECT_EQ(d.FilterTaps(), 31);
+  EXPECT_EQ(d.WindowFunction(), wfBlackmanOpt);
+  EXPECT_EQ(d.Taps(), 31);
+  EXPECT_EQ(d.PrototypeRate(), 44100);
+  EXPECT_EQ(d.PrototypeCutOff(), 1100);
+  // Without a rate the pair is the unshifted low-pass prototype.
+  const std::vector<float> p = Prototype(44100, 31, 1100, wfBlackmanOpt);
+  for (int i = 0; i < 31; ++i) {
+    EXPECT_EQ(d.InPhaseTaps()[i], p[size_t(i)]) << i;
+    EXPECT_EQ(d.QuadratureTaps()[i], p[size_t(i)]) << i;
+  }
+}
+
+// The cut-off is clamped at the rate that holds when Bandwidth is written,
+// as the stage filter clamps its PassFreq; a later rate does not re-clamp.
+TEST(HilbertDownshift, BandwidthIsClampedAtTheRateOfTheWrite) {
+  struct {
+    int32_t rateBefore, bandwidth, rateAfter, cutOff;
+  } cases[] = {{11025, 9000, 44100, 5512}, {11025, 0, 44100, 2756}, {44100, 9000, 11025, 9000},
+               {11025, 1350, 11025, 1350}};
+  for (const auto& c : cases) {
+    TSignalHilbertDownshift d;
+    d.SetWindowFunction(wfRectangular);
+    d.SetSampleRate(c.rateBefore);
+    d.SetBandwidth(c.bandwidth);
+    d.SetSampleRate(c.rateAfter);
+    EXPECT_EQ(d.PrototypeCutOff(), c.cutOff) << c.rateBefore << " " << c.bandwidth;
+    EXPECT_EQ(d.Bandwidth(), c.bandwidth);
+    // Unwindowed, the centre tap is the normalised cut-off, doubled by the shift.
+    EXPECT_FLOAT_EQ(d.InPhaseTaps()[15], 2.0f * float(c.cutOff) / float(c.rateAfter / 2));
+  }
+}
+
 TEST(HilbertDownshift, TapsAreTheLowPassShiftedToTheCarrier) {
   struct {
     int32_t written, used;
@@ -67,16 +90,16 @@ TEST(HilbertDownshift, TapsAreTheLowPassShiftedToTheCarrier) {
     TSignalHilbertDownshift d;
     Configure(d, {c.written, 1350});
     EXPECT_EQ(d.FilterTaps(), c.written);
-    ASSERT_EQ(d.QuadFilter().Taps(), c.used);
+    ASSERT_EQ(d.Taps(), c.used);
     const std::vector<float> p = Prototype(11025, c.written, 1350, wfBlackmanOpt);
     const int centre = c.used / 2;  // 10 for 20 taps written
     for (int i = 0; i < c.used; ++i) {
       const double x = 2 * (i - centre) * Pi * 2400 / Fs;
       // Single-precision angle and product: about one ulp of the tap.
-      EXPECT_NEAR(d.QuadFilter().TapSet1()[i], p[size_t(i)] * 2 * std::cos(x), 1e-6) << i;
-      EXPECT_NEAR(d.QuadFilter().TapSet2()[i], p[size_t(i)] * 2 * std::sin(x), 1e-6) << i;
+      EXPECT_NEAR(d.InPhaseTaps()[i], p[size_t(i)] * 2 * std::cos(x), 1e-6) << i;
+      EXPECT_NEAR(d.QuadratureTaps()[i], p[size_t(i)] * 2 * std::sin(x), 1e-6) << i;
     }
-    EXPECT_EQ(d.QuadFilter().TapSet2()[centre], 0.0f);
+    EXPECT_EQ(d.QuadratureTaps()[centre], 0.0f);
   }
 }
 
@@ -98,7 +121,7 @@ TEST(HilbertDownshift, RejectsARateBelowTwoHertz) {
   Configure(d, ControllerPlain);
   EXPECT_THROW(d.SetSampleRate(0), std::invalid_argument);
   EXPECT_EQ(d.SampleRate(), 11025);
-  EXPECT_EQ(d.QuadFilter().SampleRate(), 11025);
+  EXPECT_EQ(d.PrototypeRate(), 11025);
 }
 
 TEST(HilbertDownshift, BandPassPairResponses) {
@@ -116,9 +139,9 @@ TEST(HilbertDownshift, BandPassPairResponses) {
   for (const auto& c : cases) {
     TSignalHilbertDownshift d;
     Configure(d, c.setting);
-    const float* h1 = d.QuadFilter().TapSet1();
-    const float* h2 = d.QuadFilter().TapSet2();
-    const int n = d.QuadFilter().Taps();
+    const float* h1 = d.InPhaseTaps();
+    const float* h2 = d.QuadratureTaps();
+    const int n = d.Taps();
     for (const auto& r : c.regions) {
       for (const float* h : {h1, h2}) {
         const auto [lowest, highest] = ResponseRangeDb(h, n, r, Fs);
@@ -170,9 +193,9 @@ TEST(HilbertAMDetector, ConstantInputGivesALowEnvelope) {
 
 // Direct convolution with the detector's own tap sets, then the magnitude.
 std::vector<double> ReferenceEnvelope(const TSignalHilbertDownshift& d, const std::vector<float>& x) {
-  const int n = d.QuadFilter().Taps();
-  const std::vector<double> re = Convolve(x, d.QuadFilter().TapSet1(), n);
-  const std::vector<double> im = Convolve(x, d.QuadFilter().TapSet2(), n);
+  const int n = d.Taps();
+  const std::vector<double> re = Convolve(x, d.InPhaseTaps(), n);
+  const std::vector<double> im = Convolve(x, d.QuadratureTaps(), n);
   std::vector<double> env(x.size());
   for (size_t i = 0; i < x.size(); ++i) env[i] = std::hypot(re[i], im[i]);
   return env;
@@ -223,11 +246,11 @@ TEST(HilbertAMDetector, EveryPropertyWriteRestartsTheFilterHistory) {
       [](TSignalHilbertAMDetector& d) { Configure(d, ControllerPlain); }, setters, first, second);
 }
 
-// The stage's ticks must hold the inner filter's time once: with it counted
+// The stage's ticks must hold the filtering's time once: with it counted
 // twice they would exceed the time around the call, since the filter is most
 // of the work.
 template <typename Detector>
-void ExpectTicksCoverTheInnerFilterOnce() {
+void ExpectTicksCoverTheFilteringOnce() {
   Detector d;
   Configure(d, {127, 1100});  // long filter: its time dominates
   std::vector<SCplx> block = NoiseBlock(8192, 11);
@@ -240,13 +263,12 @@ void ExpectTicksCoverTheInnerFilterOnce() {
     EXPECT_GT(ticks, 0);
     EXPECT_LE(ticks, wall);
   }
-  EXPECT_EQ(d.QuadFilter().ProcessingTicks(), 0);  // the inner filter adds nothing itself
 }
 
-TEST(HilbertAMDetector, ProcessingTicksCoverTheInnerFilterOnce) {
-  ExpectTicksCoverTheInnerFilterOnce<TSignalHilbertAMDetector>();
-  ExpectTicksCoverTheInnerFilterOnce<TSignalHilbertDownshift>();
-  ExpectTicksCoverTheInnerFilterOnce<TSignalHilbertSyncAMDetector>();
+TEST(HilbertAMDetector, ProcessingTicksCoverTheFilteringOnce) {
+  ExpectTicksCoverTheFilteringOnce<TSignalHilbertAMDetector>();
+  ExpectTicksCoverTheFilteringOnce<TSignalHilbertDownshift>();
+  ExpectTicksCoverTheFilteringOnce<TSignalHilbertSyncAMDetector>();
 }
 
 TEST(HilbertAMDetector, ForwardsTheEnvelopeDownTheChain) {

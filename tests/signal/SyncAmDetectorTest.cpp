@@ -67,9 +67,8 @@ TEST(SyncAmDetector, ConstructionDefaults) {
   EXPECT_EQ(d.ResonatorCoefficients().c2, expected.c2);
   EXPECT_EQ(d.ResonatorCoefficients().c1, expected.c1);
   // Not remixed for the stored rate: still two equal low-pass tap sets.
-  const TSignalFIRQuadFilter& q = d.QuadFilter();
-  for (int i = 0; i < q.Taps(); ++i) EXPECT_EQ(q.TapSet2()[i], q.TapSet1()[i]) << i;
-  EXPECT_GT(q.TapSet1()[q.Taps() / 2], 0.0f);
+  for (int i = 0; i < d.Taps(); ++i) EXPECT_EQ(d.QuadratureTaps()[i], d.InPhaseTaps()[i]) << i;
+  EXPECT_GT(d.InPhaseTaps()[d.Taps() / 2], 0.0f);
 }
 
 TEST(SyncAmDetector, SteadyToneGivesFourSamplesPerCarrierCycle) {
