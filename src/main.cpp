@@ -6,14 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "OrbitviewVersion.h"
 #include "controller/ConsoleFrontEnd.h"
+#include "controller/ExitCodes.h"
 #include "controller/ProcessingController.h"
+#include "controller/ProgramHelp.h"
+#include "controller/ProgramOptions.h"
 
 namespace {
 
@@ -32,63 +33,38 @@ std::string ProgramPath(const char* argv0) {
   return std::filesystem::absolute(argv0, ec).string();
 }
 
-void PrintUsage(std::FILE* to) {
-  std::fprintf(to,
-               "Usage: orbitview SOURCE [N|S]\n"
-               "       orbitview SOURCE OUTPUT [OPTION...]\n"
-               "\n"
-               "Decodes a weather-satellite recording (an 11025 Hz PCM wave file of at\n"
-               "least 30 s) into pictures.\n"
-               "\n"
-               "With SOURCE alone (optionally N or S for a northbound or southbound pass)\n"
-               "the recording is decoded and nothing is saved. With an OUTPUT name the\n"
-               "batch mode decodes it and saves every result picture: OUTPUT ending in\n"
-               "\".\" takes the extension of the output-format setting (JPEG unless\n"
-               "changed); NOAA passes add OUTPUT-a, -b and -c channel and false-colour\n"
-               "pictures. Exit code 0 when the pictures were produced and written.\n"
-               "\n"
-               "Batch options (letters, any case): S south, I large image, K keep open,\n"
-               "H equalise histogram, W geostationary, B input filter, 2B channel\n"
-               "pictures as BMP, 2LB luminance from IR, 2F keep noisy lines, 2HLS second\n"
-               "colour map, C0/C1/C2 sharpening, F<Hz> assumed sampling rate\n"
-               "(10925 .. 11125), G<gamma> (0.2 .. 5.0), MNOAA12/14/15 sensor model.\n"
-               "\n"
-               "  -platform offscreen   run without a window\n"
-               "  --help                this text\n"
-               "  --version             the program's version\n");
+int UsageError(const std::string& problem) {
+  if (!problem.empty()) std::fprintf(stderr, "orbitview: %s\n", problem.c_str());
+  std::fprintf(stderr, "Usage: orbitview [OPTION...] SOURCE [N|S]\n"
+                       "       orbitview [OPTION...] SOURCE OUTPUT [LETTERS...]\n"
+                       "Try 'orbitview --help' for more information.\n");
+  return ecUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-platform") == 0 && i + 1 < argc) {
-      ++i;  // the window toolkit's platform choice; the console serves every one for now
-      continue;
-    }
-    if (std::strcmp(argv[i], "--help") == 0) {
-      PrintUsage(stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("orbitview %s\n", ORBITVIEW_VERSION);
-      return 0;
-    }
-    args.emplace_back(argv[i]);
+  const TProgramArguments parsed = ParseProgramArguments({argv + 1, argv + argc});
+  if (!parsed.Problem.empty()) return UsageError(parsed.Problem);
+  const TProgramOptions& options = parsed.Options;
+  if (options.Help) {
+    std::fputs(ProgramHelp().c_str(), stdout);
+    return ecPicturesWritten;
   }
-  if (args.empty()) {
-    PrintUsage(stderr);
-    return 1;
+  if (options.Version) {
+    std::fputs(VersionText(LibraryVersions()).c_str(), stdout);
+    return ecPicturesWritten;
   }
+  const std::vector<std::string> args = FormArguments(options);
+  if (args.empty()) return UsageError("");
 
-  TConsoleFrontEnd frontEnd;
+  TConsoleFrontEnd frontEnd(stdout, stderr, options.Quiet);
   TSettingsStore store(TSettingsStore::DefaultFile());
   if (!store.Load()) frontEnd.ShowMessage(store.LoadProblem(), "Orbitview");
-  int exitCode = 1;
+  int exitCode = ecNoPicture;
   {
-    TProcessingController controller(frontEnd, store,
-                                     {ProgramPath(argv[0]), DataFolder(), {}});
+    TProcessingController controller(frontEnd, store, {ProgramPath(argv[0]), DataFolder(), {}});
+    controller.SetRunOutputFormat(options.OutputFormat);
     exitCode = controller.RunCommandLine(args);
   }
   if (!store.Flush()) frontEnd.ShowMessage(store.FlushProblem(), "Orbitview");

@@ -30,17 +30,21 @@ std::string ConsoleText(const std::string& text) {
   return result;
 }
 
-TConsoleFrontEnd::TConsoleFrontEnd(std::FILE* out, std::FILE* err)
-    : FOut(out), FErr(err), FErrIsTerminal(isatty(fileno(err)) == 1) {}
+TConsoleFrontEnd::TConsoleFrontEnd(std::FILE* out, std::FILE* err, bool quiet,
+                                   std::optional<bool> errIsTerminal)
+    : FOut(out),
+      FErr(err),
+      FQuiet(quiet),
+      FErrIsTerminal(errIsTerminal.value_or(isatty(fileno(err)) == 1)) {}
 
 void TConsoleFrontEnd::RunStarted(bool) {}
 
-void TConsoleFrontEnd::RunEnded() { EndProgressLine(); }
+void TConsoleFrontEnd::RunEnded() { ClearProgressLine(); }
 
 void TConsoleFrontEnd::StatisticsCleared() {}
 
 void TConsoleFrontEnd::StatisticsLine(const std::string& text) {
-  EndProgressLine();
+  ClearProgressLine();
   std::fprintf(FOut, "%s\n", ConsoleText(text).c_str());
   std::fflush(FOut);
 }
@@ -50,14 +54,17 @@ void TConsoleFrontEnd::CaptionChanged(const std::string&) {}
 void TConsoleFrontEnd::TitleChanged(const std::string&) {}
 
 void TConsoleFrontEnd::ProgressShown(const std::string& text, int percent) {
+  if (FQuiet) return;
   const bool newText = text != FProgressText;
   if (FErrIsTerminal) {
-    if (!newText && percent == FProgressPercent) return;
-    if (newText) EndProgressLine();
-    std::fprintf(FErr, "\r%s %3d%%", text.c_str(), percent);
+    if (!newText && percent == FProgressPercent && FProgressLineOpen) return;
+    // Back to the line's start and erase it: a shorter text leaves no tail.
+    std::fprintf(FErr, "\r\033[K%s %3d%%", text.c_str(), percent);
     FProgressLineOpen = true;
   } else {
-    if (!newText && percent != 100 && percent - FProgressPercent < PlainProgressStep) return;
+    if (!newText && (percent == FProgressPercent ||
+                     (percent != 100 && percent - FProgressPercent < PlainProgressStep)))
+      return;
     std::fprintf(FErr, "%s %d%%\n", text.c_str(), percent);
   }
   std::fflush(FErr);
@@ -66,7 +73,7 @@ void TConsoleFrontEnd::ProgressShown(const std::string& text, int percent) {
 }
 
 void TConsoleFrontEnd::ProgressHidden() {
-  EndProgressLine();
+  ClearProgressLine();
   FProgressText.clear();
   FProgressPercent = -1;
 }
@@ -74,7 +81,7 @@ void TConsoleFrontEnd::ProgressHidden() {
 void TConsoleFrontEnd::ResultsChanged() {}
 
 void TConsoleFrontEnd::ShowMessage(const std::string& text, const std::string& caption) {
-  EndProgressLine();
+  ClearProgressLine();
   if (caption.empty())
     std::fprintf(FErr, "%s\n", ConsoleText(text).c_str());
   else
@@ -84,7 +91,7 @@ void TConsoleFrontEnd::ShowMessage(const std::string& text, const std::string& c
 
 TAskAnswer TConsoleFrontEnd::Ask(const std::string& title, const std::string& text, TAskButtons,
                                  TAskAnswer defaultButton) {
-  EndProgressLine();
+  ClearProgressLine();
   std::fprintf(FErr, "%s: %s\n  -> %s (no window to ask in: the default answer)\n", title.c_str(),
                ConsoleText(text).c_str(), AnswerName(defaultButton));
   std::fflush(FErr);
@@ -93,9 +100,9 @@ TAskAnswer TConsoleFrontEnd::Ask(const std::string& title, const std::string& te
 
 void TConsoleFrontEnd::ProcessPendingEvents() {}
 
-void TConsoleFrontEnd::EndProgressLine() {
+void TConsoleFrontEnd::ClearProgressLine() {
   if (!FProgressLineOpen) return;
-  std::fprintf(FErr, "\n");
+  std::fprintf(FErr, "\r\033[K");
   std::fflush(FErr);
   FProgressLineOpen = false;
 }

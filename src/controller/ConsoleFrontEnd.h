@@ -4,16 +4,24 @@
 // headless): progress on standard error, each statistics line on standard
 // output as it is added, messages printed, and every question answered with
 // its default button.
+//
+// On a terminal the progress is one line that is rewritten in place (cleared
+// before anything else is printed, and when the progress ends); otherwise it
+// is plain lines, one per step of a tenth.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "controller/FrontEnd.h"
 
 class TConsoleFrontEnd : public TFrontEnd {
 public:
-  // out receives the statistics lines, err the progress, messages and questions.
-  TConsoleFrontEnd(std::FILE* out = stdout, std::FILE* err = stderr);
+  // out receives the statistics lines, err the progress, messages and
+  // questions. quiet: no progress at all. errIsTerminal: whether err is a
+  // terminal; nullopt asks the system.
+  TConsoleFrontEnd(std::FILE* out = stdout, std::FILE* err = stderr, bool quiet = false,
+                   std::optional<bool> errIsTerminal = std::nullopt);
 
   void RunStarted(bool picturePath) override;
   void RunEnded() override;
@@ -30,10 +38,11 @@ public:
   void ProcessPendingEvents() override;
 
 private:
-  void EndProgressLine();
+  void ClearProgressLine();
 
   std::FILE* FOut;
   std::FILE* FErr;
+  bool FQuiet;
   bool FErrIsTerminal;
   std::string FProgressText;   // text of the progress line being shown
   int FProgressPercent = -1;   // its last printed percentage

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,10 @@ public:
   // window).
   int RunCommandLine(const std::vector<std::string>& args, int showResultsMs = 0);
 
+  // The output format of this program run (0 BMP, 1 JPEG, 2 PNG) in place
+  // of the setting OutputFormat, which keeps its value; nullopt: the setting.
+  void SetRunOutputFormat(std::optional<int32_t> format) { FRunOutputFormat = format; }
+
   // Asks the source to end the replay after the block in progress.
   void RequestStop();
   // Zeroes ProcessingTicks of every stage from Signal_source along DataSink.
@@ -260,6 +265,7 @@ private:
 
   std::unique_ptr<TPersistedSettings> FSettings;
   TProcessingOptions FOptions;
+  std::optional<int32_t> FRunOutputFormat;
 
   std::unique_ptr<TSignalSource> FSignalSource;
   std::unique_ptr<TSatelliteVideoDecoder> FVideoDecoder;

@@ -8,10 +8,12 @@
 #include <sstream>
 
 #include "ControllerFixture.h"
+#include "OrbitviewVersion.h"
 
 namespace {
 
 using testsupport::FileNamesIn;
+using testsupport::MeteorRecording;
 using testsupport::NoaaRecording;
 
 // Appends text as one shell word in single quotes.
@@ -139,13 +141,65 @@ TEST(Program, OpenFormDecodesAndSavesNothing) {
   EXPECT_TRUE(HasLine(Lines(p.stdOut), "  analyser recognised NOAA APT"));
 }
 
-TEST(Program, HelpAndUsage) {
+TEST(Program, HelpVersionAndUsage) {
   TProgramRun p;
   EXPECT_EQ(p.Run({"--help"}), 0);
   EXPECT_EQ(p.stdOut.rfind("Usage: orbitview", 0), 0u) << p.stdOut;
-  EXPECT_EQ(p.Run({}), 1);
-  EXPECT_EQ(p.stdErr.rfind("Usage: orbitview", 0), 0u) << p.stdErr;
-  EXPECT_TRUE(p.stdOut.empty());
+  EXPECT_NE(p.stdOut.find("  --output-dir DIR"), std::string::npos) << p.stdOut;
+  EXPECT_NE(p.stdOut.find("Exit status:\n  0  "), std::string::npos) << p.stdOut;
+
+  EXPECT_EQ(p.Run({"--version"}), 0);
+  const auto version = Lines(p.stdOut);
+  ASSERT_GE(version.size(), 3u) << p.stdOut;
+  EXPECT_EQ(version[0], "orbitview " ORBITVIEW_VERSION);
+  EXPECT_EQ(version[1].rfind("  libpng 1.", 0), 0u) << version[1];
+  EXPECT_EQ(version[2].rfind("  libjpeg ", 0), 0u) << version[2];
+
+  // A wrong command line reads nothing and says what is wrong.
+  struct TCase {
+    std::vector<std::string> args;
+    std::string firstLine;  // of standard error
+  };
+  const std::vector<TCase> cases = {
+      {{}, "Usage: orbitview [OPTION...] SOURCE [N|S]"},
+      {{"--frmat=png", "x.wav"}, "orbitview: unrecognised option '--frmat=png'"},
+      {{"--format", "gif", "x.wav"}, "orbitview: --format: unknown format 'gif': use bmp, jpeg or png"},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(p.Run(k.args), 2) << k.firstLine;
+    const auto err = Lines(p.stdErr);
+    ASSERT_FALSE(err.empty()) << k.firstLine;
+    EXPECT_EQ(err.front(), k.firstLine);
+    EXPECT_EQ(err.back(), "Try 'orbitview --help' for more information.");
+    EXPECT_TRUE(p.stdOut.empty());
+  }
+}
+
+TEST(Program, LongOptionsChooseFolderFormatAndProgress) {
+  TProgramRun p;
+  // SOURCE alone with an output folder saves there under the source's name,
+  // in the format asked for; --quiet leaves standard error empty.
+  ASSERT_EQ(p.Run({"--quiet", "--format=png", "--output-dir", p.out.string(), "-platform",
+                   "offscreen", MeteorRecording().string()}),
+            0)
+      << p.stdErr;
+  EXPECT_EQ(FileNamesIn(p.out), std::vector<std::string>{"meteor.png"});
+  EXPECT_TRUE(p.stdErr.empty()) << p.stdErr;
+  EXPECT_NE(p.stdOut.find("  analyser recognised Meteor"), std::string::npos) << p.stdOut;
+  // The format was this run's: the setting keeps its value (JPEG).
+  EXPECT_EQ(p.StoredInteger("OutputFormat"), 1);
+
+  // Without --quiet, and standard error not a terminal: plain progress lines.
+  TProgramRun q;
+  ASSERT_EQ(q.Run({"--output-dir=" + q.out.string(), MeteorRecording().string(), "sub."}), 0)
+      << q.stdErr;
+  EXPECT_EQ(FileNamesIn(q.out), std::vector<std::string>{"sub.jpg"});
+  const auto progress = Lines(q.stdErr);
+  ASSERT_FALSE(progress.empty());
+  for (const auto& line : progress) {
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+    EXPECT_EQ(line.back(), '%') << line;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include "controller/ProgramHelp.h"
+
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <nlohmann/json.hpp>
+#include <png.h>
+
+#include "OrbitviewVersion.h"
+#include "controller/ExitCodes.h"
+#include "controller/ProgramOptions.h"
+
+std::string ProgramHelp() {
+  std::string text =
+      "Usage: orbitview [OPTION...] SOURCE [N|S]\n"
+      "       orbitview [OPTION...] SOURCE OUTPUT [LETTERS...]\n"
+      "\n"
+      "Decodes a weather-satellite recording (an 11025 Hz PCM wave file of at\n"
+      "least 30 s) into pictures.\n"
+      "\n"
+      "With SOURCE alone (optionally N or S for a northbound or southbound pass)\n"
+      "the recording is decoded and nothing is saved. With an OUTPUT name the\n"
+      "batch mode decodes it and saves every result picture: OUTPUT ending in\n"
+      "\".\" takes the extension of the output format (JPEG unless changed);\n"
+      "NOAA passes add OUTPUT-a, -b and -c channel and false-colour pictures.\n"
+      "\n"
+      "Batch option LETTERS (any case): S south, I large image, K keep open,\n"
+      "H equalise histogram, W geostationary, B input filter, 2B channel\n"
+      "pictures as BMP, 2LB luminance from IR, 2F keep noisy lines, 2HLS second\n"
+      "colour map, C0/C1/C2 sharpening, F<Hz> assumed sampling rate\n"
+      "(10925 .. 11125), G<gamma> (0.2 .. 5.0), MNOAA12/14/15 sensor model.\n"
+      "\n"
+      "Options:\n";
+  text += LongOptionsHelp();
+  text += "\nExit status:\n";
+  for (const TExitCodeText& exit : ExitCodeTexts()) {
+    char line[16];
+    std::snprintf(line, sizeof line, "  %d  ", int(exit.Code));
+    text += line;
+    text += exit.Meaning;
+    text += "\n";
+  }
+  return text;
+}
+
+std::vector<std::pair<std::string, std::string>> LibraryVersions() {
+  char jpeg[32];
+#ifdef LIBJPEG_TURBO_VERSION_NUMBER
+  std::snprintf(jpeg, sizeof jpeg, "turbo %d.%d.%d (API %d)", LIBJPEG_TURBO_VERSION_NUMBER / 1000000,
+                LIBJPEG_TURBO_VERSION_NUMBER / 1000 % 1000, LIBJPEG_TURBO_VERSION_NUMBER % 1000,
+                JPEG_LIB_VERSION);
+#else
+  std::snprintf(jpeg, sizeof jpeg, "API %d", JPEG_LIB_VERSION);
+#endif
+  char json[32];
+  std::snprintf(json, sizeof json, "%d.%d.%d", NLOHMANN_JSON_VERSION_MAJOR,
+                NLOHMANN_JSON_VERSION_MINOR, NLOHMANN_JSON_VERSION_PATCH);
+  return {{"libpng", png_get_libpng_ver(nullptr)}, {"libjpeg", jpeg}, {"nlohmann_json", json}};
+}
+
+std::string VersionText(const std::vector<std::pair<std::string, std::string>>& libraries) {
+  std::string text = std::string("orbitview ") + ORBITVIEW_VERSION + "\n";
+  for (const auto& [name, version] : libraries) text += "  " + name + " " + version + "\n";
+  return text;
+}

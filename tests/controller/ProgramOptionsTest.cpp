@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "controller/ProgramOptions.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(ProgramOptions, LongOptionsAndTheFormsArguments) {
+  struct TCase {
+    Args args;
+    Args arguments;  // left for the command-line forms
+    bool quiet = false;
+    std::string outputDir;
+    std::optional<int32_t> format;
+    std::string platform;
+  };
+  const std::vector<TCase> cases = {
+      {{"pass.wav", "out.", "k", "f11030"}, {"pass.wav", "out.", "k", "f11030"}},
+      {{"--quiet", "pass.wav"}, {"pass.wav"}, true},
+      // Options may stand anywhere; values joined by '=' or as the next argument.
+      {{"pass.wav", "--output-dir", "/tmp/o", "out.", "--format=png"},
+       {"pass.wav", "out."}, false, "/tmp/o", 2},
+      {{"--output-dir=d", "--format", "JPG", "pass.wav"}, {"pass.wav"}, false, "d", 1},
+      {{"--format", "bmp", "x.wav"}, {"x.wav"}, false, "", 0},
+      // Unambiguous prefixes abbreviate.
+      {{"--qu", "--out", "d", "--fo=jpeg", "x.wav"}, {"x.wav"}, true, "d", 1},
+      // The toolkit's option is taken out wherever it stands.
+      {{"x.wav", "-platform", "offscreen", "out."}, {"x.wav", "out."}, false, "", {}, "offscreen"},
+      // "--" ends the options; a lone "-" and single-dash words are arguments.
+      {{"--", "--quiet", "-"}, {"--quiet", "-"}},
+      {{"-x.wav", "S"}, {"-x.wav", "S"}},
+  };
+  for (const auto& k : cases) {
+    const TProgramArguments parsed = ParseProgramArguments(k.args);
+    SCOPED_TRACE(::testing::PrintToString(k.args));
+    EXPECT_EQ(parsed.Problem, "");
+    EXPECT_EQ(parsed.Options.Arguments, k.arguments);
+    EXPECT_EQ(parsed.Options.Quiet, k.quiet);
+    EXPECT_EQ(parsed.Options.OutputDir, k.outputDir);
+    EXPECT_EQ(parsed.Options.OutputFormat, k.format);
+    EXPECT_EQ(parsed.Options.Platform, k.platform);
+  }
+  EXPECT_TRUE(ParseProgramArguments({"--help"}).Options.Help);
+  EXPECT_TRUE(ParseProgramArguments({"--vers"}).Options.Version);
+}
+
+TEST(ProgramOptions, UsageErrorsNameTheProblem) {
+  const std::vector<std::pair<Args, std::string>> cases = {
+      {{"--bogus", "x.wav"}, "unrecognised option '--bogus'"},
+      {{"x.wav", "--format"}, "option '--format' requires an argument"},
+      {{"--format=gif", "x.wav"}, "--format: unknown format 'gif': use bmp, jpeg or png"},
+      {{"--output-dir="}, "--output-dir: the output folder name is empty"},
+      {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
+      {{"x.wav", "-platform"}, "option '-platform' requires an argument"},
+  };
+  for (const auto& [args, problem] : cases)
+    EXPECT_EQ(ParseProgramArguments(args).Problem, problem) << ::testing::PrintToString(args);
+}
+
+TEST(ProgramOptions, OutputFolderTurnsTheOpenFormIntoABatchRun) {
+  auto form = [](Args args, std::string dir) {
+    TProgramOptions options;
+    options.Arguments = std::move(args);
+    options.OutputDir = std::move(dir);
+    return FormArguments(options);
+  };
+  EXPECT_EQ(form({"/in/pass.15.wav"}, "/out"), (Args{"/in/pass.15.wav", "/out/pass.15."}));
+  EXPECT_EQ(form({"/in/pass.wav", "s"}, "/out/"), (Args{"/in/pass.wav", "/out/pass.", "S"}));
+  EXPECT_EQ(form({"/in/pass.wav", "N"}, "out"), (Args{"/in/pass.wav", "out/pass."}));
+  // A relative output name is taken inside the folder, an absolute one is kept.
+  EXPECT_EQ(form({"p.wav", "x.png", "k"}, "out"), (Args{"p.wav", "out/x.png", "k"}));
+  EXPECT_EQ(form({"p.wav", "/y/x."}, "out"), (Args{"p.wav", "/y/x."}));
+  // Without a folder the forms keep their meaning.
+  EXPECT_EQ(form({"p.wav", "s"}, ""), (Args{"p.wav", "s"}));
+  EXPECT_TRUE(form({}, "out").empty());
+}
+
+TEST(ProgramOptions, HelpListsEveryLongOptionAligned) {
+  const std::string help = LongOptionsHelp();
+  size_t column = std::string::npos;
+  for (const TLongOption& option : LongOptions()) {
+    const std::string head = std::string("  --") + option.Name;
+    const size_t at = help.find(head);
+    ASSERT_NE(at, std::string::npos) << option.Name;
+    const size_t helpAt = help.find(option.Help, at);
+    ASSERT_NE(helpAt, std::string::npos) << option.Name;
+    const size_t lineStart = help.rfind('\n', at) == std::string::npos ? 0 : help.rfind('\n', at) + 1;
+    if (column == std::string::npos) column = helpAt - lineStart;
+    EXPECT_EQ(helpAt - lineStart, column) << option.Name;
+  }
+}
+
+}  // namespace
