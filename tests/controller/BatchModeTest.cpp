@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ControllerFixture.h"
 #include "decoder/SignalVideoDecode.h"
 
@@ -165,14 +167,38 @@ TEST(BatchMode, SourcesThatGiveNoPictureOrCannotBeSavedExitOne) {
 TEST(BatchMode, ExistingMainFileIsAskedAboutAndKeptByDefault) {
   TControllerFixture f;
   const auto out = f.UseOutputFolder();
-  const std::vector<std::string> args{MeteorRecording().string(), (out / "out.").string()};
-  ASSERT_EQ(f.controller->RunCommandLine(args), 0);
-  const auto written = std::filesystem::last_write_time(out / "out.jpg");
-  f.Restart();
+  { std::ofstream(out / "out.jpg") << "earlier"; }
   // Declining to overwrite is the user's choice, not a failure.
-  EXPECT_EQ(f.controller->RunCommandLine(args), 0);
+  EXPECT_EQ(f.controller->RunCommandLine({MeteorRecording().string(), (out / "out.").string()}), 0);
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Overwrite existing file?"});
-  EXPECT_EQ(std::filesystem::last_write_time(out / "out.jpg"), written);
+  std::string kept;
+  std::getline(std::ifstream(out / "out.jpg"), kept);
+  EXPECT_EQ(kept, "earlier");
+}
+
+TEST(BatchMode, AChannelPictureThatCannotBeWrittenFailsTheRun) {
+  TControllerFixture f;
+  const auto out = f.UseOutputFolder();
+  // A folder where channel A's file would go.
+  std::filesystem::create_directory(out / "out-a.jpg");
+  EXPECT_EQ(f.controller->RunCommandLine({NoaaRecording().string(), (out / "out.").string()}), 1);
+  // The others are still written, and the user is told about the one that is not.
+  EXPECT_EQ(FileNamesIn(out), (std::vector<std::string>{"out-b.jpg", "out-c.jpg", "out.jpg"}));
+  EXPECT_EQ(f.frontEnd.messages,
+            std::vector<std::string>{": Error saving to file: " + (out / "out-a.jpg").string()});
+  EXPECT_TRUE(f.frontEnd.questions.empty());
+}
+
+TEST(BatchMode, AnOpenFormWithoutAPictureExitsOne) {
+  const struct {
+    const char* what;
+    std::string source;
+  } cases[] = {{"missing source", "absent.wav"}, {"undetermined type", NoiseRecording().string()}};
+  for (const auto& k : cases) {
+    TControllerFixture f;
+    EXPECT_EQ(f.controller->RunCommandLine({k.source, "s"}), 1) << k.what;
+    EXPECT_FALSE(f.controller->BatchMode()) << k.what;
+  }
 }
 
 }  // namespace

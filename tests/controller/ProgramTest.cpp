@@ -121,7 +121,7 @@ TEST(Program, FailuresExitOneWithTheReasonOnStandardError) {
       {"missing output folder", NoaaRecording().string(), "missing/pass.", "does not exist"},
       {"too short", testsupport::ShortRecording().string(), "pass.",
        "Orbitview expects an 11025 Hz sampling rate wave  file lasting at least 30 seconds."},
-      {"missing source", "absent.wav", "pass.", ""},
+      {"missing source", "absent.wav", "pass.", "absent.wav does not exist."},
   };
   for (const auto& k : cases) {
     TProgramRun p;
@@ -129,6 +129,42 @@ TEST(Program, FailuresExitOneWithTheReasonOnStandardError) {
         << k.what;
     EXPECT_NE(p.stdErr.find(k.reason), std::string::npos) << k.what << ": " << p.stdErr;
     EXPECT_TRUE(FileNamesIn(p.out).empty()) << k.what;
+  }
+}
+
+// A settings file that cannot be read or written is reported on standard
+// error; the run itself goes on with default settings.
+TEST(Program, SettingsProblemsAreReportedAndTheRunGoesOn) {
+  struct TCase {
+    const char* what;
+    bool blockFolder;  // the settings folder's place taken by a file
+    std::string problem;
+  };
+  const std::vector<TCase> cases = {
+      {"invalid file", false, " is not valid; starting with default settings"},
+      {"folder blocked", true, ""},
+  };
+  for (const auto& k : cases) {
+    TProgramRun p;
+    const auto folder = p.dir / "config" / "Quillmoor";
+    const auto file = folder / "settings.json";
+    if (k.blockFolder) {
+      std::ofstream(p.dir / "config") << "not a folder";
+    } else {
+      std::filesystem::create_directories(folder);
+      std::ofstream(file) << "{ not json";
+    }
+    EXPECT_EQ(p.Run({"-platform", "offscreen", MeteorRecording().string(), "s"}), 0) << k.what;
+    const std::string expected =
+        k.blockFolder ? "Orbitview: Settings could not be written to " + file.string()
+                      : "Orbitview: Settings file " + file.string() + k.problem;
+    EXPECT_TRUE(HasLine(Lines(p.stdErr), expected)) << k.what << ": " << p.stdErr;
+    EXPECT_TRUE(HasLine(Lines(p.stdOut), "  analyser recognised Meteor")) << k.what;
+    // The unreadable file is kept aside, not lost, and replaced by one that reads.
+    if (!k.blockFolder) {
+      EXPECT_EQ(ReadText(folder / "settings.json.corrupt"), "{ not json") << k.what;
+      EXPECT_EQ(p.StoredInteger("SampleRate"), 11025) << k.what;
+    }
   }
 }
 

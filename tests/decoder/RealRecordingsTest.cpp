@@ -38,15 +38,16 @@ TEST(RealRecordings, StrongNoaaPassesDecodeIntoRowsOpeningOnSyncA) {
   }
 }
 
-TEST(RealRecordings, WeakAcquisitionGivesNoSlippedRows) {
+TEST(RealRecordings, WeakAcquisitionFindsNoFirstSync) {
   SKIP_WITHOUT_RECORDINGS();
   // The faint carrier's sync correlates at about 0.58 at best, under the 0.6
-  // that accepts a first sync, so the decoder may find none; whatever it
-  // does decode must still be aligned.
+  // that accepts a first sync, so the decoder finds none and builds nothing.
+  // A decoder that takes up a sync this faint should instead show its rows
+  // opening on sync A (ExpectRowsOpenOnSync at 0.5).
   TDecodeChain chain(dpNOAAapt);
   chain.PlayFile(testsupport::Recording("noaa-2017-aos-weak-15s.wav").string());
-  if (const IplImage* raw = chain.Decoder.RawPicture())
-    ExpectRowsOpenOnSync(*raw, SyncA, SyncALags, 1, 0.5);
+  EXPECT_EQ(chain.Decoder.RawPicture(), nullptr);
+  EXPECT_EQ(chain.Decoder.LineCount(), 0);
 }
 
 TEST(RealRecordings, NoiseWithoutAptDecodesNothing) {
