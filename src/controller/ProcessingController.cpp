@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "decoder/SignalVideoDecode.h"
+#include "signal/SoundFiles.h"
 
 std::string LowerCaseExtension(const std::string& fileName) {
   // Names typed by hand may use '\' between folders too.
@@ -47,6 +48,9 @@ TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore
   FOptions.TapeInput = FSettings->TapeInput.Value();
   FOptions.LuminanceFromIR = FSettings->NoaaLumChanB.Value();
   FOptions.ChannelJpeg = FSettings->NoaaJpegOutput.Value();
+  FOptions.ConvertOtherFormats = FSettings->ConvertOtherFormats.Value();
+  FOptions.NormaliseLevel = FSettings->NormaliseLevel.Value();
+  FOptions.CorrectSampleRate = FSettings->CorrectSampleRate.Value();
 
   CreateChain();
   FAnalysisAverage = std::make_unique<TSignalAverage>("Analysis_average");
@@ -110,7 +114,8 @@ bool TProcessingController::OpenSource(const std::string& fileName) {
   // handling of a run in progress.
   if (Running()) return false;
   const std::string extension = LowerCaseExtension(fileName);
-  const bool wave = extension == ".wav";
+  const bool wave = extension == WaveFileExtension ||
+                    (FOptions.ConvertOtherFormats && IsSoundFileExtension(extension));
   if (!wave && extension != ".bmp" && extension != ".jpg" && extension != ".png") return false;
   FRunning = true;
   struct TEnd {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/SignalAnalysis.h"
 #include "controller/CommandLine.h"
 #include "controller/FrontEnd.h"
 #include "decoder/DecodeTypes.h"
@@ -56,6 +57,9 @@ struct TProcessingOptions {
   bool LuminanceFromIR = false;
   bool Northbound = false;      // direction of the pass: North; not persisted, South at start
   bool ChannelJpeg = true;      // NOAA channel pictures as JPEG, else BMP
+  bool ConvertOtherFormats = true;  // read any format and rate, converted in memory
+  bool NormaliseLevel = true;       // bring the stream to the format's recommended level
+  bool CorrectSampleRate = true;    // resample a recorder's measured clock to nominal
 };
 
 class TProcessingController {
@@ -72,7 +76,9 @@ public:
   TProcessingController(const TProcessingController&) = delete;
   TProcessingController& operator=(const TProcessingController&) = delete;
 
-  // Dispatches by the lower-cased extension: ".wav" to ProcessWaveFile;
+  // Dispatches by the lower-cased extension: ".wav" (and, while other
+  // formats are converted, every extension the converter reads) to
+  // ProcessWaveFile;
   // ".bmp", ".jpg", ".png" to ProcessPictureFile; anything else returns
   // false with no notification at all. True when a non-empty main picture
   // was produced.
@@ -228,6 +234,8 @@ private:
 
   // Wave path steps.
   bool AcceptWaveFile(const std::string& fileName, int32_t& frames);
+  bool ConvertRecordingFile(const std::string& fileName, int32_t& frames);
+  TAnalysisInput RecordingInput(const std::string& fileName) const;
   int AnalyseSatelliteType(const std::string& fileName);
   void MeasureSamplingRate(const std::string& fileName, int32_t frames);
   bool ConfirmUndeterminedType(int& code);
@@ -291,6 +299,11 @@ private:
   std::string FOutputBaseName;
   std::string FCaption;
   int32_t FWaveSampleRate = 0;
+  // The recording of the run in progress, opened once: the file itself
+  // when the wave reader takes it as it is, otherwise the stream in memory
+  // converted from it (FRecordingStream then points at it).
+  std::unique_ptr<TWaveInput> FRecording;
+  TWaveStreamInput* FRecordingStream = nullptr;
   std::vector<float> FAcfBuffer;  // autocorrelation of the last wave run
   bool FIsNoaa = false;
   bool FPictureSource = false;

@@ -9,6 +9,7 @@
 #include "controller/OutputNames.h"
 #include "controller/ProcessingController.h"
 #include "decoder/SignalVideoDecode.h"
+#include "signal/SoundFiles.h"
 
 namespace {
 
@@ -81,13 +82,26 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
     FFrontEnd.ProgressHidden();
     ReportPictureSizes();
   }
+  // The run's recording is closed (or its stream released) with the run.
+  FRecording.reset();
+  FRecordingStream = nullptr;
   EndRun();
   return result;
 }
 
 bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t& frames) {
+  FRecording.reset();
+  FRecordingStream = nullptr;
+  std::unique_ptr<TWaveFileInput> file = TWaveFileInput::Open(fileName);
   int32_t rate = 0;
-  if (!GetWaveFileInfo(fileName, rate, frames)) {
+  const bool header = file && GetWaveFileInfo(*file, rate, frames);
+  // Anything but a wave file the reader replays as it is goes through the
+  // converter, when it may.
+  if (file && FOptions.ConvertOtherFormats && !(header && ReplaysAsItIs(*file, AcceptedSampleRate))) {
+    file.reset();
+    return ConvertRecordingFile(fileName, frames);
+  }
+  if (!header) {
     std::error_code ec;
     FFrontEnd.ShowMessage(std::filesystem::exists(fileName, ec)
                               ? fileName + " is not a wave recording: no RIFF WAVE header with "
@@ -97,17 +111,52 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
     return false;
   }
   FWaveSampleRate = rate;
-  if (rate == AcceptedSampleRate && frames / rate >= MinimumSeconds) return true;
+  if (rate == AcceptedSampleRate && frames / rate >= MinimumSeconds) {
+    FRecording = std::move(file);
+    return true;
+  }
   FFrontEnd.ProgressHidden();
   FFrontEnd.ShowMessage(WrongFileMessage, "");
   return false;
+}
+
+bool TProcessingController::ConvertRecordingFile(const std::string& fileName, int32_t& frames) {
+  TConvertedRecording converted;
+  try {
+    converted = ConvertRecording(fileName, AcceptedSampleRate);
+  } catch (const ERecordingError& error) {
+    FFrontEnd.ProgressHidden();
+    FFrontEnd.ShowMessage(error.what(), "");
+    return false;
+  }
+  FWaveSampleRate = AcceptedSampleRate;
+  frames = int32_t(converted.Stream->Samples().size());
+  FStatistics.Add("Converted " + DescribeSoundFormat(converted.From) + " to " +
+                  std::to_string(AcceptedSampleRate) + " Hz, 16 bit, 1 channel");
+  FStatistics.Add(Format("Conversion time: %.0f msec", converted.Seconds * 1000.0));
+  // The minimum applies to what the decoder will see.
+  if (frames / AcceptedSampleRate < MinimumSeconds) {
+    FFrontEnd.ProgressHidden();
+    FFrontEnd.ShowMessage(Format("%.1f", double(frames) / AcceptedSampleRate) + " seconds of " +
+                              fileName + " converted: Orbitview needs a recording of at least " +
+                              std::to_string(MinimumSeconds) + " seconds.",
+                          "");
+    return false;
+  }
+  FRecordingStream = converted.Stream.get();
+  FRecording = std::move(converted.Stream);
+  return true;
+}
+
+TAnalysisInput TProcessingController::RecordingInput(const std::string& fileName) const {
+  return TAnalysisInput(*FRecording, fileName);
 }
 
 int TProcessingController::AnalyseSatelliteType(const std::string& fileName) {
   TAnalysisOutcome outcome;
   for (double position : {0.5, 0.4, 0.6}) {
     try {
-      outcome = AnalyseFile(fileName, FOptions.Geostationary, &FStatistics,
+      outcome = AnalyseFile(RecordingInput(fileName), FOptions.Geostationary, &FStatistics,
                             FAnalysisAverage.get(), position);
     } catch (const std::exception& error) {
       // An analysis that cannot run leaves the type undetermined; the
@@ -127,7 +176,8 @@ void TProcessingController::MeasureSamplingRate(const std::string& fileName, int
   FAcfBuffer.assign(size_t(FWaveSampleRate) * 2, 0.0f);  // rate x 8 bytes of floats
   TSamplingRateMeasurement measured;
   try {
-    measured = ::MeasureSamplingRate(fileName, FAcfBuffer, nullptr, 0, FWaveSampleRate, frames, 0.5);
+    measured = ::MeasureSamplingRate(RecordingInput(fileName), FAcfBuffer, nullptr, 0,
+                                     FWaveSampleRate, frames, 0.5);
   } catch (const std::exception& error) {
     FStatistics.Add(error.what());
   }
@@ -194,7 +244,7 @@ void TProcessingController::ConfigureChain(int code) {
 bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
   ResetStageTimes();
   try {
-    FSignalSource->PlayFile(fileName, 0, 0);
+    FSignalSource->PlayInput(*FRecording, fileName, 0, 0);
   } catch (const std::exception& error) {
     // The decoder finishes with what it has; post-processing still runs,
     // and the diagnostics say why the replay ended.

@@ -119,7 +119,10 @@ TPersistedSettings::TPersistedSettings(TSettingsStore& store, const std::string&
       OvlGridColour(store, keyPath, "OvlGridColour", 204),
       OvlGrid(store, keyPath, "OvlGrid", true),
       OvlBoundary(store, keyPath, "OvlBoundary", true),
-      NoaaColourMapIndex(store, keyPath, "NoaaColourMapIndex", 0) {}
+      NoaaColourMapIndex(store, keyPath, "NoaaColourMapIndex", 0),
+      ConvertOtherFormats(store, keyPath, "ConvertOtherFormats", true),
+      NormaliseLevel(store, keyPath, "NormaliseLevel", true),
+      CorrectSampleRate(store, keyPath, "CorrectSampleRate", true) {}
 
 double GammaForSetting(int32_t code) {
   switch (code) {

@@ -132,6 +132,11 @@ struct TPersistedSettings {
   TRegistryBoolean OvlGrid;
   TRegistryBoolean OvlBoundary;
   TRegistryInteger NoaaColourMapIndex;
+  // Recordings as users have them (off: only what the wave reader takes as
+  // it is, decoded as it is).
+  TRegistryBoolean ConvertOtherFormats;  // read other formats and rates, converted to 11025 Hz
+  TRegistryBoolean NormaliseLevel;       // one gain to the format's recommended level
+  TRegistryBoolean CorrectSampleRate;    // measure the recorder's clock and resample to nominal
 };
 
 // Stored codes outside their range must not stop the program: each mapping

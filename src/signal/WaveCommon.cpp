@@ -62,6 +62,70 @@ size_t TWaveMemoryInput::ReadAt(uint64_t offset, void* dst, size_t count) {
   return count;
 }
 
+namespace {
+
+void PutLe16(unsigned char* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+void PutLe32(unsigned char* p, uint32_t v) {
+  PutLe16(p, v & 0xFFFFu);
+  PutLe16(p + 2, v >> 16);
+}
+
+// The largest sample count whose byte size still fits the 32-bit chunk sizes.
+constexpr size_t MaxStreamSamples = (0xFFFFFFFFu - 36u) / 2u;
+
+}  // namespace
+
+TWaveStreamInput::TWaveStreamInput(int32_t sampleRate, std::vector<int16_t> samples)
+    : FSampleRate(sampleRate) {
+  SetSamples(std::move(samples));
+}
+
+void TWaveStreamInput::SetSamples(std::vector<int16_t> samples) {
+  FSamples = std::move(samples);
+  if (FSamples.size() > MaxStreamSamples) FSamples.resize(MaxStreamSamples);
+  WriteHeader();
+}
+
+void TWaveStreamInput::WriteHeader() {
+  const uint32_t dataBytes = uint32_t(FSamples.size() * 2);
+  std::memcpy(FHeader, "RIFF", 4);
+  PutLe32(FHeader + 4, 36 + dataBytes);
+  std::memcpy(FHeader + 8, "WAVEfmt ", 8);
+  PutLe32(FHeader + 16, 16);
+  PutLe16(FHeader + 20, 1);  // PCM
+  PutLe16(FHeader + 22, 1);  // mono
+  PutLe32(FHeader + 24, uint32_t(FSampleRate));
+  PutLe32(FHeader + 28, uint32_t(FSampleRate) * 2);
+  PutLe16(FHeader + 32, 2);   // block alignment
+  PutLe16(FHeader + 34, 16);  // bits per sample
+  std::memcpy(FHeader + 36, "data", 4);
+  PutLe32(FHeader + 40, dataBytes);
+}
+
+uint64_t TWaveStreamInput::Size() const { return sizeof FHeader + uint64_t(FSamples.size()) * 2; }
+
+size_t TWaveStreamInput::ReadAt(uint64_t offset, void* dst, size_t count) {
+  const uint64_t size = Size();
+  if (offset >= size) return 0;
+  count = size_t(std::min<uint64_t>(count, size - offset));
+  auto* out = static_cast<unsigned char*>(dst);
+  size_t done = 0;
+  if (offset < sizeof FHeader) {
+    done = std::min<size_t>(count, size_t(sizeof FHeader - offset));
+    std::memcpy(out, FHeader + offset, done);
+  }
+  if (done < count) {
+    // Samples are little-endian in memory as in the file (checked above).
+    const auto* bytes = reinterpret_cast<const unsigned char*>(FSamples.data());
+    std::memcpy(out + done, bytes + (offset + done - sizeof FHeader), count - done);
+  }
+  return count;
+}
+
 // ---- chunks ----
 
 namespace {
@@ -176,6 +240,12 @@ TWaveLayout LocateWaveChunks(TWaveInput& input) {
 
 bool IsReplayablePcm(const TWaveFormat& format) {
   return format.FormatTag == 1 && (format.BitsPerSample == 8 || format.BitsPerSample == 16);
+}
+
+bool ReplaysAsItIs(TWaveInput& input, int32_t sampleRate) {
+  const TWaveLayout layout = LocateWaveChunks(input);
+  return layout.FormatFound && layout.DataFound && IsReplayablePcm(layout.Format) &&
+         layout.Format.SamplesPerSec == uint32_t(sampleRate);
 }
 
 bool GetWaveFileInfo(TWaveInput& input, int32_t& sampleRate, int32_t& frameCount) {

@@ -67,6 +67,32 @@ private:
   size_t FSize;
 };
 
+// A 16-bit mono stream held in memory and read as the PCM wave file that
+// would hold it (a 44-byte header, then the samples): what a recording
+// converted in memory replays through. The samples may be changed in place
+// (level, clock) while nothing reads the input.
+class TWaveStreamInput final : public TWaveInput {
+public:
+  // sampleRate: Hz, 1 .. INT32_MAX.
+  TWaveStreamInput(int32_t sampleRate, std::vector<int16_t> samples);
+
+  int32_t SampleRate() const { return FSampleRate; }
+  const std::vector<int16_t>& Samples() const { return FSamples; }
+  // Replaces the samples; the header follows the new length.
+  void SetSamples(std::vector<int16_t> samples);
+  std::vector<int16_t>& MutableSamples() { return FSamples; }
+
+  uint64_t Size() const override;
+  size_t ReadAt(uint64_t offset, void* dst, size_t count) override;
+
+private:
+  void WriteHeader();
+
+  int32_t FSampleRate;
+  std::vector<int16_t> FSamples;
+  unsigned char FHeader[44] = {};
+};
+
 // The "fmt " fields the reader uses.
 struct TWaveFormat {
   uint16_t FormatTag = 0;      // 1 = PCM
@@ -93,6 +119,12 @@ TWaveLayout LocateWaveChunks(TWaveInput& input);
 
 // True when the format can be replayed: PCM, 8 or 16 bits per sample.
 bool IsReplayablePcm(const TWaveFormat& format);
+// True when the input is a wave file with sample data that the reader
+// replays as it is at the given rate (Hz).
+bool ReplaysAsItIs(TWaveInput& input, int32_t sampleRate);
+
+// The extension of the files the reader replays (lower case).
+constexpr const char* WaveFileExtension = ".wav";
 
 // Reports the sample rate (Hz) and the number of frames of a wave file
 // without reading its samples. False, outputs untouched, when the file cannot

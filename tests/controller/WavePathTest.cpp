@@ -153,29 +153,38 @@ TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
   testsupport::TempDir dir;
   const auto garbage = dir / "garbage.wav";
   testsupport::WriteBytes(garbage, std::vector<uint8_t>(200, 'x'));
+  const auto fast = SharedRecording("fast.wav", [] { return Synthesized(synth::Format::Noaa, 70, 22050); });
   struct TCase {
     const char* what;
     std::filesystem::path file;
+    bool convert;  // other formats converted
     bool accepted;
     std::string message;  // empty: none
   };
   const std::vector<TCase> cases = {
-      {"29.9 s", testsupport::ShortRecording(), false, WrongFileMessage},
+      {"29.9 s", testsupport::ShortRecording(), false, false, WrongFileMessage},
       {"30.0 s", SharedRecording("thirty.wav", [] { return Synthesized(synth::Format::Noaa, 30); }),
-       true, ""},
-      {"22050 Hz", SharedRecording("fast.wav",
-                                   [] { return Synthesized(synth::Format::Noaa, 70, 22050); }),
-       false, WrongFileMessage},
+       false, true, ""},
+      {"22050 Hz", fast, false, false, WrongFileMessage},
       // A header that cannot be read is named, so the user is not left with
       // an empty result and no reason.
-      {"unreadable header", garbage, false,
+      {"unreadable header", garbage, false, false,
        ": " + garbage.string() +
            " is not a wave recording: no RIFF WAVE header with \"fmt \" and \"data\" chunks."},
-      {"missing file", dir / "absent.wav", false,
+      {"missing file", dir / "absent.wav", false, false,
+       ": " + (dir / "absent.wav").string() + " does not exist."},
+      // Converted, the rate no longer matters, but the length still does;
+      // what cannot be read says why in the converter's words.
+      {"29.9 s, converting", testsupport::ShortRecording(), true, false, WrongFileMessage},
+      {"22050 Hz, converted", fast, true, true, ""},
+      {"unreadable, converting", garbage, true, false,
+       ": " + garbage.string() + " cannot be read as a recording: Format not recognised."},
+      {"missing file, converting", dir / "absent.wav", true, false,
        ": " + (dir / "absent.wav").string() + " does not exist."},
   };
   for (const auto& k : cases) {
     TControllerFixture f;
+    f.controller->Options().ConvertOtherFormats = k.convert;
     const bool produced = f.controller->OpenSource(k.file.string());
     const auto& lines = f.frontEnd.statistics;
     const bool analysed = FindLine(lines, "Net signal analysis time: ") < lines.size();

@@ -1,0 +1,91 @@
+#pragma once
+
+// Recordings in other forms than the 8/16-bit PCM wave file at the decoding
+// rate that the wave reader replays as it is: any sample format, container
+// and rate that libsndfile reads, mixed to mono and converted with libsoxr
+// into a 16-bit mono stream held in memory, which the reader then replays.
+// The same resampler corrects a recorder's clock.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "signal/WaveCommon.h"
+
+// A recording that cannot be read or converted; the message names the file
+// and the reason.
+class ERecordingError : public EWaveInError {
+public:
+  using EWaveInError::EWaveInError;
+};
+
+// Rates a recording may be made at, Hz.
+constexpr int32_t MinRecordingRate = 8000;
+constexpr int32_t MaxRecordingRate = 192000;
+
+// What a recording was before its conversion, in libsndfile's names.
+struct TSoundFormat {
+  std::string Container;  // "FLAC", "WAV", "OGG", ...
+  std::string Encoding;   // "Signed 16 bit PCM", "32 bit float", "Vorbis", ...
+  int32_t SampleRate = 0; // Hz
+  int32_t Channels = 0;
+  int64_t Frames = 0;
+};
+
+// One line for the statistics, e.g. "FLAC, Signed 16 bit PCM, 48000 Hz, 2 channels".
+std::string DescribeSoundFormat(const TSoundFormat& format);
+
+struct TConvertedRecording {
+  std::unique_ptr<TWaveStreamInput> Stream;  // at the rate asked for
+  TSoundFormat From;
+  double Seconds = 0.0;  // reading and converting, elapsed
+};
+
+// Reads the whole recording and converts it to a 16-bit mono stream at rate
+// (Hz): channels averaged, resampled with libsoxr's high quality, rounded
+// and limited to the 16-bit range. Throws ERecordingError naming the file
+// when libsndfile cannot open or read it (its own reason), when it holds no
+// frames, is cut short, or its rate is outside MinRecordingRate ..
+// MaxRecordingRate.
+TConvertedRecording ConvertRecording(const std::string& fileName, int32_t rate);
+
+// The extensions (lower case, with the dot) of the containers libsndfile
+// reads that carry their own header, in no particular order.
+const std::vector<std::string>& SoundFileExtensions();
+// extension: lower case, with the dot.
+bool IsSoundFileExtension(const std::string& extension);
+
+// Streaming conversion of mono float samples (16-bit scale) to 16-bit
+// samples at another rate, gain applied, through libsoxr's high-quality
+// resampler; at equal rates the samples are only scaled and rounded. The
+// output is aligned with the input: sample n of the output lies at time
+// n / outRate of the input.
+class TStreamResampler {
+public:
+  // Rates in Hz, > 0; throws std::invalid_argument otherwise or when the
+  // resampler cannot be created.
+  TStreamResampler(double inRate, double outRate, double gain = 1.0);
+  ~TStreamResampler();
+  TStreamResampler(const TStreamResampler&) = delete;
+  TStreamResampler& operator=(const TStreamResampler&) = delete;
+
+  // Converts in and appends what is ready to out.
+  void Push(std::span<const float> in, std::vector<int16_t>& out);
+  // Appends the rest; no Push may follow.
+  void Finish(std::vector<int16_t>& out);
+
+private:
+  void Drain(const float* in, size_t count, std::vector<int16_t>& out);
+  void Append(const float* values, size_t count, std::vector<int16_t>& out) const;
+
+  struct TSoxr;
+  std::unique_ptr<TSoxr> FSoxr;  // null at equal rates
+  float FGain;
+  std::vector<float> FOut;  // one call's output
+};
+
+// The whole stream resampled from inRate to outRate with gain, as above.
+std::vector<int16_t> ResampleStream(std::span<const int16_t> samples, double inRate,
+                                    double outRate, double gain = 1.0);
