@@ -292,48 +292,54 @@ TEST(WavePath, UndeterminedTypeAnsweredYesIsDecodedAsNoaa) {
 // A recording that vanishes in the middle of a run (a removable drive taken
 // out): each stage that cannot read it logs the reader's reason, and the run
 // still ends with its post-processing and sizes.
-TEST(WavePath, ReadErrorsAreLoggedWhereTheyHappen) {
+// The run opens its recording once and holds it to the end: a file removed
+// during the run still decodes in full, while one cut to nothing under the
+// run leaves every later step without samples, and each says so where it
+// happens.
+TEST(WavePath, TheRunHoldsItsRecordingOpenAndLogsReadFailuresWhereTheyHappen) {
   struct TCase {
     const char* what;
-    std::string removedAt;  // the notification at which the file disappears
-    size_t analysisErrors;  // one per analysis position tried
-    bool measurementError;
+    std::string changedAt;  // the notification at which the file changes
+    bool removed;           // removed, else cut to 0 bytes
+    bool analysisFails;  // no position recognises the type, and the reason is logged
+    bool produced;
   };
   const std::vector<TCase> cases = {
-      {"before the analysis", "Progress Analysing signal 0", 3, true},
-      {"before the replay", "Caption copy", 0, false},
+      {"removed before the analysis", "Progress Analysing signal 0", true, false, true},
+      {"removed before the replay", "Caption copy", true, false, true},
+      {"cut before the analysis", "Progress Analysing signal 0", false, true, false},
+      {"cut before the replay", "Caption copy", false, false, false},
   };
   for (const auto& k : cases) {
     TControllerFixture f;
     auto& c = *f.controller;
     const auto file = f.dir / "copy.wav";
     std::filesystem::copy_file(NoaaRecording(), file);
-    const std::string error = "Error opening file " + file.string();
     f.frontEnd.answerOverride = aaYes;  // decode an undetermined type as NOAA
     f.frontEnd.onCall = [&](const std::string& call) {
-      if (call == k.removedAt) std::filesystem::remove(file);
+      if (call != k.changedAt) return;
+      if (k.removed)
+        std::filesystem::remove(file);
+      else
+        std::filesystem::resize_file(file, 0);
     };
-    EXPECT_FALSE(c.OpenSource(file.string())) << k.what;
+    EXPECT_EQ(c.OpenSource(file.string()), k.produced) << k.what;
     const auto& lines = f.frontEnd.statistics;
 
     const size_t net = FindLine(lines, "Net signal analysis time: ");
     const std::vector<std::string> analysis(lines.begin(), lines.begin() + long(net));
-    EXPECT_EQ(size_t(std::count(analysis.begin(), analysis.end(),
-                                "Error in AnalyseFile: Can't get wave file information.")),
-              k.analysisErrors)
+    // The file's first bytes may still be in the read buffer, so the first
+    // position may get as far as reading samples before it finds none.
+    EXPECT_EQ(Contains(analysis, "Error in AnalyseFile: Can't get wave file information."),
+              k.analysisFails)
         << k.what;
-    const size_t acf = FindLine(lines, "Using ACF to measure sampling frequency", net);
-    ASSERT_LT(acf + 1, lines.size()) << k.what;
-    EXPECT_EQ(lines[acf + 1] == error, k.measurementError) << k.what;
-    // The replay's reason comes just before its time, then the explanation
-    // of the empty result.
-    const size_t replay = FindLine(lines, "Wave file processing time: ", acf);
-    ASSERT_LT(replay, lines.size()) << k.what;
-    ASSERT_GT(replay, acf + 1) << k.what;
-    EXPECT_EQ(lines[replay - 1], error) << k.what;
-    EXPECT_TRUE(Contains(lines, "No picture: no line sync was found in the recording.")) << k.what;
+    EXPECT_EQ(Contains(analysis, "  analyser recognised NOAA APT"), !k.analysisFails) << k.what;
+    EXPECT_FALSE(Contains(lines, "Error opening file " + file.string())) << k.what;
+    EXPECT_LT(FindLine(lines, "Wave file processing time: ", net), lines.size()) << k.what;
+    EXPECT_EQ(Contains(lines, "No picture: no line sync was found in the recording."), !k.produced)
+        << k.what;
     EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), SizeLines(c)) << k.what;
-    EXPECT_TRUE(c.MainPicture().Empty()) << k.what;
+    EXPECT_EQ(c.MainPicture().Empty(), !k.produced) << k.what;
     EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded") << k.what;
   }
 }
