@@ -51,6 +51,9 @@ public:
   // The introduction text above the picture ("Processing - press Esc to
   // stop"); empty hides it. Ignored by a front end without one.
   virtual void IntroductionChanged(const std::string& text) { (void)text; }
+  // The overlay composites were redrawn (a position step): a view showing one
+  // shows it again.
+  virtual void OverlayChanged() {}
   // The analysis results behind the diagnostics plot have changed.
   virtual void DiagnosticsChanged() {}
 

@@ -45,6 +45,8 @@ bool TProcessingController::PostProcess() {
                                  &FStatistics, FOptions.TapeInput, FOptions.LuminanceFromIR,
                                  &FGreyTemperatures, &FTemperaturePicture, &FFalseColourPicture,
                                  &FChannelBPicture);
+    ResetOverlayOffsetsFromNoaa();
+    if (FPictureSource && FSettings->NoaaSaveStats.Value()) WriteNoaaStatistics();
   } else {
     FVideoDecoder->BuildPictures(&FMainPicture, nullptr, &FStatistics, false, false, nullptr,
                                  nullptr, nullptr, nullptr);
@@ -55,6 +57,7 @@ bool TProcessingController::PostProcess() {
 
   const bool produced = !FMainPicture.Empty();
   if (produced) {
+    ComposeOverlays();
     FUnsavedResults = true;
     FFrontEnd.ResultsChanged();
   }

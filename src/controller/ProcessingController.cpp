@@ -31,6 +31,7 @@ TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore
                                              TControllerPaths paths,
                                              const std::string& windowFontName)
     : FFrontEnd(frontEnd),
+      FStore(store),
       FPaths(std::move(paths)),
       FMessageBox(frontEnd),
       FMessageBoxInstalled(FMessageBox),
@@ -132,13 +133,6 @@ void TProcessingController::ProcessPendingEvents() {
     ~TEnd() { --depth; }
   } end{FPendingEventsDepth};
   FFrontEnd.ProcessPendingEvents();
-}
-
-bool TProcessingController::ProcessPictureFile(const std::string&) {
-  FFrontEnd.RunStarted(true);
-  FFrontEnd.ShowMessage("Reprocessing picture files is not available yet in this version.", "");
-  FFrontEnd.RunEnded();
-  return false;
 }
 
 void TProcessingController::RequestStop() { FSignalSource->Stop(); }

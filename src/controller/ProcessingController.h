@@ -17,6 +17,9 @@
 #include "controller/FrontEnd.h"
 #include "decoder/DecodeTypes.h"
 #include "noaa/ColourMaps.h"
+#include "noaa/Thermal.h"
+#include "overlay/Overlay.h"
+#include "overlay/OverlayOptions.h"
 #include "picture/BMPExtImage.h"
 #include "picture/PictureFiles.h"
 #include "settings/RegistryVariables.h"
@@ -146,6 +149,36 @@ public:
   // of the setting OutputFormat, which keeps its value; nullopt: the setting.
   void SetRunOutputFormat(std::optional<int32_t> format) { FRunOutputFormat = format; }
 
+  // The platform's text drawing for overlay captions (the Qt canvas in the
+  // program); without one, captions are not drawn. Not owned.
+  void SetCaptionCanvasProvider(TCaptionCanvasProvider* canvases) { FCaptionCanvases = canvases; }
+
+  // The tracker's overlay of the current file, loaded when a file is opened.
+  // There is overlay data when the bitmap or the caption is not empty.
+  TExtBitmap& OverlayBitmap() { return FOverlayBitmap; }
+  const std::string& OverlayCaption() const { return FOverlayCaption; }
+  // An edited caption replaces the loaded one until the next file is opened.
+  void SetOverlayCaption(const std::string& caption) { FOverlayCaption = caption; }
+  bool HasOverlayData() const { return !FOverlayBitmap.Empty() || !FOverlayCaption.empty(); }
+  const TOverlayOffsets& OverlayOffsets() const { return FOverlayOffsets; }
+  void SetOverlayOffsets(const TOverlayOffsets& offsets) { FOverlayOffsets = offsets; }
+  // Draws the overlay composites of the main, channel B and false-colour
+  // pictures with the current overlay settings and offsets (each only when
+  // its picture is not empty; all empty when there is no overlay data).
+  void ComposeOverlays();
+
+  // The overlay position commands of the window's seven buttons. Each
+  // changes the offsets (a northbound pass reverses every step's sign; the
+  // reset puts the tracker's minute rows on the decoded minute markers),
+  // redraws the composites and notifies OverlayChanged.
+  void OverlayReset();
+  void OverlayLeft();        // horizontal + 1
+  void OverlayRight();       // horizontal - 1
+  void OverlayUp();          // vertical + 1
+  void OverlayDown();        // vertical - 1
+  void OverlayMinuteUp();    // vertical + 120
+  void OverlayMinuteDown();  // vertical - 120
+
   // Asks the source to end the replay after the block in progress.
   void RequestStop();
   // Zeroes ProcessingTicks of every stage from Signal_source along DataSink.
@@ -188,6 +221,8 @@ public:
   int32_t WaveSampleRate() const { return FWaveSampleRate; }
   const std::vector<float>& AcfBuffer() const { return FAcfBuffer; }
   bool IsNoaa() const { return FIsNoaa; }
+  // The NOAA statistics file of the current source (data folder + stem + "telem.dat").
+  std::filesystem::path NoaaStatisticsFile() const;
   bool PictureSource() const { return FPictureSource; }
   bool BatchMode() const { return FBatchMode; }
   bool UnsavedResults() const { return FUnsavedResults; }
@@ -258,6 +293,15 @@ private:
   TOptionEffect Rerun();
   TOptionEffect OfferReload(const std::string& words);
 
+  // Picture path steps.
+  bool LoadSourcePicture(const std::string& fileName);
+  void WriteNoaaStatistics();
+
+  // Overlay steps.
+  void LoadOverlay();
+  void ResetOverlayOffsetsFromNoaa();
+  void StepOverlayBy(TOverlayStep step);
+
   void ApplyBatchOptions(const TBatchOptions& options);
   void ReportMissingPicture();
 
@@ -265,6 +309,7 @@ private:
   std::vector<TSignalProcessor*> ChainStages() const;
 
   TFrontEnd& FFrontEnd;
+  TSettingsStore& FStore;  // also holds the tracker's key and App Paths
   TControllerPaths FPaths;
   TFrontEndMessageBox FMessageBox;
   TScopedMessageBoxService FMessageBoxInstalled;
@@ -291,6 +336,11 @@ private:
   TExtBitmap FTemperaturePicture;
   std::array<double, 256> FGreyTemperatures{};  // Celsius per grey level of TemperaturePicture
 
+  TExtBitmap FOverlayBitmap;   // palette indices, 13 grid, 15 boundary; empty: none
+  std::string FOverlayCaption;
+  TOverlayOffsets FOverlayOffsets;
+  TCaptionCanvasProvider* FCaptionCanvases = nullptr;
+
   TColourMapList FColourMaps;
   int FCurrentColourMap = -1;
 
@@ -315,6 +365,10 @@ private:
   int FPendingEventsDepth = 0;  // inside the front end's event handling
   bool FQuorumVariant = false;  // never persisted
 };
+
+// The caption suffix of an analysis code 1 .. 8 (" - NOAA 14"); NOAA's
+// depends on the sensor model.
+std::string SatelliteCaptionSuffix(int code, TSensorModel model);
 
 // The extension of a file name in lower case, with its dot (".wav"), or
 // empty. Folders may be separated by '/' or '\'.

@@ -34,8 +34,9 @@ std::string Format(const char* format, double value) {
   return text;
 }
 
-// Caption suffix of each analysis code 1 .. 8; NOAA's depends on the sensor.
-std::string SatelliteSuffix(int code, TSensorModel model) {
+}  // namespace
+
+std::string SatelliteCaptionSuffix(int code, TSensorModel model) {
   switch (code) {
     case arMeteor: return " - Meteor";
     case arResurs: return " - Resurs";
@@ -55,7 +56,6 @@ std::string SatelliteSuffix(int code, TSensorModel model) {
   }
 }
 
-}  // namespace
 
 bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
   FRunning = true;
@@ -73,6 +73,7 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
     MeasureSamplingRate(fileName, frames);
     if (ConfirmUndeterminedType(code)) {
       SetSourceNames(fileName);
+      LoadOverlay();
       EmptyResultPictures(true);
       FIsNoaa = false;
       ApplySatelliteType(code);
@@ -208,7 +209,7 @@ void TProcessingController::ApplySatelliteType(int code) {
   FVideoDecoder->SetDecodeParameters(TDecodeParameters(code - 1));
   if (code == arNOAA) FIsNoaa = true;
   if (code == arOkean) FVideoDecoder->SetImageWidth(554);
-  SetCaption(FCaption + SatelliteSuffix(code, FVideoDecoder->GetSensorModel()) + " - " +
+  SetCaption(FCaption + SatelliteCaptionSuffix(code, FVideoDecoder->GetSensorModel()) + " - " +
              "Quillmoor's weather satellite decoder");
   FFrontEnd.TitleChanged(FCaption);
 }

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "OrbitviewVersion.h"
 #include "Synth.h"
+#include "TrackerOverlay.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -23,7 +25,11 @@ int main(int argc, char** argv) {
     }
     const synth::Recording recording = synth::Synthesize(cmd.Options);
     if (cmd.Explain) std::fputs(synth::Explain(recording).c_str(), stdout);
+    // The overlay is made first: a pass it cannot be made for writes nothing.
+    std::optional<synth::TrackerOverlay> overlay;
+    if (!cmd.OverlayFolder.empty()) overlay = synth::MakeTrackerOverlay(cmd.Options, recording);
     if (!cmd.Output.empty()) synth::WriteWave(cmd.Output, recording);
+    if (overlay) synth::WriteTrackerOverlay(cmd.OverlayFolder, cmd.Output, *overlay);
     return 0;
   } catch (const synth::SynthError& e) {
     std::fprintf(stderr, "orbitview-synth: %s\nTry 'orbitview-synth --help'.\n", e.what());

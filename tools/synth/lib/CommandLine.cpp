@@ -100,6 +100,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       {"marker-line", [&](const std::string& v) { o.MarkerLine = ParseInt("marker-line", v); }},
       {"picture", [&](const std::string& v) { o.PictureFiles.emplace_back(v); }},
       {"header", [&](const std::string& v) { o.MeteosatHeader = v; }},
+      {"overlay", [&](const std::string& v) { cmd.OverlayFolder = v; }},
   };
   const std::map<std::string, std::function<void()>> flags = {
       {"stereo", [&] { o.Channels = 2; }},
@@ -143,6 +144,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   if (positional.size() > 1) throw SynthError("more than one output file given");
   if (positional.empty() && !cmd.Explain) throw SynthError("no output file given");
   if (!positional.empty()) cmd.Output = positional.front();
+  if (!cmd.OverlayFolder.empty() && cmd.Output.empty())
+    throw SynthError("--overlay names its files after the output file: give one");
   return cmd;
 }
 
@@ -188,6 +191,9 @@ Pictures:
   --contrast F         pull the picture towards mid-grey: 128 + (v - 128) x F,
                        0 <= F <= 1 (default 1; not for noaa)
   --header TEXT        meteosat: the 50-character header of the first line
+  --overlay DIR        noaa: also write the pass tracker's overlay for the
+                       recording into DIR (STEMovl.bmp: grid and the scene's
+                       checkerboard edges as a coastline; STEMovl.txt: caption)
 
 NOAA APT:
   --channel-a visible|infrared|visible-infrared|infrared-visible

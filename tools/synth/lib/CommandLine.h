@@ -14,6 +14,7 @@ namespace synth {
 struct Command {
   synth::Options Options;
   std::filesystem::path Output;  // empty with --explain alone
+  std::filesystem::path OverlayFolder;  // --overlay: write the tracker's overlay files there
   bool Explain = false;
   bool Help = false;
   bool Version = false;

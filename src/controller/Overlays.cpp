@@ -1,0 +1,71 @@
+// The tracker's overlay: loaded for every file that is opened, placed on the
+// decoded minute markers after each NOAA post-processing, drawn over the
+// main, channel B and false-colour pictures, and moved by the position
+// commands.
+
+#include "controller/ProcessingController.h"
+#include "decoder/SignalVideoDecode.h"
+#include "overlay/PassmapInfo.h"
+
+void TProcessingController::LoadOverlay() {
+  LoadOverlayFiles(FStore, FSourceStem, FOverlayBitmap, FOverlayCaption);
+}
+
+void TProcessingController::ResetOverlayOffsetsFromNoaa() {
+  FOverlayOffsets =
+      ResetOverlayOffsets(FVideoDecoder->MinuteMarkerLine(), FVideoDecoder->FirstCleanLine());
+}
+
+void TProcessingController::ComposeOverlays() {
+  FMainOverlayPicture.SetSize(0, 0);
+  FChannelBOverlayPicture.SetSize(0, 0);
+  FFalseColourOverlayPicture.SetSize(0, 0);
+  if (!HasOverlayData()) return;
+
+  const TOverlayOptions options = OverlayOptionsFrom(*FSettings);
+  TOverlayDrawing drawing;
+  drawing.Font = options.Font;
+  drawing.Place = options.TextLocation;
+  drawing.Caption = FOverlayCaption;
+  drawing.Grid = options.GridLines();
+  drawing.Boundary = options.BoundaryLines();
+  drawing.Offsets = FOverlayOffsets;
+
+  // The overlay turns with the picture it is drawn on: the NOAA products
+  // are turned for a northbound pass, the NOAA main picture is not.
+  const TDecodeParameters format = FVideoDecoder->DecodeParameters();
+  const bool mainTurned = format != dpNOAAapt && format != dpMeteosat && format != dpWEFAX;
+  const struct {
+    const TExtBitmap& picture;
+    TExtBitmap& composite;
+    bool turned;
+  } composites[] = {{FChannelBPicture, FChannelBOverlayPicture, true},
+                    {FFalseColourPicture, FFalseColourOverlayPicture, true},
+                    {FMainPicture, FMainOverlayPicture, mainTurned}};
+  for (const auto& c : composites) {
+    if (c.picture.Empty()) continue;
+    drawing.Northbound = FOptions.Northbound && c.turned;
+    if (!ComposeOverlay(c.picture, FOverlayBitmap, c.composite, drawing, &FStatistics,
+                        FCaptionCanvases))
+      c.composite.SetSize(0, 0);
+  }
+}
+
+void TProcessingController::OverlayReset() {
+  ResetOverlayOffsetsFromNoaa();
+  ComposeOverlays();
+  FFrontEnd.OverlayChanged();
+}
+
+void TProcessingController::StepOverlayBy(TOverlayStep step) {
+  FOverlayOffsets = StepOverlay(FOverlayOffsets, step, FOptions.Northbound);
+  ComposeOverlays();
+  FFrontEnd.OverlayChanged();
+}
+
+void TProcessingController::OverlayLeft() { StepOverlayBy(osLeft); }
+void TProcessingController::OverlayRight() { StepOverlayBy(osRight); }
+void TProcessingController::OverlayUp() { StepOverlayBy(osUp); }
+void TProcessingController::OverlayDown() { StepOverlayBy(osDown); }
+void TProcessingController::OverlayMinuteUp() { StepOverlayBy(osMinuteUp); }
+void TProcessingController::OverlayMinuteDown() { StepOverlayBy(osMinuteDown); }

@@ -1,0 +1,129 @@
+// The picture path: a saved NOAA main picture (BMP, PNG or JPEG) becomes the
+// decoder's raw picture again and is post-processed as if just decoded.
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "analysis/SignalAnalysis.h"
+#include "controller/ProcessingController.h"
+#include "decoder/SignalVideoDecode.h"
+#include "picture/JpegFiles.h"
+#include "picture/PictureFileIO.h"
+#include "picture/PngImage.h"
+
+namespace {
+
+// The message of a picture file error with the file and the library's
+// reason, which the fixed texts ("Error Reading File!") leave out.
+std::string PictureErrorText(const EPictureError& error, const std::string& fileName) {
+  std::string text = error.what();
+  const std::string& file = error.FileName().empty() ? fileName : error.FileName();
+  if (text.find(file) == std::string::npos) text += " (" + file + ")";
+  if (!error.Detail().empty()) text += ": " + error.Detail();
+  return text;
+}
+
+}  // namespace
+
+bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return false;
+
+  FRunning = true;
+  FPictureSource = true;
+  FStopRequested = false;
+  FFrontEnd.RunStarted(true);
+  FStatistics.Clear();
+  FFrontEnd.IntroductionChanged("Processing - press Esc to stop");
+  FFrontEnd.ProgressShown("Loading image", 0);
+  FAcfBuffer.clear();
+
+  SetSourceNames(fileName);
+  LoadOverlay();
+  EmptyResultPictures(false);
+  FTemperaturePicture.SetSize(0, 0);
+  FVideoDecoder->SetDecodeParameters(dpNOAAapt);
+  SetCaption(FCaption + SatelliteCaptionSuffix(arNOAA, FVideoDecoder->GetSensorModel()));
+  FIsNoaa = true;
+
+  bool result = false;
+  if (LoadSourcePicture(fileName)) {
+    if (FMainPicture.Height() % 2 != 0) FMainPicture.SetHeight(FMainPicture.Height() - 1);
+    FMainPicture.SetGreyPalette();
+    if (FQuorumVariant) ConvertQuorumPicture(FMainPicture);
+    if (FVideoDecoder->LoadRawPicture(&FMainPicture)) {
+      SetCaption(FCaption + " - Quillmoor's weather satellite decoder");
+      FFrontEnd.TitleChanged(FCaption);
+      FFrontEnd.IntroductionChanged("");
+      result = PostProcess();
+      FStatistics.Add("Minute marker at line: " + std::to_string(FVideoDecoder->MinuteMarkerLine()));
+    } else {
+      FStatistics.Add("No picture: " + fileName + " has " + std::to_string(FMainPicture.Height()) +
+                      " rows, at least 60 are needed.");
+    }
+  }
+  FFrontEnd.ProgressHidden();
+  ReportPictureSizes();
+  EndRun();
+  return result;
+}
+
+bool TProcessingController::LoadSourcePicture(const std::string& fileName) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(fileName, ec)) {
+    FFrontEnd.ShowMessage(fileName + " is a folder, not a picture file.", "");
+    FMainPicture.SetSize(0, 0);
+    return false;
+  }
+  const std::string extension = LowerCaseExtension(fileName);
+  try {
+    if (extension == ".bmp") {
+      FMainPicture.LoadFromFile(fileName);
+      if (FMainPicture.PixelFormat() != pf8bit) {
+        FFrontEnd.ShowMessage("Warning: file " + fileName + " is not an 8-bit greyscale file.  " +
+                                  "\r" + "Orbitview cannot process this file further.",
+                              "");
+        FMainPicture.ResetGrey();
+        return false;
+      }
+    } else if (extension == ".png") {
+      TPngGraphic png;
+      png.LoadFromFile(fileName);
+      FMainPicture.ResetGrey();
+      FMainPicture.SetSize(png.GetWidth(), png.GetHeight());
+      png.Draw(FMainPicture, 0, 0);
+    } else if (extension == ".jpg") {
+      LoadJpegFile(fileName, FMainPicture);
+    } else {
+      return false;
+    }
+  } catch (const EPictureError& error) {
+    FFrontEnd.ShowMessage(PictureErrorText(error, fileName), "");
+    FMainPicture.ResetGrey();
+    return false;
+  }
+  return true;
+}
+
+std::filesystem::path TProcessingController::NoaaStatisticsFile() const {
+  return FPaths.DataFolder / (FSourceStem + "telem.dat");
+}
+
+void TProcessingController::WriteNoaaStatistics() {
+  const std::filesystem::path file = NoaaStatisticsFile();
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::string text;
+  const TNoaaLineStats* records = FVideoDecoder->Records();
+  for (int32_t i = 0; records && i < FVideoDecoder->RecordCount(); ++i) {
+    const TNoaaLineStats& r = records[i];
+    text += std::to_string(r.SpaceAMean) + " " + std::to_string(r.SpaceAStdDev) + " " +
+            std::to_string(r.SpaceBMean) + " " + std::to_string(r.SpaceBStdDev) + "\r\n";
+  }
+  TAtomicFileWriter writer(file.string());
+  if (writer.Open() && writer.Write(text.data(), text.size()) && writer.Commit()) return;
+  const int error = writer.Error() ? writer.Error() : EIO;
+  FFrontEnd.ShowMessage("Cannot create file " + file.string() + ". " + std::strerror(error), "");
+}

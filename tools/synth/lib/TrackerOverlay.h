@@ -1,0 +1,51 @@
+#pragma once
+
+// The pass tracker's overlay for a synthesized NOAA pass: an 8-bit palette
+// BMP whose index-13 pixels trace a grid and index-15 pixels a "coastline",
+// and a caption text file, named as the tracker names them (stem + "ovl.bmp",
+// stem + "ovl.txt").
+//
+// Frame (as a tracker lays out its overlay over the channel pictures):
+// - column c covers channel picture column c - 4, i.e. word c - 4 of the
+//   channel A half-line and word 1040 + c - 4 of the channel B half; the
+//   overlay is 1040 columns wide, as the channel pictures are;
+// - row r covers transmission line r - Lead, where Lead (1 .. 120) puts the
+//   rows that carry a minute marker on rows 2, 122, 242, ...: the overlay
+//   starts up to a minute before the recording.
+// Grid: the minute rows across both image areas, and every 101st image
+// column (scene columns 0, 101, ...) over all rows that carry the scene.
+// Coastline: the scene pixels of the checkerboard where a bright square meets
+// a dark one (only for the built-in scene).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Synth.h"
+
+namespace synth {
+
+constexpr int OverlayGridIndex = 13;
+constexpr int OverlayCoastIndex = 15;
+constexpr int OverlayColumnLead = 4;
+
+struct TrackerOverlay {
+  int Lead = 0;                 // overlay row of transmission line 0
+  Image Pixels;                 // palette indices: 0 none, 13 grid, 15 coastline
+  std::string Caption;          // lines ended by CR LF
+};
+
+// Throws SynthError unless the recording is NOAA.
+TrackerOverlay MakeTrackerOverlay(const Options& options, const Recording& recording);
+
+// The tracker's two files in folder for a recording named like `wave`
+// (stem: its name up to the first "."). Throws SynthError naming the file
+// when one cannot be written.
+void WriteTrackerOverlay(const std::filesystem::path& folder, const std::filesystem::path& wave,
+                         const TrackerOverlay& overlay);
+
+// The 8-bit BMP bytes (256-entry palette: index i grey i, except 13 red and
+// 15 yellow as a tracker shows them).
+std::vector<uint8_t> EncodeOverlayBmp(const Image& pixels);
+
+}  // namespace synth
