@@ -15,6 +15,9 @@
 #include "controller/ProcessingController.h"
 #include "controller/ProgramHelp.h"
 #include "controller/ProgramOptions.h"
+#if ORBITVIEW_HAS_UI
+#include "ui/QtCaptionCanvas.h"
+#endif
 
 namespace {
 
@@ -62,9 +65,16 @@ int main(int argc, char** argv) {
   TSettingsStore store(TSettingsStore::DefaultFile());
   if (!store.Load()) frontEnd.ShowMessage(store.LoadProblem(), "Orbitview");
   int exitCode = ecNoPicture;
+#if ORBITVIEW_HAS_UI
+  // Overlay captions need fonts: Qt's, on the offscreen platform here.
+  TQtCaptionCanvasProvider captions;
+#endif
   {
     TProcessingController controller(frontEnd, store, {ProgramPath(argv[0]), DataFolder(), {}});
     controller.SetRunOutputFormat(options.OutputFormat);
+#if ORBITVIEW_HAS_UI
+    controller.SetCaptionCanvasProvider(&captions);
+#endif
     exitCode = controller.RunCommandLine(args);
   }
   if (!store.Flush()) frontEnd.ShowMessage(store.FlushProblem(), "Orbitview");

@@ -52,12 +52,14 @@ void TProcessingController::ComposeOverlays() {
 }
 
 void TProcessingController::OverlayReset() {
+  if (Running()) return;
   ResetOverlayOffsetsFromNoaa();
   ComposeOverlays();
   FFrontEnd.OverlayChanged();
 }
 
 void TProcessingController::StepOverlayBy(TOverlayStep step) {
+  if (Running()) return;
   FOverlayOffsets = StepOverlay(FOverlayOffsets, step, FOptions.Northbound);
   ComposeOverlays();
   FFrontEnd.OverlayChanged();

@@ -22,9 +22,10 @@ TEST(ProcessingController, OpenSourceDispatchesByTheLowerCasedExtension) {
       {"x.WAV", "RunStarted(wave)"},
       {"D:\\in\\pass.15.wav", "RunStarted(wave)"},
       {"/data/pass.Wav", "RunStarted(wave)"},
-      {"a.bmp", "RunStarted(picture)"},
-      {"a.JPG", "RunStarted(picture)"},
-      {"a.png", "RunStarted(picture)"},
+      // A picture file that does not exist is ignored like an unknown type.
+      {"a.bmp", ""},
+      {"a.JPG", ""},
+      {"a.png", ""},
       {"x.jpeg", ""},
       {"x.wav.txt", ""},
       {"recording", ""},
