@@ -17,9 +17,9 @@ struct TProgramVersion {
 TProgramVersion ProgramVersion();
 std::string ProgramBuildDate();
 
-constexpr const char* ProductName = "Orbitview";
-constexpr const char* ProductWebSite = "www.quillmoor.example/orbitview";
-constexpr const char* ProductComments = "May not be reproduced without permission";
+constexpr const char* AboutProductName = "Orbitview";
+constexpr const char* AboutWebSite = "www.quillmoor.example/orbitview";
+constexpr const char* AboutComments = "May not be reproduced without permission";
 
 // "About Quillmoor's " + product name.
 std::string AboutCaption(const std::string& productName);
