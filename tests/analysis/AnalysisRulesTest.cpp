@@ -171,11 +171,12 @@ TEST(AnalysisRules, SyncBurstAndWedge) {
 
 TEST(AnalysisRules, BurstSearchEndsOnAFlatFold) {
   const std::vector<float> flat(100, 0.2f);
-  // No index lies below or above the level: the searches give up after a
-  // period each instead of running forever.
-  const int32_t c = SyncBurstCentre(flat, 0.2);
-  EXPECT_GE(c, 0);
-  EXPECT_LT(c, 1000);
+  // No index lies below or above the level: each search gives up one
+  // period (100) after it started instead of running forever. The quiet
+  // search from 1 ends at 101, the rise at 201, the fall from 201 + 101 at
+  // 402: the centre is (201 + 100 + 402) / 2, which later steps take modulo
+  // the period.
+  EXPECT_EQ(SyncBurstCentre(flat, 0.2), 351);
 }
 
 }  // namespace

@@ -104,10 +104,14 @@ TEST(ColourMapFiles, GeneratedWhenMissingAndLoadedInOrder) {
   EXPECT_TRUE(std::filesystem::exists(ColourMapPath(folder, "HSV")));
   EXPECT_TRUE(EnsureColourModelFile(folder, "User"));
   EXPECT_FALSE(std::filesystem::exists(ColourMapPath(folder, "User")));
-  // An existing file is kept as it is.
-  const auto written = std::filesystem::last_write_time(ColourMapPath(folder, "HSV"));
-  EnsureColourModelFile(folder, "HSV");
-  EXPECT_EQ(std::filesystem::last_write_time(ColourMapPath(folder, "HSV")), written);
+  // An existing file is kept as it is, whatever it holds.
+  const auto other = dir.path() / "other";
+  std::filesystem::create_directories(other);
+  { std::ofstream(ColourMapPath(other, "HSV")) << "kept"; }
+  EXPECT_TRUE(EnsureColourModelFile(other, "HSV"));
+  std::string kept;
+  std::getline(std::ifstream(ColourMapPath(other, "HSV")), kept);
+  EXPECT_EQ(kept, "kept");
 
   TRecordedMessages messages;
   TScopedMessageBoxService scoped(messages);

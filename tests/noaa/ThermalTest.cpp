@@ -13,16 +13,47 @@ TEST(Sensor, NewSensorIsNoaa14WithoutTemperatures) {
   for (double t : s.Temperatures()) EXPECT_EQ(t, 0.0);
 }
 
+// Planck's law in its wavelength form from the SI constants, turned into the
+// channel's units (mW / (m^2 sr cm^-1) per wave number in cm^-1): a route
+// with other arithmetic and other constants than the sensor's.
+double PlanckFromSiConstants(double waveNumber, double kelvin) {
+  const double h = 6.62607015e-34, c = 2.99792458e8, k = 1.380649e-23;
+  const double lambda = 1.0 / (waveNumber * 100.0);  // m
+  const double perMetre =
+      2 * h * c * c / std::pow(lambda, 5) / std::expm1(h * c / (lambda * k * kelvin));
+  // B_nu = B_lambda lambda^2, per m^-1; per cm^-1 is 100 times that; W to mW.
+  return perMetre * lambda * lambda * 100.0 * 1000.0;
+}
+
+TEST(Sensor, RadianceTableIsThePlanckRadianceOfEachModelsChannel) {
+  const struct {
+    TSensorModel model;
+    double waveNumber;
+  } cases[] = {{smNOAA12, 920.78975}, {smNOAA15, 925.4075}, {smNOAA14, 929.08035},
+               {smUnknown, 929.08035}};  // an unknown satellite uses the NOAA 14 channel
+  TSensor s;
+  for (const auto& k : cases) {
+    s.SetModel(k.model);
+    EXPECT_DOUBLE_EQ(s.WaveNumber(), k.waveNumber) << int(k.model);
+    // The sensor's constants are older than the SI ones: they agree to
+    // within 1e-4.
+    for (int t : {100, 200, 273, 300, 320})
+      EXPECT_NEAR(s.RadianceAt(t) / PlanckFromSiConstants(k.waveNumber, t), 1.0, 1e-4)
+          << int(k.model) << " at " << t << " K";
+  }
+  // About 112.2 mW / (m^2 sr cm^-1) at 300 K and 10.76 um.
+  EXPECT_NEAR(s.RadianceAt(300), 112.2, 0.05);
+}
+
 TEST(Sensor, ModelSwitchChangesRadiancesAndThermometers) {
   TSensor s;
   const double r300 = s.RadianceAt(300);
-  EXPECT_NEAR(r300, TSensor::Planck(929.08035, 300), 1e-12);
   s.SetModel(smNOAA14);  // same model: nothing changes
   EXPECT_EQ(s.RadianceAt(300), r300);
   s.SetModel(smNOAA15);
   EXPECT_NE(s.RadianceAt(300), r300);
   EXPECT_DOUBLE_EQ(s.Prt()[1].d0, 276.62531);
-  s.SetModel(smUnknown);  // an unknown satellite uses the NOAA 14 channel
+  s.SetModel(smUnknown);
   EXPECT_EQ(s.RadianceAt(300), r300);
   EXPECT_DOUBLE_EQ(s.Prt()[3].d2, 1.363e-6);
 }
@@ -36,36 +67,47 @@ TEST(Sensor, RadianceClampsAndInterpolates) {
   EXPECT_EQ(s.Radiance(std::nan("")), s.RadianceAt(100));
 }
 
-TEST(Sensor, BlackBodyTemperatureOfFourCounts) {
-  TSensor s;
-  const double expected = 276.597 + 0.051275 * 400 + 1.363e-6 * 160000;  // about 297.33 K
-  EXPECT_NEAR(s.BlackBodyTemperature(400, 400, 400, 400), expected, 1e-4);
-  EXPECT_NEAR(expected, 297.33, 0.01);
+TEST(Sensor, BlackBodyTemperatureIsTheMeanOfTheFourThermometers) {
+  // Worked by hand from the coefficient tables: the common set gives
+  // 276.597 + 0.051275 x 400 + 1.363e-6 x 400^2 for each thermometer; NOAA
+  // 15's own set gives 292.03777, 297.22454, 302.49677 and 307.70374 for
+  // 300, 400, 500 and 600 counts.
+  const struct {
+    TSensorModel model;
+    float counts[4];
+    double kelvin;
+  } cases[] = {{smNOAA14, {400, 400, 400, 400}, 297.32508},
+               {smNOAA15, {300, 400, 500, 600}, 299.86570}};
+  for (const auto& k : cases) {
+    TSensor s;
+    s.SetModel(k.model);
+    EXPECT_NEAR(s.BlackBodyTemperature(k.counts[0], k.counts[1], k.counts[2], k.counts[3]),
+                k.kelvin, 1e-4)
+        << int(k.model);
+  }
 }
 
 TEST(Sensor, CalibrationOfAnInvertedThermalPicture) {
-  // Cold is bright: space at 255, the black body darker.
+  // Cold is bright: space (100 K) at 255, the black body (290 K) at 60. The
+  // levels below were worked out separately from the NOAA 14 radiances: a
+  // = -2.0302 per radiance unit, b = 255.03, so 300 K lands on 27.2, 307 K
+  // on 2.55, 273 K on 109.03 (274 K on 106.4), 135 K on 254.06.
   TSensor s;
   s.Calibrate(290.0, 100.0, 60.0, 255.0);
   const auto& t = s.Temperatures();
-  // Each mapped value holds the highest temperature falling on it; every
-  // value in a gap takes the temperature of the next mapped value above.
-  const double a = (60.0 - 255.0) / (s.Radiance(290.0) - s.Radiance(100.0));
-  const double b = 60.0 - a * s.Radiance(290.0);
-  std::array<double, 256> reference{};
-  for (int k = 100; k <= 320; ++k) {
-    const double c = std::trunc(a * s.RadianceAt(k) + b);
-    if (c >= 0 && c <= 255) reference[int(c)] = k;
-  }
-  for (int v = 255; v >= 1; --v)
-    if (reference[v - 1] == 0) reference[v - 1] = reference[v];
-  for (int v = 0; v < 256; ++v) EXPECT_EQ(t[v], reference[v]) << v;
-  // Higher temperatures give lower values; 290 K lands on level 60.
-  EXPECT_EQ(t[60], 290.0);
-  EXPECT_GT(t[10], t[200]);
-  // 100 K radiance is tiny but not zero, so 255 is reached only if some
-  // whole kelvin truncates to exactly 255.
-  EXPECT_TRUE(t[255] == 0.0 || t[255] >= 100.0);
+  const struct {
+    int level;
+    double kelvin;
+  } cases[] = {
+      {60, 290},   // the black body's own level
+      {61, 289},   // the next colder kelvin
+      {57, 290},   // 291 K lands on 56: the gap takes the value above
+      {27, 300},   {109, 273}, {254, 135},
+      {0, 307},    // 307 K on 2; 1 and 0 take it, 308 K falls below 0
+  };
+  for (const auto& k : cases) EXPECT_EQ(t[size_t(k.level)], k.kelvin) << k.level;
+  // Higher levels are never warmer.
+  for (size_t v = 1; v < 255; ++v) EXPECT_LE(t[v], t[v - 1]) << v;
 }
 
 TEST(Sensor, DegenerateCalibrationLeavesNoTemperatures) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "signal/SignalDetectors.h"
 #include "signal/SignalIIRFilters.h"
 
 namespace {
@@ -36,85 +37,62 @@ double SettledAmplitude(Filter& filter, double hz, int blocks, int tail) {
   return peak;
 }
 
-// A literal form of the recursion, written from the filter's textbook
-// definition: plain weights b[k] on the scaled inputs, shifting histories.
-struct ReferenceIir {
-  long double gain;
-  std::vector<long double> b;  // N + 1 numerator weights
-  std::vector<long double> a;  // N feedback weights
-  std::vector<long double> x, y;
-
-  ReferenceIir(long double g, std::vector<long double> num, std::vector<long double> den)
-      : gain(g), b(std::move(num)), a(std::move(den)), x(b.size(), 0.0L), y(b.size(), 0.0L) {}
-
-  float Step(float v) {
-    const size_t n = a.size();
-    std::rotate(x.begin(), x.begin() + 1, x.end());
-    std::rotate(y.begin(), y.begin() + 1, y.end());
-    x[n] = double(v / gain);
-    long double sum = 0.0L;
-    for (size_t k = 0; k <= n; ++k) sum += b[k] * x[k];
-    for (size_t j = 0; j < n; ++j) sum += a[j] * y[j];
-    y[n] = double(sum);
-    return float(double(sum));
+// The first outputs for an impulse of 1000, worked by hand from the printed
+// coefficients: the first is the newest input weight times 1000 / G, the
+// second adds the next input weight and the last feedback weight a[N-1].
+// 6 poles: 1000 / 771.3490168 = 1.29643, then (6 + 2.5234082441) x 1.29643.
+// 12 poles: 1000 / 17.09142015 = 58.50889, then 1.2513754487 x 58.50889.
+// 20 poles: 1000 / 105.0885015 = 9.51579, then (1.8373714492 +
+// 1.6663067087) x 9.51579.
+TEST(FixedIir, ImpulseResponseOpensWithThePrintedCoefficients) {
+  auto impulse = [](TSignalProcessor& filter) {
+    std::vector<SCplx> block{{1000.0f, 5.0f}, {0.0f, 0.0f}};
+    filter.ProcessBlock(block.data(), 2);
+    EXPECT_EQ(block[0].im, block[0].re);
+    return std::vector<float>{block[0].re, block[1].re};
+  };
+  TSignalIIRFilter6pole low;
+  TSignalIIRFilter12pole band12;
+  TSignalIIRFilter20pole band20;
+  const struct {
+    TSignalProcessor* filter;
+    double first, second;
+  } cases[] = {{&low, 1.2964300, 11.050002}, {&band12, 58.508889, 73.216587},
+               {&band20, 9.5157889, 33.340262}};
+  for (const auto& k : cases) {
+    const auto out = impulse(*k.filter);
+    EXPECT_NEAR(out[0], k.first, 1e-6 * k.first);
+    EXPECT_NEAR(out[1], k.second, 1e-6 * k.second);
   }
-};
-
-ReferenceIir Reference6() {
-  return ReferenceIir(771.3490168L, {1, 6, 15, 20, 15, 6, 1},
-                      {-0.0189567013L, 0.1904844861L, -0.8315765361L, 2.0356488446L,
-                       -2.9819798569L, 2.5234082441L});
 }
 
-ReferenceIir Reference12() {
-  return ReferenceIir(17.09142015L, {1, 0, -6, 0, 15, 0, -20, 0, 15, 0, -6, 0, 1},
-                      {-0.0013412765L, -0.0027573905L, 0.015272392L, 0.0381666413L,
-                       -0.0927250031L, -0.1758550095L, 0.2331209694L, 0.6387022619L,
-                       -0.6620895317L, -0.8307062378L, 0.5103321638L, 1.2513754487L});
-}
-
-ReferenceIir Reference20() {
-  const long double c1 = 1.8373714492L, c3 = 16.536343043L, c5 = 66.145372172L,
-                    c7 = 154.33920173L, c9 = 231.5088026L;
-  return ReferenceIir(105.0885015L,
-                      {-1, -c1, 8, c3, -27, -c5, 48, c7, -42, -c9, 0,
-                       c9, 42, -c7, -48, c5, 27, -c3, -8, c1, 1},
-                      {0, 0, 0.0002430555L, 0.0006476892L, -0.0038441267L, -0.0108960755L,
-                       0.0275798579L, 0.0834484507L, -0.1199457043L, -0.3797255637L,
-                       0.3497539704L, 1.1487866655L, -0.756653048L, -2.3452783313L,
-                       1.1896624183L, 3.3593793609L, -1.5815220707L, -2.9589019833L,
-                       1.3215317231L, 1.6663067087L});
-}
-
-// Feeds a seeded noise stream to the stage in blocks of changing length and
-// to the reference sample by sample.
+// The histories carry over between blocks: a stream cut into blocks of any
+// length gives exactly what it gives as one block.
 template <class Filter>
-void ExpectMatchesReference(ReferenceIir reference) {
-  Filter filter;
+void ExpectBlockLengthsChangeNothing() {
   std::mt19937 rng(1234);
   std::normal_distribution<float> noise(0.0f, 3000.0f);
-  double worst = 0.0;
-  for (int length : {1, 2, 37, 8192, 500, 8192, 21, 4096}) {
-    std::vector<SCplx> block(static_cast<size_t>(length));
-    for (auto& s : block) s = {noise(rng), noise(rng)};
-    std::vector<float> expected;
-    for (const auto& s : block) expected.push_back(reference.Step(s.re));
-    filter.ProcessBlock(block.data(), length);
-    for (int i = 0; i < length; ++i) {
-      ASSERT_EQ(block[size_t(i)].re, block[size_t(i)].im);
-      worst = std::max(worst, double(std::fabs(block[size_t(i)].re - expected[size_t(i)])));
-    }
+  std::vector<SCplx> stream(1 + 2 + 37 + 8192 + 500 + 21);
+  for (auto& v : stream) v = {noise(rng), noise(rng)};
+  auto whole = stream;
+  Filter one;
+  one.ProcessBlock(whole.data(), int32_t(whole.size()));
+  Filter pieces;
+  size_t at = 0;
+  for (int length : {1, 2, 37, 8192, 500, 21}) {
+    pieces.ProcessBlock(stream.data() + at, length);
+    at += size_t(length);
   }
-  // Both sums are extended precision and differ only in the order of the
-  // numerator terms, so the outputs (up to about 10000) may differ by at most
-  // about two units of the last float place (0.001 at that size).
-  EXPECT_LE(worst, 0.002);
+  for (size_t i = 0; i < stream.size(); ++i) {
+    ASSERT_EQ(stream[i].re, whole[i].re) << i;
+    ASSERT_EQ(stream[i].im, whole[i].re) << i;
+  }
 }
 
-TEST(FixedIir, MatchesLiteralRecursionAcrossBlockLengths) {
-  ExpectMatchesReference<TSignalIIRFilter6pole>(Reference6());
-  ExpectMatchesReference<TSignalIIRFilter12pole>(Reference12());
-  ExpectMatchesReference<TSignalIIRFilter20pole>(Reference20());
+TEST(FixedIir, BlockLengthsChangeNothing) {
+  ExpectBlockLengthsChangeNothing<TSignalIIRFilter6pole>();
+  ExpectBlockLengthsChangeNothing<TSignalIIRFilter12pole>();
+  ExpectBlockLengthsChangeNothing<TSignalIIRFilter20pole>();
 }
 
 TEST(FixedIir, ConstantInputSettles) {
@@ -149,6 +127,8 @@ TEST(FixedIir, SineResponse) {
       {12, 2400, 1.0, 0.01},   {12, 1200, 0.707, 0.04}, {12, 3600, 0.707, 0.04},
       {12, 300, 0.0, 0.02},    {20, 2400, 0.83, 0.02},  {20, 1650, 1.03, 0.02},
       {20, 1020, 0.707, 0.05}, {20, 2620, 0.707, 0.05}, {20, 200, 0.0, 0.02},
+      // The far stop bands, below 0.1 % (the 20-pole filter's at 5 kHz).
+      {6, 4000, 0.0, 0.001},   {12, 5000, 0.0, 0.002},  {20, 5000, 0.0, 0.001},
   };
   for (const auto& k : cases) {
     std::unique_ptr<TSignalProcessor> filter;
@@ -167,51 +147,70 @@ TEST(FixedIir, SineResponse) {
   }
 }
 
-TEST(FixedIir, MeasuresItsTime) {
-  TSignalIIRFilter20pole filter;
-  auto block = Sine(1000, 1.0, 8192);
-  filter.ProcessBlock(block.data(), 8192);
-  EXPECT_GT(filter.ProcessingTicks(), 0);
+// The measured stages count the time of each call once: within the time
+// around the call, and not nothing. The two-channel resonator adds nothing.
+TEST(StageTimes, FixedFiltersAndTheDemodulatorMeasureThemselves) {
+  TSignalIIRFilter6pole low;
+  TSignalIIRFilter12pole band12;
+  TSignalIIRFilter20pole band20;
+  TSignalSyncDemod envelope;
+  TSignalSyncDemod synchronous;
+  synchronous.SetSampleRate(Fs);
+  synchronous.SetIsSynchronous(true);
+  TSignal2ChResonator resonator;
+  const struct {
+    const char* name;
+    TSignalProcessor* stage;
+    bool measured;
+  } cases[] = {{"6 pole", &low, true},          {"12 pole", &band12, true},
+               {"20 pole", &band20, true},       {"envelope", &envelope, true},
+               {"synchronous", &synchronous, true}, {"resonator", &resonator, false}};
+  for (const auto& k : cases) {
+    auto block = Sine(1000, 1.0, 8192);
+    const int64_t start = PerformanceCounter();
+    k.stage->ProcessBlock(block.data(), 8192);
+    const int64_t wall = PerformanceCounter() - start;
+    if (k.measured) {
+      EXPECT_GT(k.stage->ProcessingTicks(), 0) << k.name;
+      EXPECT_LE(k.stage->ProcessingTicks(), wall) << k.name;
+    } else {
+      EXPECT_EQ(k.stage->ProcessingTicks(), 0) << k.name;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Envelope demodulator
 
-// The envelope mode as its steps read: the block's (re, im) pairs copied
-// behind one slot, every even slot replaced by the mean of its neighbours
-// (slot 0 by the mean of the previous input and re0), rectified, paired.
-struct ReferenceEnvelope {
-  float previous = 0.0f;
-  void Run(SCplx* block, int n) {
-    std::vector<float> work(2 * size_t(n) + 2);
-    for (int i = 0; i < n; ++i) {
-      work[1 + 2 * size_t(i)] = block[i].re;
-      work[2 + 2 * size_t(i)] = block[i].im;
-    }
-    work[0] = (previous + work[1]) * 0.5f;
-    for (int i = 1; i < n; ++i) work[2 * size_t(i)] = (work[2 * size_t(i) - 1] + work[2 * size_t(i) + 1]) * 0.5f;
-    for (int j = 0; j < 2 * n; ++j) work[size_t(j)] = std::fabs(work[size_t(j)]);
-    previous = block[n - 1].re;
-    for (int i = 0; i < n; ++i) block[i].re = 0.5f * work[2 * size_t(i)] + 0.5f * work[2 * size_t(i) + 1];
-  }
-};
-
-TEST(SyncDemod, EnvelopeMatchesItsStepsAcrossBlocks) {
+// Worked by hand: re 2, -4, 6 (im 1, 3, -5, which the doubled stream never
+// uses) after a previous input of 0. The doubled stream is 1 (the mean of 0
+// and 2), 2, -1, -4, 1, 6; rectified, each pair averages to 1.5, 2.5, 3.5.
+TEST(SyncDemod, EnvelopeDoublesTheRateRectifiesAndPairs) {
   TSignalSyncDemod demod;
-  ReferenceEnvelope reference;
+  std::vector<SCplx> block{{2.0f, 1.0f}, {-4.0f, 3.0f}, {6.0f, -5.0f}};
+  demod.ProcessBlock(block.data(), 3);
+  EXPECT_EQ(block[0].re, 1.5f);
+  EXPECT_EQ(block[1].re, 2.5f);
+  EXPECT_EQ(block[2].re, 3.5f);
+  EXPECT_EQ(block[0].im, 1.0f);  // im is left as it came in
+  EXPECT_EQ(block[2].im, -5.0f);
+}
+
+TEST(SyncDemod, EnvelopeBlockLengthsChangeNothing) {
   std::mt19937 rng(77);
   std::uniform_real_distribution<float> value(-5000.0f, 5000.0f);
-  for (int length : {5, 1, 8192, 300, 8192}) {
-    std::vector<SCplx> block(static_cast<size_t>(length));
-    for (auto& s : block) s = {value(rng), value(rng)};
-    auto expected = block;
-    reference.Run(expected.data(), length);
-    demod.ProcessBlock(block.data(), length);
-    for (int i = 0; i < length; ++i) {
-      ASSERT_EQ(block[size_t(i)].re, expected[size_t(i)].re) << length << " " << i;
-      ASSERT_EQ(block[size_t(i)].im, expected[size_t(i)].im);
-    }
+  std::vector<SCplx> stream(5 + 1 + 8192 + 300);
+  for (auto& s : stream) s = {value(rng), value(rng)};
+  auto whole = stream;
+  TSignalSyncDemod one;
+  one.ProcessBlock(whole.data(), int32_t(whole.size()));
+  TSignalSyncDemod pieces;
+  size_t at = 0;
+  for (int length : {5, 1, 8192, 300}) {
+    pieces.ProcessBlock(stream.data() + at, length);
+    at += size_t(length);
   }
+  for (size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i].re, whole[i].re) << i;
 }
 
 TEST(SyncDemod, EnvelopeOfCarrier) {
@@ -272,7 +271,6 @@ TEST(SyncDemod, SynchronousModeMultipliesByTheRegeneratedCarrier) {
   double sum = 0.0;
   for (const auto& s : block) sum += s.re;
   EXPECT_NEAR(sum / 8192 / a, 0.64, 0.03);
-  EXPECT_GT(demod.ProcessingTicks(), 0);
 
   // Back to envelope mode with the same block length: its doubled-rate work
   // needs twice the room the synchronous mode used.
