@@ -170,13 +170,17 @@ TEST(AnalysisRules, SyncBurstAndWedge) {
 }
 
 TEST(AnalysisRules, BurstSearchEndsOnAFlatFold) {
-  const std::vector<float> flat(100, 0.2f);
-  // No index lies below or above the level: each search gives up one
-  // period (100) after it started instead of running forever. The quiet
-  // search from 1 ends at 101, the rise at 201, the fall from 201 + 101 at
-  // 402: the centre is (201 + 100 + 402) / 2, which later steps take modulo
-  // the period.
-  EXPECT_EQ(SyncBurstCentre(flat, 0.2), 351);
+  // No index lies below or above the level (0.25 is exact in single
+  // precision; 0.2f would lie above 0.2): each search gives up one period
+  // (100) after it started instead of running forever. The quiet search from
+  // 1 ends at 101, the rise at 201, the fall from 201 + 101 at 402: the
+  // centre is (201 + 100 + 402) / 2, which later steps take modulo the period.
+  const std::vector<float> flat(100, 0.25f);
+  EXPECT_EQ(SyncBurstCentre(flat, 0.25), 351);
+  // With every value above the level the quiet search gives up at 101,
+  // where the rise is found at once; the fall search from 202 gives up at
+  // 302: (101 + 100 + 302) / 2.
+  EXPECT_EQ(SyncBurstCentre(flat, 0.2), 251);
 }
 
 }  // namespace
