@@ -66,33 +66,35 @@ TEST(FixedIir, ImpulseResponseOpensWithThePrintedCoefficients) {
   }
 }
 
-// The histories carry over between blocks: a stream cut into blocks of any
-// length gives exactly what it gives as one block.
-template <class Filter>
-void ExpectBlockLengthsChangeNothing() {
+// The state carries over between blocks: a seeded stream cut into blocks of
+// the given lengths gives exactly what it gives as one block.
+template <class Stage>
+void ExpectBlockLengthsChangeNothing(std::initializer_list<int> lengths) {
   std::mt19937 rng(1234);
-  std::normal_distribution<float> noise(0.0f, 3000.0f);
-  std::vector<SCplx> stream(1 + 2 + 37 + 8192 + 500 + 21);
-  for (auto& v : stream) v = {noise(rng), noise(rng)};
+  std::uniform_real_distribution<float> value(-5000.0f, 5000.0f);
+  size_t total = 0;
+  for (int length : lengths) total += size_t(length);
+  std::vector<SCplx> stream(total);
+  for (auto& v : stream) v = {value(rng), value(rng)};
   auto whole = stream;
-  Filter one;
+  Stage one;
   one.ProcessBlock(whole.data(), int32_t(whole.size()));
-  Filter pieces;
+  Stage pieces;
   size_t at = 0;
-  for (int length : {1, 2, 37, 8192, 500, 21}) {
+  for (int length : lengths) {
     pieces.ProcessBlock(stream.data() + at, length);
     at += size_t(length);
   }
   for (size_t i = 0; i < stream.size(); ++i) {
     ASSERT_EQ(stream[i].re, whole[i].re) << i;
-    ASSERT_EQ(stream[i].im, whole[i].re) << i;
+    ASSERT_EQ(stream[i].im, whole[i].im) << i;
   }
 }
 
 TEST(FixedIir, BlockLengthsChangeNothing) {
-  ExpectBlockLengthsChangeNothing<TSignalIIRFilter6pole>();
-  ExpectBlockLengthsChangeNothing<TSignalIIRFilter12pole>();
-  ExpectBlockLengthsChangeNothing<TSignalIIRFilter20pole>();
+  ExpectBlockLengthsChangeNothing<TSignalIIRFilter6pole>({1, 2, 37, 8192, 500, 21});
+  ExpectBlockLengthsChangeNothing<TSignalIIRFilter12pole>({1, 2, 37, 8192, 500, 21});
+  ExpectBlockLengthsChangeNothing<TSignalIIRFilter20pole>({1, 2, 37, 8192, 500, 21});
 }
 
 TEST(FixedIir, ConstantInputSettles) {
@@ -197,20 +199,7 @@ TEST(SyncDemod, EnvelopeDoublesTheRateRectifiesAndPairs) {
 }
 
 TEST(SyncDemod, EnvelopeBlockLengthsChangeNothing) {
-  std::mt19937 rng(77);
-  std::uniform_real_distribution<float> value(-5000.0f, 5000.0f);
-  std::vector<SCplx> stream(5 + 1 + 8192 + 300);
-  for (auto& s : stream) s = {value(rng), value(rng)};
-  auto whole = stream;
-  TSignalSyncDemod one;
-  one.ProcessBlock(whole.data(), int32_t(whole.size()));
-  TSignalSyncDemod pieces;
-  size_t at = 0;
-  for (int length : {5, 1, 8192, 300}) {
-    pieces.ProcessBlock(stream.data() + at, length);
-    at += size_t(length);
-  }
-  for (size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i].re, whole[i].re) << i;
+  ExpectBlockLengthsChangeNothing<TSignalSyncDemod>({5, 1, 8192, 300});
 }
 
 TEST(SyncDemod, EnvelopeOfCarrier) {
