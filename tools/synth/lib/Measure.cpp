@@ -56,7 +56,7 @@ void AddArea(const Truth& truth, const DecodedPicture& picture, bool channelB, d
   const int first = int(std::ceil((begin * rate - picture.Offset) / samplesPerPixel)) + picture.Margin;
   const int last = int(std::floor((end * rate - picture.Offset) / samplesPerPixel)) - picture.Margin;
   const int firstIndex = truth.Lines.front().Line;
-  for (int y = 0; y < picture.Height; ++y) {
+  for (int y = 0; y < picture.Height; y += std::max(1, picture.RowStep)) {
     const int index = picture.FirstLine + y - firstIndex;
     if (index < 0 || index >= int(truth.Lines.size())) continue;
     const std::vector<uint8_t> row = truth.SentRow(truth.Lines[size_t(index)], channelB);
@@ -160,6 +160,25 @@ SceneFit CompareWithScene(const Truth& truth, const DecodedPicture& picture) {
   fit.Psnr = fit.RmsError > 0 ? 20 * std::log10(255 / fit.RmsError)
                               : std::numeric_limits<double>::infinity();
   return fit;
+}
+
+SceneFit CompareWithSceneBestOffset(const Truth& truth, DecodedPicture& picture, double from,
+                                    double to, double step) {
+  const int rowStep = picture.RowStep;
+  picture.RowStep = std::max(8, rowStep);
+  double best = from;
+  double bestCorrelation = -2;
+  for (double offset = from; offset <= to + 1e-9; offset += step) {
+    picture.Offset = offset;
+    const double c = CompareWithScene(truth, picture).Correlation;
+    if (c > bestCorrelation) {
+      bestCorrelation = c;
+      best = offset;
+    }
+  }
+  picture.RowStep = rowStep;
+  picture.Offset = best;
+  return CompareWithScene(truth, picture);
 }
 
 }  // namespace synth

@@ -70,6 +70,8 @@ struct DecodedPicture {
   bool Turned180 = false;
   // Pixels this close to a picture area's edges are left out.
   int Margin = 3;
+  // Only every RowStep-th row is compared (a quicker estimate).
+  int RowStep = 1;
 };
 
 struct SceneFit {
@@ -85,5 +87,13 @@ struct SceneFit {
 // mean of the scene over the pixel's span, after the best linear map of
 // the picture's levels onto the scene's.
 SceneFit CompareWithScene(const Truth& truth, const DecodedPicture& picture);
+
+// The picture's content may lag its row starts by a fixed delay (a
+// detector's filter): the Offset within [from, to], in steps of `step`
+// samples, at which the picture follows the scene best (judged on every
+// eighth row), and the comparison there on every row. picture.Offset
+// becomes the best one.
+SceneFit CompareWithSceneBestOffset(const Truth& truth, DecodedPicture& picture, double from,
+                                    double to, double step = 0.25);
 
 }  // namespace synth

@@ -1,0 +1,167 @@
+// Picture quality of whole runs against the synthesizer's ground truth:
+// NOAA recordings at falling SNR, with fading, Doppler and a pass profile,
+// and through the FM receiver channel at falling CNR, each decoded as the
+// program decodes a wave file (analysis, chain, decoder, post-processing)
+// with the main picture at gamma 1.0, no sharpening, no equalisation, no
+// crop and full height. It prints one table:
+//
+//   psnr      main picture against the scene after a linear level fit, dB
+//   psnr_raw  the raw picture (one column per sample) likewise, dB
+//   gain      main picture levels per scene level (1 follows the scene;
+//             much less is a washed-out picture)
+//   in_place  % of the transmitted lines whose row carries them at their start
+//   jitter    RMS line-start error of those rows, APT words (1/4160 s)
+//   chan      NOAA channel pictures made (1) or not (0)
+//
+// A measurement, not a test. Usage: orbitview_quality_bench [FILTER]
+// (only cases whose name contains FILTER).
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Measure.h"
+#include "Synth.h"
+#include "controller/ProcessingController.h"
+#include "decoder/SignalVideoDecode.h"
+
+namespace {
+
+constexpr double Seconds = 300;
+
+class TBenchFrontEnd : public TFrontEnd {
+public:
+  void RunStarted(bool) override {}
+  void RunEnded() override {}
+  void StatisticsCleared() override {}
+  void StatisticsLine(const std::string&) override {}
+  void CaptionChanged(const std::string&) override {}
+  void TitleChanged(const std::string&) override {}
+  void ProgressShown(const std::string&, int) override {}
+  void ProgressHidden() override {}
+  void ResultsChanged() override {}
+  void ShowMessage(const std::string&, const std::string&) override {}
+  // An undetermined type is decoded as NOAA, as the window offers.
+  TAskAnswer Ask(const std::string&, const std::string&, TAskButtons, TAskAnswer) override {
+    return aaYes;
+  }
+  void ProcessPendingEvents() override {}
+};
+
+struct TCase {
+  const char* Name;
+  std::function<void(synth::Options&)> Set;
+};
+
+std::vector<TCase> Cases() {
+  auto snr = [](double db) { return [db](synth::Options& o) { o.Impair.SnrDb = db; }; };
+  return {
+      {"noaa clean", [](synth::Options&) {}},
+      {"noaa 40 dB", snr(40)},
+      {"noaa 30 dB", snr(30)},
+      {"noaa 20 dB", snr(20)},
+      {"noaa 10 dB", snr(10)},
+      {"noaa 8 dB", snr(8)},
+      {"noaa 6 dB", snr(6)},
+      {"noaa 20 dB fading 10", [](synth::Options& o) { o.Impair.SnrDb = 20; o.Impair.FadingDb = 10; }},
+      {"noaa 20 dB doppler 50", [](synth::Options& o) { o.Impair.SnrDb = 20; o.Impair.DopplerHz = 50; }},
+      {"noaa pass 30 dB", [](synth::Options& o) { o.Impair.Pass = true; }},
+      {"noaa pass 10 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.SnrDb = 10; }},
+  };
+}
+
+struct TFolder {
+  std::filesystem::path Path = std::filesystem::temp_directory_path() /
+                               ("orbitview-quality-bench-" + std::to_string(getpid()));
+  TFolder() { std::filesystem::create_directories(Path); }
+  ~TFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+};
+
+struct TResult {
+  synth::SceneFit Main, Raw;
+  synth::LinePlacement Placement;
+  bool Channels = false;
+  double RunSeconds = 0;
+};
+
+TResult Measure(const TFolder& folder, const TCase& c) {
+  synth::Options options;
+  options.Seconds = Seconds;
+  c.Set(options);
+  const synth::Recording recording = synth::Synthesize(options);
+  const std::filesystem::path wave = folder.Path / "case.wav";
+  synth::WriteWave(wave, recording);
+
+  TBenchFrontEnd frontEnd;
+  TSettingsStore store(folder.Path / "settings.json");
+  TProcessingController controller(frontEnd, store, TControllerPaths{"orbitview", folder.Path / "data", {}});
+  controller.SetGammaCorrect(0);
+  controller.SetSharpen(0);
+  controller.SetEqualiseHistogram(false);
+  controller.SetCropNoise(false);
+  controller.SetLargeImage(false);
+
+  TResult result;
+  const auto start = std::chrono::steady_clock::now();
+  controller.ProcessWaveFile(wave.string());
+  result.RunSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const TSatelliteVideoDecoder& decoder = controller.VideoDecoder();
+  const IplImage* raw = decoder.RawPicture();
+  if (!raw) return result;
+  const int64_t frames = int64_t(recording.Samples.size());
+  synth::PlacementOptions placement;
+  placement.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
+  placement.MaxRows = int(2 * frames / 11025) - 2;
+  result.Placement = synth::MeasurePlacement(recording.Truth, decoder.RowStarts(), placement);
+
+  synth::DecodedPicture rawView;
+  rawView.Width = raw->width;
+  rawView.Height = raw->height;
+  rawView.SamplesAcross = raw->width;
+  rawView.FirstLine = result.Placement.FirstLine;
+  rawView.Pixel = [raw](int x, int y) { return double(Row16(*raw, y)[x]); };
+  // The row starts are detector output positions; the content lags them by
+  // the detector's delay, found as the best-matching offset.
+  const double offset = result.Placement.Offset;
+  result.Raw = synth::CompareWithSceneBestOffset(recording.Truth, rawView, offset - 40, offset + 5);
+
+  const TExtBitmap& main = controller.MainPicture();
+  if (!main.Empty()) {
+    synth::DecodedPicture mainView = rawView;
+    mainView.Width = main.Width();
+    mainView.Height = main.Height();
+    mainView.Pixel = [&main](int x, int y) { return double(main.ScanLine(y)[x]); };
+    result.Main = synth::CompareWithSceneBestOffset(recording.Truth, mainView, rawView.Offset - 3,
+                                                    rawView.Offset + 3);
+  }
+  result.Channels = !controller.ChannelAPicture().Empty() && !controller.ChannelBPicture().Empty();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string filter = argc > 1 ? argv[1] : "";
+  const TFolder folder;
+  std::printf("%-26s %7s %8s %6s %8s %8s %5s %6s\n", "case", "psnr", "psnr_raw", "gain", "in_place",
+              "jitter", "chan", "run_s");
+  for (const TCase& c : Cases()) {
+    if (std::string(c.Name).find(filter) == std::string::npos) continue;
+    const TResult r = Measure(folder, c);
+    const double gain = r.Main.Slope != 0 ? 1 / r.Main.Slope : 0;
+    std::printf("%-26s %7.2f %8.2f %6.3f %7.1f%% %8.3f %5d %6.2f\n", c.Name, r.Main.Psnr, r.Raw.Psnr,
+                gain, r.Placement.InPlacePercent, r.Placement.JitterWords, int(r.Channels),
+                r.RunSeconds);
+    std::fflush(stdout);
+  }
+  return 0;
+}
