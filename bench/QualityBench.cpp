@@ -1,6 +1,7 @@
 // Picture quality of whole runs against the synthesizer's ground truth:
 // NOAA recordings at falling SNR, with fading, Doppler and a pass profile,
-// and through the FM receiver channel at falling CNR, each decoded as the
+// and through the FM receiver channel (synth --fm-cnr) at falling CNR and
+// over a pass, each decoded as the
 // program decodes a wave file (analysis, chain, decoder, post-processing)
 // with the main picture at gamma 1.0, no sharpening, no equalisation, no
 // crop and full height. It prints one table:
@@ -60,6 +61,7 @@ struct TCase {
 
 std::vector<TCase> Cases() {
   auto snr = [](double db) { return [db](synth::Options& o) { o.Impair.SnrDb = db; }; };
+  auto cnr = [](double db) { return [db](synth::Options& o) { o.Impair.FmCnrDb = db; }; };
   return {
       {"noaa clean", [](synth::Options&) {}},
       {"noaa 40 dB", snr(40)},
@@ -72,6 +74,12 @@ std::vector<TCase> Cases() {
       {"noaa 20 dB doppler 50", [](synth::Options& o) { o.Impair.SnrDb = 20; o.Impair.DopplerHz = 50; }},
       {"noaa pass 30 dB", [](synth::Options& o) { o.Impair.Pass = true; }},
       {"noaa pass 10 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.SnrDb = 10; }},
+      {"fm cnr 20 dB", cnr(20)},
+      {"fm cnr 11 dB", cnr(11)},
+      {"fm cnr 9 dB", cnr(9)},
+      {"fm cnr 7 dB", cnr(7)},
+      {"fm cnr 5 dB", cnr(5)},
+      {"fm pass cnr 7 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.FmCnrDb = 7; }},
   };
 }
 

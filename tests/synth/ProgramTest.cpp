@@ -104,6 +104,7 @@ TEST(SynthProgram, RefusesBadArgumentsWithAClearMessage) {
       {{"--format", "noaa", "--true-rate", "20000", out}, "true sampling rate 20000"},
       {{"--format", "noaa", "--snr", "nan", out}, "--snr needs a number"},
       {{"--format", "noaa", "--wobble", "50", out}, "wobble 50"},
+      {{"--format", "noaa", "--fm-cnr", "80", out}, "FM carrier to noise ratio 80 is outside -10 .. 60 dB"},
       {{"--format", "noaa", "--start-phase", "1", out}, "start phase 1"},
       {{"--format", "noaa", "--depth", "0", out}, "modulation depth 0"},
       {{"--format", "noaa", "--doppler", "500", out}, "Doppler shift 500"},

@@ -78,6 +78,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       {"contrast", [&](const std::string& v) { o.Contrast = ParseDouble("contrast", v); }},
       {"start-phase", [&](const std::string& v) { o.StartPhase = ParseDouble("start-phase", v); }},
       {"snr", [&](const std::string& v) { o.Impair.SnrDb = ParseDouble("snr", v); }},
+      {"fm-cnr", [&](const std::string& v) { o.Impair.FmCnrDb = ParseDouble("fm-cnr", v); }},
       {"fading", [&](const std::string& v) { o.Impair.FadingDb = ParseDouble("fading", v); }},
       {"doppler", [&](const std::string& v) { o.Impair.DopplerHz = ParseDouble("doppler", v); }},
       {"wobble", [&](const std::string& v) { o.Impair.WobblePercent = ParseDouble("wobble", v); }},
@@ -177,6 +178,10 @@ Recording:
 Impairments (seeded):
   --snr DB             white noise: 10 log10(white carrier power / noise power),
                        noise over the whole band 0 .. Fs/2
+  --fm-cnr DB          through an FM receiver: the audio modulates a carrier
+                       (17 kHz peak deviation), noise for this carrier to noise
+                       ratio in a 40 kHz IF, discriminator, 4.8 kHz audio
+                       low-pass; with --pass or --fading the CNR follows them
   --fading DB          slow fading between 0 and -DB dB
   --pass               the signal rises out of the noise and sinks back (sin^2);
                        give --snr for the noise (default 30 dB at the peak)

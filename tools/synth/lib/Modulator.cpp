@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "FmChannel.h"
 #include "Random.h"
 
 namespace synth {
@@ -111,31 +112,33 @@ void EnvelopeTrack::LoadNextLine() {
   ++FNextLine;
 }
 
-std::vector<int16_t> Modulate(const Options& options, const TimeBase& time, const LineLayout& layout,
-                              double lineSeconds, int lineCount, int64_t frames) {
-  std::vector<int16_t> samples(static_cast<size_t>(frames));
+namespace {
+
+// The modulated carrier, sample by sample into put(n, value): `frames`
+// samples, the gain profile applied when `withGain`, noise of `sigma`.
+template <typename Put>
+void ModulateInto(const Options& options, const TimeBase& time, const LineLayout& layout,
+                  double lineSeconds, int lineCount, int64_t frames, const GainProfile& gain,
+                  bool withGain, double sigma, Put put) {
   const Impairments& impair = options.Impair;
   const double rate = time.TrueRate();
   const double seconds = frames / rate;
   const double white = 32767.0 * std::pow(10.0, options.LevelDb / 20);
   const double floor = 1 - options.ModulationDepth;
   const double depth = options.ModulationDepth / 255;
-  const std::optional<double> snr = impair.SnrDb ? impair.SnrDb : impair.Pass ? std::optional<double>(PassSnrDb) : std::nullopt;
-  const double sigma = snr ? white / std::sqrt(2.0) / std::pow(10.0, *snr / 20) : 0;
 
   EnvelopeTrack envelope(layout, lineSeconds, lineCount);
-  GainProfile gain(impair, seconds, options.Seed);
   RandomStream noise(options.Seed, NoiseStream);
   const GaussianTable gauss;
   double phase = 2 * M_PI * RandomStream(options.Seed, CarrierStream).Uniform();
 
   double x0 = time.SourceTime(0);
-  double g0 = gain.At(0);
+  double g0 = withGain ? gain.At(0) : 1;
   for (int64_t n0 = 0; n0 < frames; n0 += BlockFrames) {
     const int count = static_cast<int>(std::min<int64_t>(BlockFrames, frames - n0));
     const int64_t n1 = n0 + count;
     const double x1 = time.SourceTime(static_cast<double>(n1));
-    const double g1 = gain.At(n1 / rate);
+    const double g1 = withGain ? gain.At(n1 / rate) : 1;
     const double step = (x1 - x0) / count;  // transmission seconds per sample
     const double half = step / 2;
     const double perWidth = 1 / step;
@@ -144,14 +147,13 @@ std::vector<int16_t> Modulate(const Options& options, const TimeBase& time, cons
     const double turn = 2 * M_PI * hz * step;
     double zr = std::cos(phase), zi = std::sin(phase);
     const double wr = std::cos(turn), wi = std::sin(turn);
-    int16_t* out = samples.data() + n0;
     for (int i = 0; i < count; ++i) {
       const double x = x0 + step * i;
       const double from = x - half;
       const double level = from >= 0 ? envelope.Sum(from, x + half) * perWidth : envelope.Mean(0.0, x + half);
       double v = white * (g0 + gainStep * i) * (floor + depth * level) * zr;
       if (sigma > 0) v += sigma * gauss.Draw(noise);
-      out[i] = ToSample(v);
+      put(n0 + i, v);
       const double r = zr * wr - zi * wi;
       zi = zr * wi + zi * wr;
       zr = r;
@@ -160,6 +162,42 @@ std::vector<int16_t> Modulate(const Options& options, const TimeBase& time, cons
     x0 = x1;
     g0 = g1;
   }
+}
+
+}  // namespace
+
+std::vector<int16_t> Modulate(const Options& options, const TimeBase& time, const LineLayout& layout,
+                              double lineSeconds, int lineCount, int64_t frames) {
+  std::vector<int16_t> samples(static_cast<size_t>(frames));
+  const Impairments& impair = options.Impair;
+  const double rate = time.TrueRate();
+  const double white = 32767.0 * std::pow(10.0, options.LevelDb / 20);
+  const GainProfile gain(impair, frames / rate, options.Seed);
+
+  if (impair.FmCnrDb) {
+    // Through the receiver: the audio leaves the satellite at full level
+    // (with its own noise only when --snr asks for it); the pass and the
+    // fading lower the downlink carrier, hence the CNR.
+    const double sigma = impair.SnrDb ? white / std::sqrt(2.0) / std::pow(10.0, *impair.SnrDb / 20) : 0;
+    const int64_t inputs = frames + FmChannelDelay();
+    std::vector<float> audio(static_cast<size_t>(inputs));
+    ModulateInto(options, time, layout, lineSeconds, lineCount, inputs, gain, false, sigma,
+                 [&](int64_t n, double v) { audio[static_cast<size_t>(n)] = float(v); });
+    FmChannelParameters parameters;
+    parameters.AudioRate = rate;
+    parameters.WhiteAmplitude = white;
+    parameters.CnrDb = *impair.FmCnrDb;
+    parameters.Seed = options.Seed;
+    std::vector<float> received;
+    FmChannel(audio, received, frames, parameters, [&gain](double t) { return gain.At(t); });
+    for (int64_t n = 0; n < frames; ++n) samples[static_cast<size_t>(n)] = ToSample(received[static_cast<size_t>(n)]);
+    return samples;
+  }
+
+  const std::optional<double> snr = impair.SnrDb ? impair.SnrDb : impair.Pass ? std::optional<double>(PassSnrDb) : std::nullopt;
+  const double sigma = snr ? white / std::sqrt(2.0) / std::pow(10.0, *snr / 20) : 0;
+  ModulateInto(options, time, layout, lineSeconds, lineCount, frames, gain, true, sigma,
+               [&](int64_t n, double v) { samples[static_cast<size_t>(n)] = ToSample(v); });
   return samples;
 }
 

@@ -53,6 +53,8 @@ void Validate(const Options& o) {
   Require(o.StartPhase >= 0 && o.StartPhase < 1, "start phase", o.StartPhase, "0 .. 1 (excluded)");
   if (im.SnrDb) Require(std::isfinite(*im.SnrDb) && *im.SnrDb >= -30 && *im.SnrDb <= 150, "SNR",
                         *im.SnrDb, "-30 .. 150 dB");
+  if (im.FmCnrDb) Require(std::isfinite(*im.FmCnrDb) && *im.FmCnrDb >= -10 && *im.FmCnrDb <= 60,
+                          "FM carrier to noise ratio", *im.FmCnrDb, "-10 .. 60 dB");
   Require(im.FadingDb >= 0 && im.FadingDb <= 60, "fading depth", im.FadingDb, "0 .. 60 dB");
   Require(im.WobblePercent >= 0 && im.WobblePercent <= MaxWobblePercent, "wobble", im.WobblePercent,
           "0 .. 5 %");

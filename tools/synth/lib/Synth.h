@@ -60,6 +60,12 @@ struct Impairments {
   double FadingDb = 0;      // slow fading: the level wanders between 0 and -FadingDb dB
   bool Pass = false;        // the signal rises out of the noise and sinks back into it
                             // (amplitude sin^2 over the recording; 30 dB SNR when SnrDb is unset)
+  // Through an FM receiver: the audio frequency-modulates a carrier (17 kHz
+  // peak deviation at the white level), noise joins it for this carrier to
+  // noise ratio in a 40 kHz IF, and a discriminator and a 4.8 kHz audio
+  // low-pass give the audio back. With Pass or fading the carrier, and so
+  // the CNR, follows the profile while the audio keeps its level.
+  std::optional<double> FmCnrDb;
   double DopplerHz = 0;     // carrier sweeps from +DopplerHz to -DopplerHz over the recording
   double WobblePercent = 0; // tape speed wobble, peak deviation of the speed in percent
   double WobbleHz = 0.8;    // rate of the main wobble component
