@@ -152,6 +152,10 @@ void TSignalToneDetect2::ProcessBlock(SCplx* block, int32_t count) {
     squares += double(d) * d;
   }
   const float variance = static_cast<float>(squares / count);
+  // A block whose level hardly varies carries no modulation and so no tone.
+  // Divided by the near-zero variance of a steady carrier, the demodulator's
+  // own ripple would otherwise read as a strong tone.
+  const bool modulated = variance > MinModulatedVariance * mean * mean;
 
   nspcbMpy2(phasors, copy, count);
 
@@ -167,7 +171,7 @@ void TSignalToneDetect2::ProcessBlock(SCplx* block, int32_t count) {
     index = index + 1 == w ? 0 : index + 1;
     sumRe = sumRe + d.re - leaving.re;
     sumIm = sumIm + d.im - leaving.im;
-    block[i].im = variance > 0.0f ? (sumRe * sumRe + sumIm * sumIm) / variance : 0.0f;
+    block[i].im = modulated ? (sumRe * sumRe + sumIm * sumIm) / variance : 0.0f;
   }
   FSumRe = sumRe;
   FSumIm = sumIm;

@@ -48,13 +48,19 @@ private:
 //   re = the input re delayed by IntegrationCount samples (across blocks),
 //   im = |sum of the last W samples turned by the oscillator / W|^2 / V,
 // V being the block's variance of re: a steady pure tone at Frequency gives
-// about 0.5, a signal without it about 0 (white noise about 1/W). A block of
-// zero variance gives im = 0.
+// about 0.5, a signal without it about 0 (white noise about 1/W). A block
+// without modulation, its variance at most MinModulatedVariance times its
+// squared mean (silence included), gives im = 0.
 // The window ring, running sums and delay carry persist across blocks and
 // streams; SetIntegrationCount empties the ring and the running sums (the
 // delay carry stays).
 class TSignalToneDetect2 : public TSignalProcessor {
 public:
+  // About 4.5 % RMS modulation. A demodulated steady carrier varies by
+  // 1e-5 .. 4e-5 of its squared mean once the filters have settled, the
+  // formats' modulation by 0.15 and more.
+  static constexpr float MinModulatedVariance = 2e-3f;
+
   explicit TSignalToneDetect2(std::string name = {});
 
   void SetSampleRate(int32_t rate) override;

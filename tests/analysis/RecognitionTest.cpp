@@ -149,3 +149,39 @@ TEST(AnalyseFile, Errors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without modulation there is no tone: a steady carrier, clean or in
+// receiver noise, and silence are no satellite, at every analysis position
+// the wave path tries.
+TEST(AnalyseFile, AnUnmodulatedCarrierIsNotRecognised) {
+  struct Case {
+    const char* What;
+    double Amplitude, NoiseRms;
+  };
+  const Case cases[] = {
+      // Noise a little below and a little above the level at which the tone
+      // detector takes a block as modulated (2e-3 of the squared mean).
+      {"steady carrier", 16000, 0},           {"quiet steady carrier", 300, 0},
+      {"carrier in weak noise", 16000, 50},   {"carrier in some noise", 16000, 800},
+      {"carrier in more noise", 16000, 1200}, {"carrier in noise", 12000, 1500},
+      {"carrier in strong noise", 6000, 5000}, {"silence", 0, 0},
+  };
+  for (const Case& c : cases) {
+    TRecordingSpec spec;
+    spec.Seconds = 20.0;
+    spec.Amplitude = c.Amplitude;
+    spec.NoiseRms = c.NoiseRms;
+    TMemoryRecording recording(AmSamples(spec, [](double) { return 1.0; }));
+    for (double position : {0.5, 0.4, 0.6}) {
+      TSignalAverage average;
+      TStatisticsLines log;
+      const auto outcome = AnalyseFile(recording.Input(), false, &log, &average, position);
+      EXPECT_EQ(outcome.Result, arNotRecognised) << c.What << " at " << position;
+      EXPECT_EQ(outcome.ToneHz, 0) << c.What;
+    }
+  }
+}
+
+}  // namespace

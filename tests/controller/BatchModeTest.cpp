@@ -12,6 +12,7 @@
 namespace {
 
 using testsupport::FileNamesIn;
+using testsupport::FindLine;
 using testsupport::MeteorRecording;
 using testsupport::NoaaRecording;
 using testsupport::NoiseRecording;
@@ -146,12 +147,19 @@ TEST(BatchMode, SourcesThatGiveNoPictureOrCannotBeSavedExitOne) {
     std::string source;
     std::string output;  // relative to the output folder
     size_t messages;
+    bool replayed;  // the recording went through the decoding chain
   };
   const std::vector<TCase> cases = {
-      {"unknown extension", "notes.txt", "out.", 0},
-      {"29.9 s", testsupport::ShortRecording().string(), "out.", 1},
-      {"undetermined type", NoiseRecording().string(), "out.", 0},
-      {"missing output folder", NoaaRecording().string(), "missing/out.", 1},
+      {"unknown extension", "notes.txt", "out.", 0, false},
+      {"29.9 s", testsupport::ShortRecording().string(), "out.", 1, false},
+      {"undetermined type", NoiseRecording().string(), "out.", 0, false},
+      // No modulation, so no satellite: not decoded as a guess either.
+      {"steady carrier", testsupport::CarrierRecording("carrier.wav", 32000, 0).string(), "out.", 0,
+       false},
+      {"carrier in noise", testsupport::CarrierRecording("carrier-noise.wav", 16000, 1500).string(),
+       "out.", 0, false},
+      {"silence", testsupport::CarrierRecording("silence.wav", 0, 0).string(), "out.", 0, false},
+      {"missing output folder", NoaaRecording().string(), "missing/out.", 1, true},
   };
   for (const auto& k : cases) {
     TControllerFixture f;
@@ -161,6 +169,8 @@ TEST(BatchMode, SourcesThatGiveNoPictureOrCannotBeSavedExitOne) {
     EXPECT_EQ(f.frontEnd.messages.size(), k.messages) << k.what;
     EXPECT_TRUE(FileNamesIn(out).empty()) << k.what;
     EXPECT_FALSE(f.controller->UnsavedResults()) << k.what;
+    const auto& lines = f.frontEnd.statistics;
+    EXPECT_EQ(FindLine(lines, "Wave file processing time: ") < lines.size(), k.replayed) << k.what;
   }
 }
 

@@ -4,10 +4,12 @@
 // folder, so tests never touch the user's settings or colour maps.
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,6 +111,14 @@ inline std::vector<std::string> FileNamesIn(const std::filesystem::path& folder)
   return names;
 }
 
+// Index of the first line from `from` on that starts with prefix, or lines.size().
+inline size_t FindLine(const std::vector<std::string>& lines, const std::string& prefix,
+                       size_t from = 0) {
+  for (size_t i = from; i < lines.size(); ++i)
+    if (lines[i].rfind(prefix, 0) == 0) return i;
+  return lines.size();
+}
+
 // Recordings shared by every test of the binary: each is written once, on
 // first use, into one folder that lives as long as the program. Tests must
 // not write beside them (see UseOutputFolder).
@@ -163,5 +173,22 @@ inline std::filesystem::path NoiseRecording() {
   });
 }
 
+// 60 s of a steady, unmodulated 2400 Hz carrier (peak 32000, as a full-scale
+// tone generator gives it), with Gaussian noise of the given RMS added;
+// amplitude 0 without noise is silence.
+inline std::filesystem::path CarrierRecording(const std::string& fileName, double amplitude,
+                                              double noiseRms) {
+  return SharedRecording(fileName, [amplitude, noiseRms] {
+    synth::Recording recording = Synthesized(synth::Format::Noaa, 60);
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0.0, noiseRms > 0 ? noiseRms : 1.0);
+    for (size_t i = 0; i < recording.Samples.size(); ++i) {
+      double v = amplitude * std::sin(2 * std::numbers::pi * 2400.0 * double(i) / 11025.0);
+      if (noiseRms > 0) v += noise(random);
+      recording.Samples[i] = int16_t(std::clamp(std::lround(v), -32767L, 32767L));
+    }
+    return recording;
+  });
+}
 
 }  // namespace testsupport

@@ -11,6 +11,7 @@
 
 namespace {
 
+using testsupport::FindLine;
 using testsupport::MeteorRecording;
 using testsupport::NoaaRecording;
 using testsupport::NoiseRecording;
@@ -33,14 +34,6 @@ bool IsTimed(const std::string& line, const std::string& prefix, const std::stri
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// Index of the first line from `from` on that starts with prefix, or lines.size().
-size_t FindLine(const std::vector<std::string>& lines, const std::string& prefix,
-                size_t from = 0) {
-  for (size_t i = from; i < lines.size(); ++i)
-    if (lines[i].rfind(prefix, 0) == 0) return i;
-  return lines.size();
 }
 
 std::string SizeLine(const char* name, const TExtBitmap& picture) {
