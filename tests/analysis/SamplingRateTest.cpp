@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Synth.h"
 #include "analysis/SignalAnalysis.h"
 #include "analysis/AnalysisTestSignals.h"
 
@@ -10,16 +11,32 @@ namespace {
 
 using namespace analysistest;
 
+// A recorder whose clock runs off its 11025 Hz: a hand-made NOAA-like
+// envelope, and the synthesizer's NOAA pass at rates between.
 TEST(MeasureSamplingRate, FollowsTheRecordersTrueRate) {
-  for (double rate : {10990.0, 11025.0, 11060.0}) {
-    TRecordingSpec spec;
-    spec.Seconds = 4.0;
-    spec.TrueRate = rate;
-    TMemoryRecording recording(AmSamples(spec, NoaaLikeEnvelope));
+  const struct {
+    double rate;
+    bool synthesized;
+  } cases[] = {{10990, false}, {11025, false}, {11060, false},
+               {11000, true},  {11020, true},  {11040, true}};
+  for (const auto& k : cases) {
+    std::vector<int16_t> samples;
+    if (k.synthesized) {
+      synth::Options options;
+      options.Seconds = 10.0;
+      options.TrueRate = k.rate;
+      samples = synth::Synthesize(options).Samples;
+    } else {
+      TRecordingSpec spec;
+      spec.Seconds = 4.0;
+      spec.TrueRate = k.rate;
+      samples = AmSamples(spec, NoaaLikeEnvelope);
+    }
+    TMemoryRecording recording(samples);
     const auto m = MeasureSamplingRate(recording.Input(), {}, nullptr, 0, 11025,
                                        recording.Frames(), 0.5);
-    EXPECT_LE(std::abs(m.MeasuredRate - rate), 2.0) << rate;
-    EXPECT_FALSE(m.DoubleSpeed) << rate;
+    EXPECT_LE(std::abs(m.MeasuredRate - k.rate), 2.0) << k.rate;
+    EXPECT_FALSE(m.DoubleSpeed) << k.rate;
     EXPECT_GT(m.ElapsedSeconds, 0.0);
   }
 }

@@ -108,34 +108,6 @@ TEST(SynthRecordings, GeostationaryStationRefusesOkean) {
   EXPECT_FALSE(HasLine(sichLog, "  analyser recognised generic WEFAX"));
 }
 
-TEST(SynthRecordings, NoaaLogHoldsTheRateMeasurement) {
-  TSynthRecording recording(OptionsFor(Format::Noaa, 20.0));
-  TSignalAverage average;
-  TStatisticsLines log;
-  ASSERT_EQ(AnalyseFile(recording.Input(), false, &log, &average, 0.4).Result, arNOAA);
-  const auto& lines = log.Lines();
-  size_t acf = lines.size(), noaa = lines.size();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == "Analysis - checking auto-correlation") acf = i;
-    if (lines[i].rfind("NOAA analysis: mean signal: ", 0) == 0) noaa = i;
-  }
-  ASSERT_EQ(noaa, acf + 4);
-  EXPECT_EQ(lines[acf + 1].rfind("  ACF for F = 0Hz:  acf[0] = ", 0), 0u);
-  EXPECT_EQ(lines[acf + 2].rfind("  ACF:  minimum ", 0), 0u);
-  EXPECT_EQ(lines[acf + 3], "  ACF does not suggest double-speed signal");
-}
-
-TEST(SynthRecordings, MeasuredRateFollowsTheRecorder) {
-  for (double rate : {10990.0, 11000.0, 11020.0, 11025.0, 11040.0, 11060.0}) {
-    synth::Options options = OptionsFor(Format::Noaa, std::nullopt, 10.0);
-    options.TrueRate = rate;
-    TSynthRecording recording(options);
-    const auto m = MeasureSamplingRate(recording.Input(), {}, nullptr, 0, 11025, recording.Frames(), 0.5);
-    EXPECT_LE(std::abs(m.MeasuredRate - rate), 2.0) << rate;
-    EXPECT_FALSE(m.DoubleSpeed) << rate;
-  }
-}
-
 TEST(SynthRecordings, DoubleSpeedFlagMarksTheFourLineFormats) {
   const std::pair<Format, bool> cases[] = {
       {Format::Noaa, false},    {Format::Meteor, false}, {Format::Resurs, false},

@@ -205,9 +205,12 @@ TEST(HilbertAMDetector, MatchesReferenceOverASeededSweep) {
   std::mt19937 rng(2718);
   std::uniform_int_distribution<int> taps(3, 127), bandwidth(300, 2000), length(16, 5000);
   for (int trial = 0; trial < 20; ++trial) {
+    // The first trial is the program's own: its input-filter setting over
+    // 8192-sample blocks.
+    const bool program = trial == 0;
     TSignalHilbertAMDetector d;
-    Configure(d, {taps(rng), bandwidth(rng)});
-    const int n = length(rng);
+    Configure(d, program ? ControllerInputFilter : TDetectorSetting{taps(rng), bandwidth(rng)});
+    const int n = program ? 8192 : length(rng);
     const std::vector<SCplx> input = NoiseBlock(2 * n, 500 + uint32_t(trial));
     const std::vector<double> expected = ReferenceEnvelope(d, RealParts(input));
     std::vector<SCplx> block = input;
@@ -219,17 +222,6 @@ TEST(HilbertAMDetector, MatchesReferenceOverASeededSweep) {
       ASSERT_EQ(block[i].im, block[i].re);
     }
   }
-}
-
-TEST(HilbertAMDetector, TwoBlocksInTurnEqualOneConcatenatedBlock) {
-  TSignalHilbertAMDetector whole, split;
-  Configure(whole, ControllerInputFilter);
-  Configure(split, ControllerInputFilter);
-  std::vector<SCplx> a = NoiseBlock(2 * 8192, 8), b = a;
-  whole.ProcessBlock(a.data(), 2 * 8192);
-  split.ProcessBlock(b.data(), 8192);
-  split.ProcessBlock(b.data() + 8192, 8192);
-  for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i].re, b[i].re, 1e-6) << i;
 }
 
 TEST(HilbertAMDetector, EveryPropertyWriteRestartsTheFilterHistory) {
