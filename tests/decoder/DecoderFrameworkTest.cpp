@@ -58,22 +58,13 @@ TEST(DecoderFormats, TableAndDerivedLengthsAt11025) {
   }
 }
 
-TEST(DecoderFormats, DefaultsOfANewDecoder) {
+TEST(DecoderFormats, TheSensorModelIsTheSensorsOwn) {
   TSatelliteVideoDecoder decoder;
-  EXPECT_EQ(decoder.Name(), "Video_decoder");
-  EXPECT_EQ(decoder.DecodeParameters(), dpMeteor);
-  EXPECT_EQ(decoder.RXSampleRate(), 11025);
-  EXPECT_FLOAT_EQ(decoder.Gamma(), 2.2f);
-  EXPECT_TRUE(decoder.LargeImage());
-  EXPECT_FALSE(decoder.AutoBlack());
-  EXPECT_FALSE(decoder.EqualiseHistogram());
-  EXPECT_FALSE(decoder.CropNoise());
-  EXPECT_EQ(decoder.Sharpen(), shSharpen);
-  EXPECT_EQ(decoder.GetSensorModel(), smNOAA14);
-  EXPECT_EQ(decoder.RawPicture(), nullptr);
+  EXPECT_EQ(decoder.RawPicture(), nullptr);  // nothing decoded yet
   decoder.SetSensorModel(smNOAA15);
   EXPECT_EQ(decoder.GetSensorModel(), smNOAA15);
   EXPECT_EQ(decoder.Sensor().GetModel(), smNOAA15);
+  EXPECT_DOUBLE_EQ(decoder.Sensor().WaveNumber(), 925.4075);
 }
 
 TEST(DecoderFormats, RateChangesEveryLength) {

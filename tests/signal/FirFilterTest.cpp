@@ -13,16 +13,18 @@ namespace {
 
 using namespace firtest;
 
-TEST(FirFilter, ConstructionDefaults) {
+// An untouched filter is a 31-tap low-pass at 3000 of 44100 Hz with a
+// rectangular window: its taps are the bare sinc sin(pi F k) / (pi k), F =
+// 3000 / 22050, worked by hand: 0.136054 at the centre, 0.131949 beside
+// it, 0.0027136 at the ends (k = 15).
+TEST(FirFilter, AnUntouchedFilterIsTheBareSincOfItsDefaults) {
   TSignalFIRFilter f;
-  EXPECT_EQ(f.SampleRate(), 44100);
-  EXPECT_EQ(f.Taps(), 31);
-  EXPECT_EQ(f.PassFreq(), 3000);
-  EXPECT_EQ(f.StopFreq(), 10000);
-  EXPECT_EQ(f.FilterType(), ftLowPass);
-  EXPECT_EQ(f.WindowFunction(), wfRectangular);
-  EXPECT_FLOAT_EQ(f.NormalisedPassFreq(), 3000.0f / 22050.0f);
-  EXPECT_FLOAT_EQ(f.TapSet1()[15], 3000.0f / 22050.0f);
+  ASSERT_EQ(f.Taps(), 31);
+  const struct {
+    int tap;
+    double value;
+  } cases[] = {{15, 0.1360544}, {14, 0.1319494}, {16, 0.1319494}, {0, 0.0027136}, {30, 0.0027136}};
+  for (const auto& k : cases) EXPECT_NEAR(f.TapSet1()[k.tap], k.value, 1e-6) << k.tap;
 }
 
 TEST(FirFilter, TapCountIsOddAndAtMost127) {

@@ -62,14 +62,33 @@ struct TSourceChain {
   }
 };
 
-TEST(SignalSource, Defaults) {
+// What a source does untouched: it halves the sum of the channels, cuts
+// 8192-frame blocks and runs its AGC from unity gain. Frame 0 peaks at
+// 32767 on both channels, every other frame is (1000, -200), which sums to
+// 400: the first block's gain drops at once to 16384 / 32767 (about 0.5),
+// the second's (peak 400, under the floor of 1000) is released to 1.1 times
+// that.
+TEST(SignalSource, AnUntouchedSourceSumsTheChannelsIntoBlocksOf8192WithAGC) {
+  std::vector<int16_t> frames(2 * 8192 * 2);
+  for (size_t i = 0; i < frames.size(); i += 2) {
+    frames[i] = 1000;
+    frames[i + 1] = -200;
+  }
+  frames[0] = frames[1] = 32767;
   TSignalSource source;
+  TCollector sink;
+  source.SetDataSink(&sink);
+  const auto bytes = TWaveFileBuilder().Channels(2).Samples16(frames).Bytes();
+  TWaveMemoryInput input(bytes.data(), bytes.size());
+  source.PlayInput(input, "memory.wav", 0, 0);
+  ASSERT_EQ(sink.blocks.size(), 2u);
+  ASSERT_EQ(sink.blocks[0].size(), 8192u);
+  const double first = 16384.0 / 32767;
+  EXPECT_NEAR(sink.blocks[0][0].re, 32767 * first, 1e-3);
+  EXPECT_NEAR(sink.blocks[0][5].re, 400 * first, 1e-4);
+  EXPECT_NEAR(sink.blocks[1][5].re, 400 * first * 1.1, 1e-4);
+  // Its stage line in the statistics carries this name.
   EXPECT_EQ(source.Name(), "Signal_source");
-  EXPECT_EQ(source.BufferSamples(), 8192);
-  EXPECT_EQ(source.WaveIn().BufferSamples(), 8192);
-  EXPECT_TRUE(source.AGC());
-  EXPECT_EQ(source.AGCGain(), 1.0f);
-  EXPECT_EQ(source.ChannelSelect(), chSum);
 }
 
 TEST(SignalSource, ChannelSelectionOfEveryKind) {
