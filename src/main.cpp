@@ -1,8 +1,9 @@
 // Orbitview: decodes weather-satellite picture signals from wave recordings.
 //
-// Without a display (or with "-platform offscreen") the program runs its
-// command line with the console front end: progress on standard error,
-// statistics on standard output, questions answered with their default.
+// With a display the program opens its window (and runs the command line in
+// it). Without one, or with "-platform offscreen", it runs its command line
+// with the console front end: progress on standard error, statistics on
+// standard output, questions answered with their default.
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "controller/ProgramOptions.h"
 #if ORBITVIEW_HAS_UI
 #include "ui/QtCaptionCanvas.h"
+#include "ui/WindowProgram.h"
 #endif
 
 namespace {
@@ -59,6 +61,11 @@ int main(int argc, char** argv) {
     return ecPicturesWritten;
   }
   const std::vector<std::string> args = FormArguments(options);
+#if ORBITVIEW_HAS_UI
+  if (WindowAvailable(options.Platform))
+    return RunMainWindow(argc, argv, args, {ProgramPath(argv[0]), DataFolder(), {}},
+                         options.OutputFormat);
+#endif
   if (args.empty()) return UsageError("");
 
   TConsoleFrontEnd frontEnd(stdout, stderr, options.Quiet);

@@ -52,6 +52,7 @@ int TProcessingController::RunCommandLine(const std::vector<std::string>& args,
   TBatchOptions options;
   for (const std::string& argument : line.Options) ApplyBatchOption(argument, options);
   ApplyBatchOptions(options);
+  FKeepOpen = options.KeepOpen;
 
   if (OpenSource(line.Source)) {
     FFrontEnd.TitleChanged("Orbitview - saving files...");

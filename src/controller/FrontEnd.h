@@ -35,9 +35,10 @@ public:
   virtual void ProgressHidden() = 0;
 
   // Post-processing has started (the busy display: Save and the tabs
-  // disabled, the pictures cleared); it ends with ResultsChanged when it
-  // produced a picture, then ProgressHidden.
+  // disabled, the pictures cleared); ResultsChanged follows when it produced
+  // a picture, then ProgressHidden and PostProcessEnded.
   virtual void PostProcessStarted() {}
+  virtual void PostProcessEnded() {}
   // The result pictures have changed and are to be shown again.
   virtual void ResultsChanged() = 0;
 

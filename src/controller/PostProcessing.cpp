@@ -63,5 +63,6 @@ bool TProcessingController::PostProcess() {
   }
   FFrontEnd.ProgressHidden();
   FFrontEnd.TitleChanged(ApplicationTitle);
+  FFrontEnd.PostProcessEnded();
   return produced;
 }

@@ -230,6 +230,8 @@ public:
   // under way: no command may start another.
   bool Running() const { return FRunning || FPostProcessing || FPendingEventsDepth > 0; }
   bool QuorumVariant() const { return FQuorumVariant; }
+  // The batch run asked (option K) to keep the window open after it.
+  bool KeepOpen() const { return FKeepOpen; }
 
   // Esc was the last key pressed while the window itself had the focus.
   bool StopRequested() const { return FStopRequested; }
@@ -364,6 +366,7 @@ private:
   bool FPostProcessing = false;
   int FPendingEventsDepth = 0;  // inside the front end's event handling
   bool FQuorumVariant = false;  // never persisted
+  bool FKeepOpen = false;
 };
 
 // The caption suffix of an analysis code 1 .. 8 (" - NOAA 14"); NOAA's

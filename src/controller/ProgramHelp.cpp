@@ -30,6 +30,12 @@ std::string ProgramHelp() {
       "colour map, C0/C1/C2 sharpening, F<Hz> assumed sampling rate\n"
       "(10925 .. 11125), G<gamma> (0.2 .. 5.0), MNOAA12/14/15 sensor model.\n"
       "\n"
+      "The window opens when a display is there (DISPLAY or WAYLAND_DISPLAY is\n"
+      "set), also without arguments; a batch run then shows its progress and\n"
+      "pictures in it. Without a display, or with -platform offscreen, the\n"
+      "command line runs headless: progress on standard error, statistics on\n"
+      "standard output, questions answered with their default.\n"
+      "\n"
       "Options:\n";
   text += LongOptionsHelp();
   text += "\nExit status:\n";

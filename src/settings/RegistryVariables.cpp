@@ -122,7 +122,8 @@ TPersistedSettings::TPersistedSettings(TSettingsStore& store, const std::string&
       NoaaColourMapIndex(store, keyPath, "NoaaColourMapIndex", 0),
       ConvertOtherFormats(store, keyPath, "ConvertOtherFormats", true),
       NormaliseLevel(store, keyPath, "NormaliseLevel", true),
-      CorrectSampleRate(store, keyPath, "CorrectSampleRate", true) {}
+      CorrectSampleRate(store, keyPath, "CorrectSampleRate", true),
+      RecentFiles(store, keyPath, "RecentFiles", "") {}
 
 double GammaForSetting(int32_t code) {
   switch (code) {

@@ -137,6 +137,8 @@ struct TPersistedSettings {
   TRegistryBoolean ConvertOtherFormats;  // read other formats and rates, converted to 11025 Hz
   TRegistryBoolean NormaliseLevel;       // one gain to the format's recommended level
   TRegistryBoolean CorrectSampleRate;    // measure the recorder's clock and resample to nominal
+  // The File menu's recent sources, most recent first, one full path a line.
+  TRegistryString RecentFiles;
 };
 
 // Stored codes outside their range must not stop the program: each mapping

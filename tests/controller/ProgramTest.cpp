@@ -51,7 +51,8 @@ struct TProgramRun {
   TProgramRun() { std::filesystem::create_directory(out); }
 
   int Run(const std::vector<std::string>& args) {
-    std::string command = "HOME=";
+    // No display: the program runs headless, as a script without one would.
+    std::string command = "DISPLAY= WAYLAND_DISPLAY= HOME=";
     AppendQuoted(command, dir.path().string());
     command += " XDG_CONFIG_HOME=";
     AppendQuoted(command, (dir / "config").string());

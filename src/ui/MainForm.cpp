@@ -1,0 +1,987 @@
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "controller/CommandLine.h"
+#include "controller/ConsoleFrontEnd.h"
+#include "ui/HelpWindow.h"
+#include "ui/MainFormDialogs.h"
+#include "ui/PictureImage.h"
+#include "ui/PictureView.h"
+
+namespace {
+
+constexpr const char* IntroductionText =
+    "Please use the file, open menu (or the Open button) to open a satellite wave file.";
+constexpr const char* HelpContextProperty = "helpContext";
+constexpr const char* OpenFilter = "Source files (*.wav *.bmp *.jpg *.png);;All files (*)";
+constexpr const char* SaveFilterJpeg = "JPEG files (*.jpg)";
+constexpr const char* SaveFilterBmp = "Windows bitmap (*.bmp)";
+
+// Help contexts of the window and its controls (F1).
+constexpr int HelpWindowContext = 10;
+constexpr int HelpOpenContext = 70;
+constexpr int HelpDirectionContext = 270;
+constexpr int HelpFaqContext = 340;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+bool IsSourceFile(const QString& fileName) {
+  const QString suffix = QFileInfo(fileName).suffix().toLower();
+  return suffix == "wav" || suffix == "bmp" || suffix == "jpg" || suffix == "png";
+}
+
+}  // namespace
+
+std::vector<std::string> RecentFilesAfterOpening(const std::vector<std::string>& recent,
+                                                 const std::string& fileName, int kept) {
+  std::vector<std::string> result{fileName};
+  for (const std::string& file : recent)
+    if (file != fileName && !file.empty() && int(result.size()) < kept) result.push_back(file);
+  if (int(result.size()) > kept) result.resize(size_t(std::max(kept, 0)));
+  return result;
+}
+
+std::vector<std::string> SplitRecentFiles(const std::string& text) {
+  std::vector<std::string> files;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    if (end > start) files.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return files;
+}
+
+std::string JoinRecentFiles(const std::vector<std::string>& files) {
+  std::string text;
+  for (const std::string& file : files) {
+    if (!text.empty()) text += '\n';
+    text += file;
+  }
+  return text;
+}
+
+TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, std::vector<std::string> args,
+                     QWidget* parent)
+    : QMainWindow(parent), FArgs(std::move(args)) {
+  setObjectName("FormMain");
+  setWindowTitle(InitialCaption);
+  FCaption = InitialCaption;
+  FTitle = StartTitle;
+  setMinimumSize(MinimumWidth, MinimumHeight);
+  resize(DesignWidth, DesignHeight);
+  move(DesignLeft, DesignTop);
+  setAcceptDrops(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setProperty(HelpContextProperty, HelpWindowContext);
+
+  auto* central = new QWidget;
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+
+  FPictureArea = new QStackedWidget;
+  auto* picturePage = new QWidget;
+  auto* pictureLayout = new QVBoxLayout(picturePage);
+  pictureLayout->setContentsMargins(0, 0, 0, 0);
+  pictureLayout->setSpacing(0);
+  FTabs = new QTabBar;
+  FTabs->setObjectName("PictureTabs");
+  FTabs->setExpanding(false);
+  FTabs->setDrawBase(true);
+  FTabs->addTab("Main image");
+  FTabs->setFocusPolicy(Qt::NoFocus);
+  FPictureView = new TPictureView;
+  FPictureView->setObjectName("PictureView");
+  FPictureView->setFocusPolicy(Qt::NoFocus);
+  FPictureView->SetIntroduction(IntroductionText);
+  pictureLayout->addWidget(FTabs);
+  pictureLayout->addWidget(FPictureView, 1);
+  FPictureArea->addWidget(picturePage);
+  layout->addWidget(FPictureArea, 1);
+
+  auto* strip = new QWidget;
+  strip->setObjectName("ControlStrip");
+  CreateStrip(strip);
+  layout->addWidget(strip);
+  setCentralWidget(central);
+
+  FController = std::make_unique<TProcessingController>(*this, store, std::move(paths),
+                                                        font().family().toStdString());
+  FController->SetCaptionCanvasProvider(&FCaptions);
+  // The geometry lives under the program's key beside the other settings.
+  FFormInfo = std::make_unique<TRegistryFormInfo>(
+      store, FController->Settings().SourceFolder.KeyPath(), *this);
+  FDialogs = std::make_unique<TMainFormDialogs>(*this);
+  CreateMenus();
+  CreateViewShortcuts();
+  SyncMenus();
+  UpdateSaveHint();
+  SetOverlayControlsVisible(false);
+
+  connect(FTabs, &QTabBar::currentChanged, this, &TFormMain::ShowTab);
+  connect(FPictureView, &TPictureView::PictureMouseMoved, this,
+          [this](int x, int y) { FDialogs->PictureMouseMoved(x, y); });
+  connect(FPictureView, &TPictureView::PictureMouseLeft, this,
+          [this] { FDialogs->PictureMouseLeft(); });
+
+  FCommandLineTimer.setSingleShot(true);
+  FCommandLineTimer.setInterval(CommandLineDelayMs);
+  connect(&FCommandLineTimer, &QTimer::timeout, this, &TFormMain::RunCommandLine);
+  if (!FArgs.empty()) FCommandLineTimer.start();
+}
+
+TFormMain::~TFormMain() {
+  // Geometry and settings are written into the store here; the caller
+  // flushes it after the window is gone.
+  FFormInfo.reset();
+  FHelp.reset();
+  FDialogs.reset();
+  FController.reset();
+}
+
+void TFormMain::CreateStrip(QWidget* strip) {
+  auto* layout = new QHBoxLayout(strip);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+
+  FOpenButton = new QPushButton("Open");
+  FOpenButton->setObjectName("ButtonOpen");
+  FOpenButton->setDefault(true);
+  FOpenButton->setProperty(HelpContextProperty, HelpOpenContext);
+  FOpenButton->installEventFilter(this);
+  // Wide enough for "Stop" and "Open" alike, so the strip does not move.
+  FOpenButton->setMinimumWidth(FOpenButton->fontMetrics().horizontalAdvance("Stop") + 40);
+  connect(FOpenButton, &QPushButton::clicked, this, &TFormMain::OpenCommand);
+
+  FDirection = new QGroupBox(" Direction, towards ");
+  FDirection->setObjectName("GroupDirection");
+  FDirection->setProperty(HelpContextProperty, HelpDirectionContext);
+  auto* directionLayout = new QHBoxLayout(FDirection);
+  directionLayout->setContentsMargins(8, 2, 8, 2);
+  FSouth = new QRadioButton("South");
+  FSouth->setObjectName("RadioSouth");
+  FNorth = new QRadioButton("North");
+  FNorth->setObjectName("RadioNorth");
+  FSouth->setChecked(true);
+  directionLayout->addWidget(FSouth);
+  directionLayout->addWidget(FNorth);
+  connect(FSouth, &QRadioButton::clicked, this,
+          [this] { Command(FController->SetNorthbound(false)); });
+  connect(FNorth, &QRadioButton::clicked, this,
+          [this] { Command(FController->SetNorthbound(true)); });
+
+  FTemperatureReadout = new QLabel;
+  FTemperatureReadout->setObjectName("LabelTemperature");
+  FTemperatureReadout->setToolTip("Apparent temperature - click to change units");
+  FTemperatureReadout->setMinimumWidth(FTemperatureReadout->fontMetrics().horizontalAdvance("-100°C") + 8);
+  FTemperatureReadout->installEventFilter(this);
+
+  FProcessButton = new QPushButton("Process");
+  FProcessButton->setObjectName("ButtonProcess");
+  FProcessButton->hide();
+  connect(FProcessButton, &QPushButton::clicked, this, &TFormMain::ProcessCommand);
+
+  // Progress text over the bar, the SNR readout beside them.
+  auto* progress = new QWidget;
+  auto* progressLayout = new QVBoxLayout(progress);
+  progressLayout->setContentsMargins(0, 0, 0, 0);
+  progressLayout->setSpacing(2);
+  FProgressText = new QLabel;
+  FProgressText->setObjectName("LabelProgress");
+  FProgressText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  FProgressText->setMinimumWidth(FProgressText->fontMetrics().horizontalAdvance("Processing wave file") + 8);
+  FProgressBar = new QProgressBar;
+  FProgressBar->setObjectName("ProgressBar");
+  FProgressBar->setRange(0, 100);
+  FProgressBar->setTextVisible(false);
+  FProgressBar->setMaximumHeight(FProgressText->sizeHint().height());
+  FProgressBar->hide();
+  // The bar keeps its place in the strip while hidden.
+  QSizePolicy keep = FProgressBar->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  FProgressBar->setSizePolicy(keep);
+  progressLayout->addWidget(FProgressText);
+  progressLayout->addWidget(FProgressBar);
+  FSnrReadout = new QLabel;
+  FSnrReadout->setObjectName("LabelSnr");
+  FSnrReadout->setMinimumWidth(FSnrReadout->fontMetrics().horizontalAdvance("SNR = 58 dB") + 8);
+
+  FOverlayCheck = new QCheckBox("Overlay");
+  FOverlayCheck->setObjectName("CheckOverlay");
+  FOverlayCheck->setLayoutDirection(Qt::RightToLeft);  // text on the left
+  FOverlayCheck->setChecked(true);
+  FOverlayCheck->setToolTip("Show or hide the overlay");
+  struct TOverlayButton {
+    const char* name;
+    Qt::ArrowType arrow;
+    const char* glyph;
+    const char* hint;
+  };
+  const TOverlayButton overlayButtons[] = {
+      {"ButtonOverlayUp", Qt::UpArrow, "", "Overlay up"},
+      {"ButtonOverlayDown", Qt::DownArrow, "", "Overlay down"},
+      {"ButtonOverlayLeft", Qt::LeftArrow, "", "Overlay left"},
+      {"ButtonOverlayRight", Qt::RightArrow, "", "Overlay right"},
+      {"ButtonOverlayReset", Qt::NoArrow, "\u25CF", "Overlay reset"},
+      {"ButtonOverlayMinuteUp", Qt::NoArrow, "\u21C8", "Overlay minute up"},
+      {"ButtonOverlayMinuteDown", Qt::NoArrow, "\u21CA", "Overlay minute down"},
+  };
+  auto* overlay = new QWidget;
+  auto* overlayLayout = new QHBoxLayout(overlay);
+  overlayLayout->setContentsMargins(0, 0, 0, 0);
+  overlayLayout->setSpacing(1);
+  overlayLayout->addWidget(FOverlayCheck);
+  for (const TOverlayButton& b : overlayButtons) {
+    auto* button = new QToolButton;
+    button->setObjectName(b.name);
+    button->setArrowType(b.arrow);
+    if (*b.glyph) button->setText(QString::fromUtf8(b.glyph));
+    button->setToolTip(b.hint);
+    button->setAutoRaise(false);
+    overlayLayout->addWidget(button);
+    FOverlayButtons.push_back(button);
+  }
+
+  FSaveButton = new QPushButton("Save");
+  FSaveButton->setObjectName("ButtonSave");
+  FSaveButton->setEnabled(false);
+  connect(FSaveButton, &QPushButton::clicked, this, &TFormMain::SaveCommand);
+  FExitButton = new QPushButton("Exit");
+  FExitButton->setObjectName("ButtonExit");
+  connect(FExitButton, &QPushButton::clicked, this, &QWidget::close);
+
+  // Left group keeps to the left edge, the overlay controls, Save and Exit
+  // to the right edge.
+  layout->addWidget(FOpenButton, 0, Qt::AlignBottom);
+  layout->addWidget(FDirection);
+  layout->addWidget(FTemperatureReadout, 0, Qt::AlignBottom);
+  layout->addWidget(FProcessButton, 0, Qt::AlignBottom);
+  layout->addWidget(progress, 0, Qt::AlignBottom);
+  layout->addWidget(FSnrReadout, 0, Qt::AlignBottom);
+  layout->addStretch(1);
+  layout->addWidget(overlay, 0, Qt::AlignBottom);
+  layout->addWidget(FSaveButton, 0, Qt::AlignBottom);
+  layout->addWidget(FExitButton, 0, Qt::AlignBottom);
+}
+
+void TFormMain::SetOverlayControlsVisible(bool visible) {
+  FOverlayCheck->setVisible(visible);
+  for (QToolButton* button : FOverlayButtons) button->setVisible(visible);
+}
+
+QAction* TFormMain::AddToggle(QMenu* menu, const QString& caption, const char* name,
+                              TOptionEffect (TProcessingController::*command)(bool)) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  action->setCheckable(true);
+  connect(action, &QAction::triggered, this,
+          [this, command](bool checked) { Command((FController.get()->*command)(checked)); });
+  return action;
+}
+
+QAction* TFormMain::AddRadio(QMenu* menu, QActionGroup* group, const QString& caption,
+                             const char* name) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  action->setCheckable(true);
+  group->addAction(action);
+  return action;
+}
+
+std::vector<QAction*> TFormMain::AddCodeItems(
+    QMenu* menu, const QString& caption, const QString& name, const QStringList& captions,
+    TOptionEffect (TProcessingController::*command)(int32_t)) {
+  QMenu* submenu = menu->addMenu(caption);
+  submenu->setObjectName(name);
+  auto* group = new QActionGroup(this);
+  std::vector<QAction*> items;
+  for (int32_t code = 0; code < int32_t(captions.size()); ++code) {
+    QAction* action = AddRadio(submenu, group, captions[code],
+                               (name + QString::number(code)).toLatin1().constData());
+    connect(action, &QAction::triggered, this,
+            [this, command, code] { Command((FController.get()->*command)(code)); });
+    items.push_back(action);
+  }
+  return items;
+}
+
+void TFormMain::CreateMenus() {
+  CreateFileMenu();
+  CreateOptionsMenu();
+  CreateHelpMenu();
+}
+
+void TFormMain::CreateFileMenu() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->setObjectName("MenuFile");
+  QAction* open = file->addAction("&Open...", this, &TFormMain::OpenCommand);
+  open->setObjectName("MenuFileOpen");
+  open->setShortcut(QKeySequence::Open);
+  FSaveAction = file->addAction("&Save", this, &TFormMain::SaveCommand);
+  FSaveAction->setObjectName("MenuFileSave");
+  FSaveAction->setShortcut(QKeySequence::Save);
+  FSaveAsAction = file->addAction("Save &As...", this, &TFormMain::SaveAsCommand);
+  FSaveAsAction->setObjectName("MenuFileSaveAs");
+  FSaveAction->setEnabled(false);
+  FSaveAsAction->setEnabled(false);
+  file->addSeparator();
+  QAction* exit = file->addAction("E&xit", this, &QWidget::close);
+  exit->setObjectName("MenuFileExit");
+  file->addSeparator();
+  FRecentMenu = file->addMenu("&Recent files");
+  FRecentMenu->setObjectName("MenuRecentFiles");
+  UpdateRecentMenu();
+}
+
+void TFormMain::CreateOptionsMenu() {
+  QMenu* options = menuBar()->addMenu("&Options");
+  options->setObjectName("MenuOptions");
+  auto& c = *FController;
+  const auto& o = c.Options();
+  const auto& s = c.Settings();
+
+  FToggles.push_back({AddToggle(options, "Input &filter", "MenuInputFilter",
+                                &TProcessingController::SetInputFilter),
+                      [&o] { return o.InputFilter; }});
+
+  QMenu* rates = options->addMenu("Sampling frequency");
+  rates->setObjectName("MenuSamplingFrequency");
+  auto* rateGroup = new QActionGroup(this);
+  for (int32_t rate = 10990; rate <= 11060; rate += 5) {
+    const QString caption = rate == 11025 ? QString("11025 Hz (nominal)")
+                                          : QString("%1 Hz").arg(rate);
+    QAction* item = AddRadio(rates, rateGroup, caption,
+                             QString("MenuRate%1").arg(rate).toLatin1().constData());
+    connect(item, &QAction::triggered, this, [this, rate] { Command(FController->SetSampleRate(rate)); });
+    FRateItems.emplace_back(item, rate);
+  }
+  FUserRateItem = AddRadio(rates, rateGroup, "User...", "MenuRateUser");
+  connect(FUserRateItem, &QAction::triggered, this, &TFormMain::ChooseUserSampleRate);
+
+  QMenu* sensors = options->addMenu("NOAA sensor model");
+  sensors->setObjectName("MenuSensorModel");
+  auto* sensorGroup = new QActionGroup(this);
+  const struct {
+    const char* caption;
+    const char* name;
+    int32_t model;
+    bool quorum;
+  } sensorItems[] = {{"NOAA 12", "MenuNoaa12", 1, false},
+                     {"NOAA 14", "MenuNoaa14", 2, false},
+                     {"NOAA 15", "MenuNoaa15", 3, false},
+                     {"NOAA 14 - Quorum", "MenuNoaa14Quorum", 2, true}};
+  for (const auto& item : sensorItems) {
+    QAction* action = AddRadio(sensors, sensorGroup, item.caption, item.name);
+    const int32_t model = item.model;
+    const bool quorum = item.quorum;
+    connect(action, &QAction::triggered, this,
+            [this, model, quorum] { Command(FController->SetSensorModel(model, quorum)); });
+    FSensorItems.push_back(action);
+  }
+
+  FToggles.push_back({AddToggle(options, "Geostationary", "MenuGeostationary",
+                                &TProcessingController::SetGeostationary),
+                      [&o] { return o.Geostationary; }});
+  FToggles.push_back({AddToggle(options, "Tape input", "MenuTapeInput",
+                                &TProcessingController::SetTapeInput),
+                      [&o] { return o.TapeInput; }});
+  options->addSeparator();
+  FToggles.push_back({AddToggle(options, "Auto &black level", "MenuAutoBlack",
+                                &TProcessingController::SetAutoBlack),
+                      [&o] { return o.AutoBlack; }});
+
+  FSharpenItems = AddCodeItems(options, "&Sharpen image", "MenuSharpen",
+                               {"None", "Sharpen", "Sharpen more"},
+                               &TProcessingController::SetSharpen);
+  FToggles.push_back({AddToggle(options, "&Equalise Histogram", "MenuEqualiseHistogram",
+                                &TProcessingController::SetEqualiseHistogram),
+                      [&o] { return o.EqualiseHistogram; }});
+
+  FGammaItems = AddCodeItems(options, "Gamma correct", "MenuGamma",
+                             {"None (1.0)", "Weak  (1.5)", "Medium  (2.2)", "Strong  (3.5)"},
+                             &TProcessingController::SetGammaCorrect);
+  FToggles.push_back({AddToggle(options, "&Crop noisy lines", "MenuCropNoise",
+                                &TProcessingController::SetCropNoise),
+                      [&o] { return o.CropNoise; }});
+  options->addSeparator();
+
+  FFormatItems = AddCodeItems(options, "Output format", "MenuFormat", {"BMP", "JPEG", "PNG"},
+                              &TProcessingController::SetOutputFormat);
+  FToggles.push_back({AddToggle(options, "&Large image", "MenuLargeImage",
+                                &TProcessingController::SetLargeImage),
+                      [&o] { return o.LargeImage; }});
+  options->addSeparator();
+  QAction* channelJpeg = AddToggle(options, "&NOAA channel JPEG output", "MenuNoaaJpegOutput",
+                                   &TProcessingController::SetNoaaJpegOutput);
+  channelJpeg->setToolTip("Check for visible, thermal and colour pictures in JPEG");
+  FToggles.push_back({channelJpeg, [&o] { return o.ChannelJpeg; }});
+  FToggles.push_back({AddToggle(options, "Save NOAA noise stats", "MenuNoaaSaveStats",
+                                &TProcessingController::SetNoaaSaveStats),
+                      [&s] { return s.NoaaSaveStats.Value(); }});
+  FToggles.push_back({AddToggle(options, "NOAA luminance from IR", "MenuNoaaLumChanB",
+                                &TProcessingController::SetLuminanceFromIR),
+                      [&o] { return o.LuminanceFromIR; }});
+
+  QMenu* colourModel = options->addMenu("NOAA colour model");
+  colourModel->setObjectName("MenuColourModel");
+  auto* colourGroup = new QActionGroup(this);
+  for (int index = 0; index < int(c.ColourMaps().size()); ++index) {
+    QAction* action = AddRadio(colourModel, colourGroup, Q(c.ColourMaps()[size_t(index)].Name),
+                               QString("MenuColourMap%1").arg(index).toLatin1().constData());
+    action->setData(index);
+    connect(action, &QAction::triggered, this, [this, index] { Command(FController->SetColourMap(index)); });
+    FColourMapItems.push_back(action);
+  }
+  options->addSeparator();
+  QAction* autoUpdate =
+      AddToggle(options, "Auto update", "MenuAutoUpdate", &TProcessingController::SetAutoUpdate);
+  autoUpdate->setToolTip("Check for immediate processing of every option change.");
+  FToggles.push_back({autoUpdate, [&s] { return s.AutoUpdate.Value(); }});
+  options->addSeparator();
+  QAction* diagnostics = options->addAction("View &diagnostics ...", this,
+                                            [this] { FDialogs->ViewDiagnostics(); });
+  diagnostics->setObjectName("MenuViewDiagnostics");
+  FSignalLevelItem = options->addAction("View wave signal level ...", this,
+                                        [this] { FDialogs->ViewSignalLevel(); });
+  FSignalLevelItem->setObjectName("MenuViewSignalLevel");
+  options->addSeparator();
+  QAction* overlay = options->addAction("Overlay ...", this, [this] { FDialogs->OverlayOptions(); });
+  overlay->setObjectName("MenuOverlay");
+  // Menu items show their hints in the menu itself.
+  options->setToolTipsVisible(true);
+}
+
+void TFormMain::CreateHelpMenu() {
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->setObjectName("MenuHelp");
+  help->addAction("Introduction", this, [this] { ShowHelp(HelpWindowContext); })
+      ->setObjectName("MenuHelpIntroduction");
+  help->addAction("&Contents", this, [this] { ShowHelp(0); })->setObjectName("MenuHelpContents");
+  help->addAction("&Index", this, [this] { ShowHelp(-1); })->setObjectName("MenuHelpIndex");
+  help->addAction("FAQs", this, [this] { ShowHelp(HelpFaqContext); })->setObjectName("MenuHelpFaqs");
+  help->addSeparator();
+  help->addAction("View colour map...", this, [this] { FDialogs->ViewColourMap(); })
+      ->setObjectName("MenuViewColourMap");
+  help->addSeparator();
+  help->addAction("&About Orbitview...", this, [this] { FDialogs->About(); })
+      ->setObjectName("MenuAbout");
+}
+
+void TFormMain::CreateViewShortcuts() {
+  // Zoom lives on the picture's context menu and on the usual keys, so the
+  // three menus keep their items.
+  const struct {
+    const char* caption;
+    const char* name;
+    QKeySequence keys;
+    void (TPictureView::*zoom)();
+  } zooms[] = {
+      {"Fit to window", "ActionZoomFit", QKeySequence(Qt::CTRL | Qt::Key_0), &TPictureView::ZoomToFit},
+      {"Actual size (100 %)", "ActionZoomActual", QKeySequence(Qt::CTRL | Qt::Key_1), nullptr},
+      {"Zoom in", "ActionZoomIn", QKeySequence::ZoomIn, &TPictureView::ZoomIn},
+      {"Zoom out", "ActionZoomOut", QKeySequence::ZoomOut, &TPictureView::ZoomOut},
+  };
+  for (const auto& z : zooms) {
+    auto* action = new QAction(z.caption, this);
+    action->setObjectName(z.name);
+    action->setShortcut(z.keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    const auto zoom = z.zoom;
+    connect(action, &QAction::triggered, this, [this, zoom] {
+      if (zoom)
+        (FPictureView->*zoom)();
+      else
+        FPictureView->SetZoom(1.0);
+    });
+    addAction(action);
+    FPictureView->addAction(action);
+  }
+  FPictureView->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TFormMain::SyncMenus() {
+  auto& c = *FController;
+  const auto& s = c.Settings();
+  for (const TToggle& toggle : FToggles) toggle.action->setChecked(toggle.value());
+
+  const int32_t rate = s.SampleRate.Value();
+  bool fixedRate = false;
+  for (const auto& [item, itemRate] : FRateItems) {
+    item->setChecked(itemRate == rate);
+    fixedRate |= itemRate == rate;
+  }
+  FUserRateItem->setChecked(!fixedRate);
+
+  const int32_t model = SatelliteModelForSetting(s.SatelliteModel.Value());
+  const int sensorItem = model == 2 && c.QuorumVariant() ? 3 : model - 1;
+  FSensorItems[size_t(sensorItem)]->setChecked(true);
+  FSharpenItems[size_t(SharpenForSetting(s.Sharpen.Value()))]->setChecked(true);
+  const int32_t gamma = s.GammaCorrect.Value();
+  FGammaItems[size_t(gamma >= 0 && gamma <= 3 ? gamma : 1)]->setChecked(true);
+  const int32_t format = s.OutputFormat.Value();
+  for (int32_t i = 0; i < int32_t(FFormatItems.size()); ++i) FFormatItems[size_t(i)]->setChecked(i == format);
+  for (QAction* item : FColourMapItems) item->setChecked(item->data().toInt() == c.CurrentColourMapIndex());
+
+  (c.Options().Northbound ? FNorth : FSouth)->setChecked(true);
+  FProcessButton->setVisible(!s.AutoUpdate.Value() && !FRunInProgress && !FPostProcessing);
+}
+
+void TFormMain::Command(TOptionEffect) { SyncMenus(); }
+
+void TFormMain::ChooseUserSampleRate() {
+  if (FController->Running()) return SyncMenus();
+  const std::optional<int32_t> rate = FDialogs->UserSampleRate(FController->Settings().SampleRate.Value());
+  if (rate)
+    Command(FController->SetSampleRate(*rate));
+  else
+    SyncMenus();  // Cancel changes nothing, the tick included
+}
+
+void TFormMain::SetSaveEnabled(bool enabled) {
+  FSaveButton->setEnabled(enabled);
+  FSaveAction->setEnabled(enabled);
+  FSaveAsAction->setEnabled(enabled);
+}
+
+void TFormMain::UpdateSaveHint() {
+  FSaveButton->setToolTip("Save files to folder: " + Q(FController->Settings().ImageFolder.Value()));
+}
+
+void TFormMain::OpenCommand() {
+  if (FRunInProgress) {
+    FController->RequestStop();
+    return;
+  }
+  if (FController->Running()) return;
+  FPictureView->SetIntroduction("");
+  FController->OfferToSaveUnsaved();
+  QFileDialog dialog(this, "Open");
+  dialog.setObjectName("OpenDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilter(OpenFilter);
+  dialog.setDefaultSuffix("wav");
+  dialog.setSizeGripEnabled(true);
+  const std::string& folder = FController->Settings().SourceFolder.Value();
+  if (!folder.empty()) dialog.setDirectory(Q(folder));
+  if (!FController->SourceFileName().empty())
+    dialog.selectFile(QFileInfo(Q(FController->SourceFileName())).fileName());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  OpenFile(dialog.selectedFiles().front());
+}
+
+void TFormMain::OpenFile(const QString& fileName) {
+  if (FController->Running()) return;
+  const std::string name = QFileInfo(fileName).absoluteFilePath().toStdString();
+  AddRecentFile(name);
+  FController->OpenChosenFile(name);
+  AfterOpen();
+}
+
+void TFormMain::AfterOpen() {
+  SyncMenus();
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    close();
+  }
+}
+
+void TFormMain::AddRecentFile(const std::string& fileName) {
+  auto& setting = FController->Settings().RecentFiles;
+  setting.SetValue(JoinRecentFiles(
+      RecentFilesAfterOpening(SplitRecentFiles(setting.Value()), fileName, RecentFilesKept)));
+  UpdateRecentMenu();
+}
+
+void TFormMain::UpdateRecentMenu() {
+  FRecentMenu->clear();
+  const auto files = SplitRecentFiles(FController->Settings().RecentFiles.Value());
+  int number = 1;
+  for (const std::string& file : files) {
+    const QString path = Q(file);
+    QAction* action = FRecentMenu->addAction(
+        QString("&%1 %2").arg(number++).arg(QFileInfo(path).fileName()), this, [this, path] {
+          if (FController->Running()) return;
+          FPictureView->SetIntroduction("");
+          FController->OfferToSaveUnsaved();
+          OpenFile(path);
+        });
+    action->setToolTip(path);
+  }
+  FRecentMenu->setEnabled(!files.empty());
+}
+
+void TFormMain::SaveCommand() {
+  FController->SaveResults(FController->OutputBaseName());
+}
+
+void TFormMain::SaveAsCommand() {
+  if (FController->Running()) return;
+  QFileDialog dialog(this, "Save As");
+  dialog.setObjectName("SaveDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({SaveFilterJpeg, SaveFilterBmp});
+  dialog.setDefaultSuffix("jpg");
+  switch (FController->Settings().OutputFormat.Value()) {
+    case ofBMP:
+      dialog.selectNameFilter(SaveFilterBmp);
+      dialog.setDefaultSuffix("bmp");
+      break;
+    case ofJPEG:
+      dialog.selectNameFilter(SaveFilterJpeg);
+      break;
+    default:
+      break;
+  }
+  // The overwrite question is the controller's, for the main picture only.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  const std::string& folder = FController->Settings().ImageFolder.Value();
+  if (!folder.empty()) dialog.setDirectory(Q(folder));
+  dialog.selectFile(Q(FController->SourceStem()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  FController->SaveResultsAs(dialog.selectedFiles().front().toStdString());
+  UpdateSaveHint();
+}
+
+void TFormMain::ProcessCommand() {
+  Command(FController->Process());
+}
+
+void TFormMain::RunCommandLine() {
+  FCommandLineTimer.stop();
+  const bool batch = ParseCommandLine(FArgs).Form == TCommandLineForm::Batch;
+  FExitCode = FController->RunCommandLine(FArgs, batch ? FBatchShowResultsMs : 0);
+  SyncMenus();
+  emit CommandLineDone(FExitCode);
+  if (batch && !FController->KeepOpen()) close();
+}
+
+// Notifications.
+
+void TFormMain::RunStarted(bool picturePath) {
+  FRunInProgress = true;
+  FViewCentred = false;
+  FLongestEventGapMs = 0;
+  FLastEventTurn = std::chrono::steady_clock::now();
+  FOpenButton->setText("Stop");
+  FProcessButton->hide();
+  FDirection->setEnabled(false);
+  FSaveButton->setEnabled(false);
+  FSignalLevelItem->setEnabled(!picturePath);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TFormMain::RunEnded() {
+  FRunInProgress = false;
+  FPictureView->SetIntroduction("");
+  FOpenButton->setText("Open");
+  FDirection->setEnabled(true);
+  FProcessButton->setVisible(!FController->Settings().AutoUpdate.Value());
+  QApplication::restoreOverrideCursor();
+  setWindowTitle(FCaption);
+  UpdateSaveHint();
+}
+
+void TFormMain::StatisticsCleared() { FDialogs->StatisticsCleared(); }
+void TFormMain::StatisticsLine(const std::string& text) { FDialogs->StatisticsLine(text); }
+void TFormMain::DiagnosticsChanged() { FDialogs->DiagnosticsChanged(); }
+
+void TFormMain::CaptionChanged(const std::string& text) {
+  FCaption = Q(text);
+  setWindowTitle(FCaption);
+}
+
+void TFormMain::TitleChanged(const std::string& text) {
+  FTitle = Q(text);
+  // The window's title is what the task bar shows: the progress or the
+  // saving notice while they last, the caption otherwise.
+  const bool notice = FTitle != TProcessingController::ApplicationTitle && FTitle != StartTitle;
+  setWindowTitle(notice ? FTitle : FCaption);
+}
+
+void TFormMain::ProgressShown(const std::string& text, int percent) {
+  FProgressText->setText(Q(text));
+  FProgressBar->setValue(percent);
+  FProgressBar->show();
+  FProgressText->repaint();
+  FProgressBar->repaint();
+  emit ProgressReported(percent);
+}
+
+void TFormMain::ProgressHidden() {
+  FProgressText->clear();
+  FProgressBar->hide();
+}
+
+void TFormMain::PostProcessStarted() {
+  FPostProcessing = true;
+  FTabBeforePostProcess = FTabs->currentIndex();
+  FGreyBeforePostProcess = FShownPicture && !FShowingColour;
+  FScrollBeforePostProcess = FPictureView->ScrollPosition();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  SetSaveEnabled(false);
+  FProcessButton->hide();
+  FProgressBar->show();
+  FTabs->setEnabled(false);
+  SetOverlayControlsVisible(false);
+  ShowPicture(nullptr);
+}
+
+void TFormMain::PostProcessEnded() {
+  FPostProcessing = false;
+  ProgressHidden();
+  QApplication::restoreOverrideCursor();
+  FProcessButton->setVisible(!FController->Settings().AutoUpdate.Value() && !FRunInProgress);
+}
+
+void TFormMain::ResultsChanged() {
+  auto& c = *FController;
+  SetSaveEnabled(true);
+  RebuildTabs();
+  // A greyscale picture shown before keeps its tab; false colour, or
+  // nothing shown yet, goes to the last tab.
+  const int index = FGreyBeforePostProcess ? std::max(FTabBeforePostProcess, 0) : FTabs->count() - 1;
+  if (index >= 0 && index < FTabs->count()) {
+    const QSignalBlocker block(FTabs);
+    FTabs->setCurrentIndex(index);
+    ShowTab(index);
+  }
+  FPictureView->SetPictureCursor(c.TemperaturePicture().Empty() ? Qt::ArrowCursor : Qt::CrossCursor);
+  if (!FViewCentred) {
+    FViewCentred = true;
+    FPictureView->ScrollToCentre();
+  } else {
+    // Clearing the view during post-processing lost the user's position.
+    FPictureView->SetScrollPosition(FScrollBeforePostProcess);
+  }
+  FTabs->setEnabled(true);
+}
+
+void TFormMain::RebuildTabs() {
+  auto& c = *FController;
+  const QSignalBlocker block(FTabs);
+  while (FTabs->count() > 0) FTabs->removeTab(0);
+  FTabs->addTab("Main Image");
+  if (!c.ChannelAPicture().Empty()) FTabs->addTab("Channel A");
+  if (!c.ChannelBPicture().Empty()) FTabs->addTab("Channel B");
+  if (!c.FalseColourPicture().Empty()) FTabs->addTab("False colour");
+}
+
+bool TFormMain::HasOverlayData() const {
+  // The overlay (Part of the overlay work) is not drawn yet: no overlay data.
+  return false;
+}
+
+void TFormMain::ShowTab(int index) {
+  auto& c = *FController;
+  SetOverlayControlsVisible(false);
+  FDialogs->TabShown(index);
+  const bool overlay = HasOverlayData();
+  switch (index) {
+    case 0:
+      ShowPicture(&c.MainPicture());
+      break;
+    case 1:
+      ShowPicture(&c.ChannelAPicture());
+      break;
+    case 2:
+      ShowPicture(overlay && !c.ChannelBOverlayPicture().Empty() ? &c.ChannelBOverlayPicture()
+                                                                 : &c.ChannelBPicture());
+      break;
+    case 3:
+      ShowPicture(overlay && !c.FalseColourOverlayPicture().Empty()
+                      ? &c.FalseColourOverlayPicture()
+                      : &c.FalseColourPicture());
+      break;
+    default:
+      ShowPicture(nullptr);
+      break;
+  }
+  FPictureView->viewport()->update();
+}
+
+void TFormMain::ShowPicture(const TExtBitmap* picture) {
+  FShownPicture = picture && !picture->Empty() ? picture : nullptr;
+  FShowingColour = FShownPicture && FShownPicture->PixelFormat() == pf24bit;
+  FPictureView->SetPicture(FShownPicture ? ToQImage(*FShownPicture) : QImage());
+}
+
+std::optional<QPoint> TFormMain::MousePicturePixel() const {
+  return FPictureView->MousePicturePixel();
+}
+
+void TFormMain::ShowMessage(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Information, caption.empty() ? QString("Orbitview") : Q(caption),
+                  Q(ConsoleText(text)), QMessageBox::Ok, this);
+  box.setObjectName("MessageBox");
+  box.exec();
+}
+
+TAskAnswer TFormMain::Ask(const std::string& title, const std::string& text, TAskButtons buttons,
+                          TAskAnswer defaultButton) {
+  QMessageBox::StandardButtons choices = QMessageBox::Yes | QMessageBox::No;
+  if (buttons == abYesNoCancel) choices |= QMessageBox::Cancel;
+  QMessageBox box(QMessageBox::Question, Q(title), Q(ConsoleText(text)), choices, this);
+  box.setObjectName("QuestionBox");
+  const QMessageBox::StandardButton defaults[] = {QMessageBox::Yes, QMessageBox::No,
+                                                  QMessageBox::Cancel};
+  box.setDefaultButton(defaults[defaultButton]);
+  box.setEscapeButton(buttons == abYesNoCancel ? QMessageBox::Cancel : QMessageBox::No);
+  // The hourglass of a run does not belong over a question.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int answer = box.exec();
+  QApplication::restoreOverrideCursor();
+  switch (answer) {
+    case QMessageBox::Yes: return aaYes;
+    case QMessageBox::No: return aaNo;
+    default: return buttons == abYesNoCancel ? aaCancel : aaNo;
+  }
+}
+
+void TFormMain::IntroductionChanged(const std::string& text) { FPictureView->SetIntroduction(Q(text)); }
+
+void TFormMain::ProcessPendingEvents() {
+  const auto now = std::chrono::steady_clock::now();
+  if (FRunInProgress)
+    FLongestEventGapMs = std::max(
+        FLongestEventGapMs, std::chrono::duration<double, std::milli>(now - FLastEventTurn).count());
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  FLastEventTurn = std::chrono::steady_clock::now();
+}
+
+// Geometry.
+
+int32_t TFormMain::FormState() const {
+  if (isMaximized()) return 2;
+  if (isMinimized()) return 1;
+  return 0;
+}
+int32_t TFormMain::FormLeft() const { return isVisible() ? normalGeometry().x() : x(); }
+int32_t TFormMain::FormTop() const { return isVisible() ? normalGeometry().y() : y(); }
+int32_t TFormMain::FormWidth() const { return isVisible() ? normalGeometry().width() : width(); }
+int32_t TFormMain::FormHeight() const { return isVisible() ? normalGeometry().height() : height(); }
+
+void TFormMain::SetFormState(int32_t state) {
+  setWindowState(state == 2 ? Qt::WindowMaximized : state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
+}
+
+void TFormMain::SetFormBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  // The bounds are those of the normal state: a maximised or minimised
+  // window takes them while normal and keeps its state.
+  const Qt::WindowStates state = windowState();
+  if (state & (Qt::WindowMaximized | Qt::WindowMinimized)) setWindowState(Qt::WindowNoState);
+  // A stored size below the smallest one grows to it.
+  resize(std::max(width, MinimumWidth), std::max(height, MinimumHeight));
+  move(left, top);
+  if (state & (Qt::WindowMaximized | Qt::WindowMinimized)) setWindowState(state);
+}
+
+// Events.
+
+void TFormMain::showEvent(QShowEvent* event) {
+  if (!FShownOnce) {
+    FShownOnce = true;
+    FFormInfo->Apply();
+  }
+  QMainWindow::showEvent(event);
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  if (FRunInProgress || FController->Running()) {
+    // The run ends after its current block; the window closes then.
+    FController->RequestStop();
+    FCloseAfterRun = true;
+    event->ignore();
+    return;
+  }
+  if (!FController->QueryClose()) {
+    event->ignore();
+    return;
+  }
+  if (FHelp) FHelp->close();
+  event->accept();
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* event) {
+  QWidget* focus = focusWidget();
+  if (event->key() == Qt::Key_F1) {
+    // The topic of the focused control, or of the nearest of its parents
+    // that has one (the window's own at the top).
+    for (QObject* on = focus ? static_cast<QObject*>(focus) : this; on; on = on->parent()) {
+      const QVariant context = on->property(HelpContextProperty);
+      if (context.isValid()) return ShowHelp(context.toInt());
+    }
+    return ShowHelp(HelpWindowContext);
+  }
+  // Only while the window itself, and none of its controls, has the focus.
+  if (!focus || focus == this) FController->SetStopRequested(event->key() == Qt::Key_Escape);
+  QMainWindow::keyPressEvent(event);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FOpenButton && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    FController->RequestStop();
+    return true;
+  }
+  if (watched == FTemperatureReadout && event->type() == QEvent::MouseButtonRelease) {
+    FDialogs->TemperatureReadoutClicked();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!FController->Running() && urls.size() == 1 && urls.front().isLocalFile() &&
+      IsSourceFile(urls.front().toLocalFile()))
+    event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (FController->Running() || urls.size() != 1 || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  const QString file = urls.front().toLocalFile();
+  // As if chosen in the Open dialog; the drop itself is finished first.
+  QTimer::singleShot(0, this, [this, file] {
+    if (FController->Running()) return;
+    FPictureView->SetIntroduction("");
+    FController->OfferToSaveUnsaved();
+    OpenFile(file);
+  });
+}
+
+void TFormMain::ShowHelp(int context) {
+  if (!FHelp) {
+    // A window of its own, closed with the main window.
+    FHelp = std::make_unique<THelpWindow>();
+    FHelp->setAttribute(Qt::WA_QuitOnClose, false);
+  }
+  if (context == 0)
+    FHelp->ShowContents();
+  else if (context < 0)
+    FHelp->ShowIndex();
+  else
+    FHelp->ShowContext(context);
+}

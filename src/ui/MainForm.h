@@ -1,0 +1,245 @@
+#pragma once
+
+// The program's main window, TFormMain: the picture tabs above a strip of
+// controls, three menus, and the front end of the processing controller.
+// Its slots forward each command one to one to the controller's operations
+// and react to its notifications; nothing here decodes or saves.
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controller/FrontEnd.h"
+#include "controller/ProcessingController.h"
+#include "settings/RegistryVariables.h"
+#include "ui/QtCaptionCanvas.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class TPictureView;
+class TMainFormDialogs;
+class THelpWindow;
+
+class TFormMain : public QMainWindow, public TFrontEnd, public TFormGeometry {
+  Q_OBJECT
+
+public:
+  static constexpr const char* InitialCaption = "Quillmoor's weather satellite decoder";
+  static constexpr const char* StartTitle = "Orbitview - Satellite Signal decoder";
+  static constexpr int DesignLeft = 192, DesignTop = 107, DesignWidth = 684, DesignHeight = 520;
+  static constexpr int MinimumWidth = 670, MinimumHeight = 520;
+  // How long a batch run in the window keeps showing its results after saving.
+  static constexpr int BatchShowResultsMs = 5000;
+  static constexpr int CommandLineDelayMs = 200;
+  static constexpr int RecentFilesKept = 8;
+
+  // args: the command line without the program's name and the toolkit's
+  // own options; when not empty, it is run 200 ms after the window is shown.
+  TFormMain(TSettingsStore& store, TControllerPaths paths,
+            std::vector<std::string> args = {}, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  TProcessingController& Controller() { return *FController; }
+  // The exit code of the command line (1 until a batch run produced a picture).
+  int ExitCode() const { return FExitCode; }
+  // How long a batch run keeps showing its results after saving (ms).
+  void SetBatchShowResultsMs(int ms) { FBatchShowResultsMs = ms; }
+
+  // For the readouts and dialogs: the picture view and the picture it shows
+  // (null when none), the selected tab (-1: none), the strip's readouts.
+  TPictureView& PictureView() { return *FPictureView; }
+  const TExtBitmap* ShownPicture() const { return FShownPicture; }
+  int CurrentTab() const { return FTabs->currentIndex(); }
+  QTabBar& Tabs() { return *FTabs; }
+  // The picture pixel under the mouse after zoom and scroll, or empty.
+  std::optional<QPoint> MousePicturePixel() const;
+  QLabel& TemperatureReadout() { return *FTemperatureReadout; }
+  QLabel& SnrReadout() { return *FSnrReadout; }
+  // The area the tabs and picture fill: the diagnostics panel is added to it
+  // as a page over the picture.
+  QStackedWidget& PictureArea() { return *FPictureArea; }
+  TMainFormDialogs& Dialogs() { return *FDialogs; }
+
+  // The application title (the task bar's text), apart from the caption.
+  const QString& ApplicationTitle() const { return FTitle; }
+  bool RunInProgress() const { return FRunInProgress; }
+  // The longest time between two turns of the event loop during the last
+  // run, in milliseconds.
+  double LongestEventGapMs() const { return FLongestEventGapMs; }
+
+  // Opens the help window at the topic of a context number (10 the
+  // introduction, 70 opening files, ...); 0 the contents, -1 the index.
+  void ShowHelp(int context);
+  THelpWindow* HelpWindow() const { return FHelp.get(); }
+
+  // Shows (or hides) the overlay check box and its position buttons together.
+  void SetOverlayControlsVisible(bool visible);
+
+  // TFrontEnd.
+  void RunStarted(bool picturePath) override;
+  void RunEnded() override;
+  void StatisticsCleared() override;
+  void StatisticsLine(const std::string& text) override;
+  void CaptionChanged(const std::string& text) override;
+  void TitleChanged(const std::string& text) override;
+  void ProgressShown(const std::string& text, int percent) override;
+  void ProgressHidden() override;
+  void PostProcessStarted() override;
+  void PostProcessEnded() override;
+  void ResultsChanged() override;
+  void ShowMessage(const std::string& text, const std::string& caption) override;
+  TAskAnswer Ask(const std::string& title, const std::string& text, TAskButtons buttons,
+                 TAskAnswer defaultButton) override;
+  void IntroductionChanged(const std::string& text) override;
+  void DiagnosticsChanged() override;
+  void ProcessPendingEvents() override;
+
+  // TFormGeometry (Part of the settings' form-info group).
+  int32_t FormState() const override;
+  int32_t FormLeft() const override;
+  int32_t FormTop() const override;
+  int32_t FormWidth() const override;
+  int32_t FormHeight() const override;
+  void SetFormState(int32_t state) override;
+  void SetFormBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
+
+public slots:
+  void OpenCommand();           // Open button, File Open
+  void OpenFile(const QString& fileName);  // as chosen in the Open dialog
+  void SaveCommand();           // Save button, File Save
+  void SaveAsCommand();         // File Save As
+  void ProcessCommand();        // Process button
+  void ShowTab(int index);      // shows the picture of a tab
+
+signals:
+  // A progress report reached the window (after it was shown).
+  void ProgressReported(int percent);
+  // The command line's handling has ended.
+  void CommandLineDone(int exitCode);
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  // Construction.
+  void CreateStrip(QWidget* strip);
+  void CreateMenus();
+  void CreateFileMenu();
+  void CreateOptionsMenu();
+  void CreateHelpMenu();
+  void CreateViewShortcuts();
+  QAction* AddToggle(QMenu* menu, const QString& caption, const char* name,
+                     TOptionEffect (TProcessingController::*command)(bool));
+  QAction* AddRadio(QMenu* menu, QActionGroup* group, const QString& caption, const char* name);
+  // A submenu of radio items for the codes 0, 1, ... of one setting; the
+  // items are named name + code.
+  std::vector<QAction*> AddCodeItems(QMenu* menu, const QString& caption, const QString& name,
+                                     const QStringList& captions,
+                                     TOptionEffect (TProcessingController::*command)(int32_t));
+  // Re-reads every tick, the Process button and the Save hint from the
+  // controller: after each command, refused or not.
+  void SyncMenus();
+  void SetSaveEnabled(bool enabled);
+  void UpdateSaveHint();
+
+  // Commands.
+  void Command(TOptionEffect effect);
+  void ChooseUserSampleRate();
+  void RunCommandLine();
+  void AddRecentFile(const std::string& fileName);
+  void UpdateRecentMenu();
+  void AfterOpen();
+
+  // Tabs.
+  bool HasOverlayData() const;
+  void ShowPicture(const TExtBitmap* picture);
+  void RebuildTabs();
+
+  std::vector<std::string> FArgs;
+  TQtCaptionCanvasProvider FCaptions;  // overlay captions; outlives the controller
+  std::unique_ptr<TProcessingController> FController;
+  std::unique_ptr<TRegistryFormInfo> FFormInfo;
+  std::unique_ptr<TMainFormDialogs> FDialogs;
+  std::unique_ptr<THelpWindow> FHelp;
+  QTimer FCommandLineTimer;
+
+  // Widgets.
+  QStackedWidget* FPictureArea = nullptr;
+  QTabBar* FTabs = nullptr;
+  TPictureView* FPictureView = nullptr;
+  QPushButton* FOpenButton = nullptr;
+  QGroupBox* FDirection = nullptr;
+  QRadioButton* FSouth = nullptr;
+  QRadioButton* FNorth = nullptr;
+  QLabel* FTemperatureReadout = nullptr;
+  QPushButton* FProcessButton = nullptr;
+  QLabel* FProgressText = nullptr;
+  QLabel* FSnrReadout = nullptr;
+  QProgressBar* FProgressBar = nullptr;
+  QCheckBox* FOverlayCheck = nullptr;
+  std::vector<QToolButton*> FOverlayButtons;
+  QPushButton* FSaveButton = nullptr;
+  QPushButton* FExitButton = nullptr;
+
+  // Menu items whose state follows the controller.
+  struct TToggle {
+    QAction* action;
+    std::function<bool()> value;
+  };
+  std::vector<TToggle> FToggles;
+  QAction* FSaveAction = nullptr;
+  QAction* FSaveAsAction = nullptr;
+  QMenu* FRecentMenu = nullptr;
+  std::vector<std::pair<QAction*, int32_t>> FRateItems;  // rate in Hz
+  QAction* FUserRateItem = nullptr;
+  std::vector<QAction*> FSensorItems;  // NOAA 12, 14, 15, 14 - Quorum
+  std::vector<QAction*> FSharpenItems;
+  std::vector<QAction*> FGammaItems;
+  std::vector<QAction*> FFormatItems;
+  std::vector<QAction*> FColourMapItems;
+  QAction* FSignalLevelItem = nullptr;
+
+  // State.
+  const TExtBitmap* FShownPicture = nullptr;
+  bool FShowingColour = false;  // the view shows a 24-bit picture
+  bool FViewCentred = false;
+  bool FRunInProgress = false;
+  bool FPostProcessing = false;
+  bool FCloseAfterRun = false;
+  bool FShownOnce = false;
+  int FExitCode = 0;
+  int FBatchShowResultsMs = BatchShowResultsMs;
+  QString FCaption;
+  QString FTitle;
+  int FTabBeforePostProcess = -1;
+  bool FGreyBeforePostProcess = false;
+  QPoint FScrollBeforePostProcess;
+  std::chrono::steady_clock::time_point FLastEventTurn;
+  double FLongestEventGapMs = 0;
+};
+
+// The recent-files list after opening fileName: it first, no repeats, at most `kept`.
+std::vector<std::string> RecentFilesAfterOpening(const std::vector<std::string>& recent,
+                                                 const std::string& fileName, int kept);
+// The "RecentFiles" setting's text and back (one path a line).
+std::vector<std::string> SplitRecentFiles(const std::string& text);
+std::string JoinRecentFiles(const std::vector<std::string>& files);

@@ -1,0 +1,39 @@
+#include "ui/WindowProgram.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdlib>
+
+#include "ui/MainForm.h"
+
+bool WindowAvailable(const std::string& asked) {
+  std::string platform = asked;
+  if (const char* env = std::getenv("QT_QPA_PLATFORM"); env && platform.empty()) platform = env;
+  if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0) return false;
+  if (platform.empty() || platform.rfind("xcb", 0) == 0 || platform.rfind("wayland", 0) == 0) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (wayland && *wayland);
+  }
+  return true;  // another platform asked for by name
+}
+
+int RunMainWindow(int& argc, char** argv, const std::vector<std::string>& args,
+                  TControllerPaths paths, std::optional<int32_t> runOutputFormat) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Orbitview");
+  TSettingsStore store(TSettingsStore::DefaultFile());
+  const bool loaded = store.Load();
+  int exitCode = 0;
+  {
+    TFormMain form(store, std::move(paths), args);
+    form.Controller().SetRunOutputFormat(runOutputFormat);
+    if (!loaded) form.ShowMessage(store.LoadProblem(), "Orbitview");
+    form.show();
+    application.exec();
+    exitCode = form.ExitCode();
+  }
+  if (!store.Flush())
+    QMessageBox::warning(nullptr, "Orbitview", QString::fromStdString(store.FlushProblem()));
+  return exitCode;
+}

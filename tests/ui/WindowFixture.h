@@ -1,0 +1,142 @@
+#pragma once
+
+// A main window over its own settings store and data folder, and a watcher
+// that answers the modal message boxes and file dialogs the window opens,
+// recording each question.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "controller/ControllerFixture.h"
+#include "ui/MainForm.h"
+#include "ui/PictureView.h"
+
+namespace uitest {
+
+struct TModal {
+  QString title;
+  QString text;
+};
+
+class TModalWatcher {
+public:
+  // What to do with the next modal window; without one, message boxes are
+  // closed with their escape button (No, Cancel) and dialogs rejected.
+  using THandler = std::function<void(QWidget*)>;
+  std::deque<THandler> handlers;
+  std::vector<TModal> seen;
+
+  TModalWatcher() {
+    FTimer.setInterval(2);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Check(); });
+    FTimer.start();
+  }
+
+  // Convenience handlers.
+  static THandler Answer(QMessageBox::StandardButton button) {
+    return [button](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) box->button(button)->click();
+    };
+  }
+  static THandler Choose(const QString& path) {
+    return [path](QWidget* w) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    };
+  }
+  std::vector<QString> Titles() const {
+    std::vector<QString> titles;
+    for (const TModal& m : seen) titles.push_back(m.title);
+    return titles;
+  }
+
+private:
+  void Check() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == FLast) return;
+    FLast = modal;
+    TModal record{modal->windowTitle(), {}};
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) record.text = box->text();
+    seen.push_back(record);
+    THandler handler;
+    if (!handlers.empty()) {
+      handler = handlers.front();
+      handlers.pop_front();
+    }
+    if (handler) {
+      handler(modal);
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      box->escapeButton() ? box->escapeButton()->click() : box->reject();
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    }
+    // The same address may come back for the next box.
+    QTimer::singleShot(0, &FTimer, [this] { FLast = nullptr; });
+  }
+
+  QTimer FTimer;
+  QWidget* FLast = nullptr;
+};
+
+struct TWindowFixture {
+  testsupport::TempDir dir;
+  TSettingsStore store{dir / "settings.json"};
+  TModalWatcher modals;
+  std::unique_ptr<TFormMain> form;
+
+  explicit TWindowFixture(std::vector<std::string> args = {}) { Start(std::move(args)); }
+  ~TWindowFixture() { form.reset(); }
+
+  void Start(std::vector<std::string> args = {}) {
+    form.reset();
+    form = std::make_unique<TFormMain>(store, TControllerPaths{"/opt/orbitview/Orbitview", dir / "data", {}},
+                                       std::move(args));
+    form->show();
+  }
+  TProcessingController& controller() { return form->Controller(); }
+
+  // Results are saved here rather than beside the recordings.
+  std::filesystem::path UseOutputFolder() {
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    controller().Settings().ImageFolder.SetValue(out.string() + "/");
+    return out;
+  }
+
+  QAction* Action(const char* name) const {
+    auto* action = form->findChild<QAction*>(name);
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+  }
+  template <class T>
+  T* Widget(const char* name) const {
+    auto* widget = form->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  // How often post-processing has run since start.
+  int PostProcessRuns() const {
+    int runs = 0;
+    for (const std::string& line : form->Controller().Statistics())
+      runs += line.rfind("Video post-processing time", 0) == 0;
+    return runs;
+  }
+};
+
+// The shown picture's pixels, to compare before and after a command.
+inline QImage ShownImage(TFormMain& form) {
+  const TExtBitmap* shown = form.ShownPicture();
+  return shown ? form.PictureView().Picture().copy() : QImage();
+}
+
+}  // namespace uitest
