@@ -227,6 +227,29 @@ TEST_F(TSynthPass, NoisyPassKeepsTheAreaTemperatures) {
               errors.WorstMean);
 }
 
+// The calibration rests on the telemetry wedges, not on the level of the
+// recording: a pass recorded 7 dB quieter than the synthesizer's default,
+// with a shallower modulation (black at a fifth of white), shows the same
+// temperatures. (Some 2 dB quieter still, space B's mean falls under the
+// fit's fixed 8192 and the pass is refused as a poor signal.)
+TEST_F(TSynthPass, QuietShallowPassKeepsTheTemperatures) {
+  options.LevelDb = -10;
+  options.ModulationDepth = 0.8;
+  const synth::Recording rec = synth::Synthesize(options);
+  int firstLine = 0;
+  const TIplImagePtr raw = RawPicture(rec, firstLine);
+  TNoaaRun run;
+  run.Sharpen = shNone;
+  ASSERT_TRUE(run.Run(raw.get()));
+  EXPECT_TRUE(run.Logged("NOAA: Chan A is sensor 2 then sensor 3"));
+  const TTemperatureErrors errors =
+      CompareTemperatures(run, rec.Truth, ImageOffset(run.ChannelB, rec.Truth.PictureB, 0));
+  EXPECT_GT(errors.Compared, 50000);
+  EXPECT_LT(errors.WorstPixel, 1.5);
+  std::printf("quiet temperatures: worst pixel %.2f C, worst area mean %.2f C\n",
+              errors.WorstPixel, errors.WorstMean);
+}
+
 TEST_F(TSynthPass, LargeNorthboundPassOfTheNoaa15Sensor) {
   options.ChannelA = synth::ChannelAContent::Visible;
   options.Sensor = synth::SensorModel::Noaa15;
