@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "NoaaRun.h"
@@ -207,47 +208,57 @@ TEST_F(TSynthPass, ChannelsIdentificationAndTemperaturesMatchTheScene) {
     }
 }
 
-TEST_F(TSynthPass, NoisyPassKeepsTheAreaTemperatures) {
-  options.Impair.SnrDb = 30;
-  options.ChannelA = synth::ChannelAContent::InfraredThenVisible;
-  options.SwitchLine = 256;
-  const synth::Recording rec = synth::Synthesize(options);
-  int firstLine = 0;
-  const TIplImagePtr raw = RawPicture(rec, firstLine);
-  TNoaaRun run;
-  run.Sharpen = shSharpen;
-  ASSERT_TRUE(run.Run(raw.get()));
-  DumpProducts(run, "synth-noisy");
-  EXPECT_TRUE(run.Logged("NOAA: Chan A is sensor 3 then sensor 2"));
-  EXPECT_TRUE(run.Logged("NOAA: Channel switch line: 256"));
-  const TTemperatureErrors errors =
-      CompareTemperatures(run, rec.Truth, ImageOffset(run.ChannelB, rec.Truth.PictureB, 0));
-  EXPECT_LT(errors.WorstMean, 1.5);
-  std::printf("noisy temperatures: worst pixel %.2f C, worst area mean %.2f C\n", errors.WorstPixel,
-              errors.WorstMean);
-}
-
-// The calibration rests on the telemetry wedges, not on the level of the
-// recording: a pass recorded 7 dB quieter than the synthesizer's default,
-// with a shallower modulation (black at a fifth of white), shows the same
-// temperatures. (Some 2 dB quieter still, space B's mean falls under the
-// fit's fixed 8192 and the pass is refused as a poor signal.)
-TEST_F(TSynthPass, QuietShallowPassKeepsTheTemperatures) {
-  options.LevelDb = -10;
-  options.ModulationDepth = 0.8;
-  const synth::Recording rec = synth::Synthesize(options);
-  int firstLine = 0;
-  const TIplImagePtr raw = RawPicture(rec, firstLine);
-  TNoaaRun run;
-  run.Sharpen = shNone;
-  ASSERT_TRUE(run.Run(raw.get()));
-  EXPECT_TRUE(run.Logged("NOAA: Chan A is sensor 2 then sensor 3"));
-  const TTemperatureErrors errors =
-      CompareTemperatures(run, rec.Truth, ImageOffset(run.ChannelB, rec.Truth.PictureB, 0));
-  EXPECT_GT(errors.Compared, 50000);
-  EXPECT_LT(errors.WorstPixel, 1.5);
-  std::printf("quiet temperatures: worst pixel %.2f C, worst area mean %.2f C\n",
-              errors.WorstPixel, errors.WorstMean);
+// Passes unlike the clean default keep their temperatures. Noise (30 dB)
+// leaves single pixels off but every area's mean right. The calibration
+// rests on the telemetry wedges, not on the recording's level: a pass 7 dB
+// quieter than the synthesizer's default, with a shallower modulation (black
+// at a fifth of white), gives the clean pass's temperatures. (Some 2 dB
+// quieter still, space B's mean falls under the fit's fixed 8192 and the
+// pass is refused as a poor signal.)
+TEST_F(TSynthPass, ImpairedPassesKeepTheTemperatures) {
+  struct TCase {
+    const char* name;
+    std::function<void(synth::Options&)> impair;
+    TSharpen sharpen;
+    std::string channels;
+    double worstPixel, worstMean;  // C
+  };
+  const std::vector<TCase> cases = {
+      {"synth-noisy",
+       [](synth::Options& o) {
+         o.Impair.SnrDb = 30;
+         o.ChannelA = synth::ChannelAContent::InfraredThenVisible;
+         o.SwitchLine = 256;
+       },
+       shSharpen, "NOAA: Chan A is sensor 3 then sensor 2", 1e9, 1.5},
+      {"synth-quiet",
+       [](synth::Options& o) {
+         o.LevelDb = -10;
+         o.ModulationDepth = 0.8;
+       },
+       shNone, "NOAA: Chan A is sensor 2 then sensor 3", 1.5, 1.5},
+  };
+  for (const auto& k : cases) {
+    synth::Options impaired = options;
+    k.impair(impaired);
+    const synth::Recording rec = synth::Synthesize(impaired);
+    int firstLine = 0;
+    const TIplImagePtr raw = RawPicture(rec, firstLine);
+    TNoaaRun run;
+    run.Sharpen = k.sharpen;
+    ASSERT_TRUE(run.Run(raw.get())) << k.name;
+    DumpProducts(run, k.name);
+    EXPECT_TRUE(run.Logged(k.channels)) << k.name;
+    EXPECT_TRUE(run.Logged("NOAA: Channel switch line: " + std::to_string(impaired.SwitchLine)))
+        << k.name;
+    const TTemperatureErrors errors =
+        CompareTemperatures(run, rec.Truth, ImageOffset(run.ChannelB, rec.Truth.PictureB, 0));
+    EXPECT_GT(errors.Compared, 50000) << k.name;
+    EXPECT_LT(errors.WorstPixel, k.worstPixel) << k.name;
+    EXPECT_LT(errors.WorstMean, k.worstMean) << k.name;
+    std::printf("%s temperatures: worst pixel %.2f C, worst area mean %.2f C\n", k.name,
+                errors.WorstPixel, errors.WorstMean);
+  }
 }
 
 TEST_F(TSynthPass, LargeNorthboundPassOfTheNoaa15Sensor) {
