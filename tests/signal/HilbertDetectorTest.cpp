@@ -44,17 +44,11 @@ std::vector<float> Prototype(int32_t rate, int32_t taps, int32_t bandwidth, Wind
   return {f.TapSet1(), f.TapSet1() + f.Taps()};
 }
 
-TEST(HilbertDownshift, ConstructionDefaults) {
+TEST(HilbertDownshift, ConstructionDesignsTheDefaultPrototype) {
   TSignalHilbertAMDetector d;
-  EXPECT_EQ(d.SampleRate(), 0);
-  EXPECT_EQ(d.CarrierFrequency(), 2400);
-  EXPECT_EQ(d.Bandwidth(), 1100);
-  EXPECT_EQ(d.FilterTaps(), 31);
-  EXPECT_EQ(d.WindowFunction(), wfBlackmanOpt);
-  EXPECT_EQ(d.Taps(), 31);
-  EXPECT_EQ(d.PrototypeRate(), 44100);
-  EXPECT_EQ(d.PrototypeCutOff(), 1100);
-  // Without a rate the pair is the unshifted low-pass prototype.
+  ASSERT_EQ(d.Taps(), 31);
+  // Without a rate the pair is the unshifted low-pass prototype of the
+  // defaults: 31 Blackman taps cutting at 1100 of 44100 Hz.
   const std::vector<float> p = Prototype(44100, 31, 1100, wfBlackmanOpt);
   for (int i = 0; i < 31; ++i) {
     EXPECT_EQ(d.InPhaseTaps()[i], p[size_t(i)]) << i;

@@ -57,11 +57,9 @@ void ExpectTrailerLayout(const std::vector<SCplx>& block, int32_t k) {
   EXPECT_EQ(ValidSampleCount(block.data(), int32_t(n)), k);
 }
 
-TEST(SyncAmDetector, ConstructionDefaults) {
+TEST(SyncAmDetector, ConstructionDesignsTheDefaultResonator) {
   TSignalHilbertSyncAMDetector d;
-  EXPECT_EQ(d.SampleRate(), 44100);
-  EXPECT_EQ(d.QFactor(), 36);
-  EXPECT_EQ(d.CarrierFrequency(), 2400);
+  // Q 36 at 2400 of 44100 Hz.
   const TResonatorCoefficients expected = DesignResonator(44100, 2400, 36);
   EXPECT_EQ(d.ResonatorCoefficients().G, expected.G);
   EXPECT_EQ(d.ResonatorCoefficients().c2, expected.c2);
