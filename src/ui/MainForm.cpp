@@ -228,33 +228,40 @@ void TFormMain::CreateStrip(QWidget* strip) {
   FOverlayCheck->setLayoutDirection(Qt::RightToLeft);  // text on the left
   FOverlayCheck->setChecked(true);
   FOverlayCheck->setToolTip("Show or hide the overlay");
-  struct TOverlayButton {
+  connect(FOverlayCheck, &QCheckBox::clicked, this, [this](bool on) { ShowOverlay(on); });
+  // The arrows carry no hints; the other three do.
+  const struct {
     const char* name;
     Qt::ArrowType arrow;
     const char* glyph;
     const char* hint;
-  };
-  const TOverlayButton overlayButtons[] = {
-      {"ButtonOverlayUp", Qt::UpArrow, "", "Overlay up"},
-      {"ButtonOverlayDown", Qt::DownArrow, "", "Overlay down"},
-      {"ButtonOverlayLeft", Qt::LeftArrow, "", "Overlay left"},
-      {"ButtonOverlayRight", Qt::RightArrow, "", "Overlay right"},
-      {"ButtonOverlayReset", Qt::NoArrow, "\u25CF", "Overlay reset"},
-      {"ButtonOverlayMinuteUp", Qt::NoArrow, "\u21C8", "Overlay minute up"},
-      {"ButtonOverlayMinuteDown", Qt::NoArrow, "\u21CA", "Overlay minute down"},
+    void (TProcessingController::*step)();
+  } overlayButtons[] = {
+      {"ButtonOverlayUp", Qt::UpArrow, "", "", &TProcessingController::OverlayUp},
+      {"ButtonOverlayDown", Qt::DownArrow, "", "", &TProcessingController::OverlayDown},
+      {"ButtonOverlayLeft", Qt::LeftArrow, "", "", &TProcessingController::OverlayLeft},
+      {"ButtonOverlayRight", Qt::RightArrow, "", "", &TProcessingController::OverlayRight},
+      {"ButtonOverlayReset", Qt::NoArrow, "\u25CF", "Overlay reset",
+       &TProcessingController::OverlayReset},
+      {"ButtonOverlayMinuteUp", Qt::NoArrow, "\u21C8", "Overlay minute up",
+       &TProcessingController::OverlayMinuteUp},
+      {"ButtonOverlayMinuteDown", Qt::NoArrow, "\u21CA", "Overlay minute down",
+       &TProcessingController::OverlayMinuteDown},
   };
   auto* overlay = new QWidget;
   auto* overlayLayout = new QHBoxLayout(overlay);
   overlayLayout->setContentsMargins(0, 0, 0, 0);
   overlayLayout->setSpacing(1);
   overlayLayout->addWidget(FOverlayCheck);
-  for (const TOverlayButton& b : overlayButtons) {
+  for (const auto& b : overlayButtons) {
     auto* button = new QToolButton;
     button->setObjectName(b.name);
     button->setArrowType(b.arrow);
     if (*b.glyph) button->setText(QString::fromUtf8(b.glyph));
-    button->setToolTip(b.hint);
-    button->setAutoRaise(false);
+    if (*b.hint) button->setToolTip(b.hint);
+    const auto step = b.step;
+    // Each step redraws the composites; OverlayChanged shows them.
+    connect(button, &QToolButton::clicked, this, [this, step] { (FController.get()->*step)(); });
     overlayLayout->addWidget(button);
     FOverlayButtons.push_back(button);
   }
@@ -787,37 +794,49 @@ void TFormMain::RebuildTabs() {
   if (!c.FalseColourPicture().Empty()) FTabs->addTab("False colour");
 }
 
-bool TFormMain::HasOverlayData() const {
-  // The overlay (Part of the overlay work) is not drawn yet: no overlay data.
-  return false;
-}
-
 void TFormMain::ShowTab(int index) {
   auto& c = *FController;
   SetOverlayControlsVisible(false);
   FDialogs->TabShown(index);
-  const bool overlay = HasOverlayData();
-  switch (index) {
-    case 0:
-      ShowPicture(&c.MainPicture());
-      break;
-    case 1:
-      ShowPicture(&c.ChannelAPicture());
-      break;
-    case 2:
-      ShowPicture(overlay && !c.ChannelBOverlayPicture().Empty() ? &c.ChannelBOverlayPicture()
-                                                                 : &c.ChannelBPicture());
-      break;
-    case 3:
-      ShowPicture(overlay && !c.FalseColourOverlayPicture().Empty()
-                      ? &c.FalseColourOverlayPicture()
-                      : &c.FalseColourPicture());
-      break;
-    default:
-      ShowPicture(nullptr);
-      break;
+  // The main tab of a NOAA result (which has a false-colour picture) is
+  // always plain.
+  const bool overlayTab = c.HasOverlayData() && (index == 2 || index == 3 ||
+                                                 (index == 0 && c.FalseColourPicture().Empty()));
+  if (overlayTab) {
+    SetOverlayControlsVisible(!c.OverlayBitmap().Empty());
+    ShowOverlay(true);
+  } else {
+    ShowPicture(PlainPicture(index));
   }
   FPictureView->viewport()->update();
+}
+
+const TExtBitmap* TFormMain::PlainPicture(int index) {
+  auto& c = *FController;
+  switch (index) {
+    case 0: return &c.MainPicture();
+    case 1: return &c.ChannelAPicture();
+    case 2: return &c.ChannelBPicture();
+    case 3: return &c.FalseColourPicture();
+    default: return nullptr;
+  }
+}
+
+void TFormMain::ShowOverlay(bool withOverlay) {
+  if (withOverlay) FOverlayCheck->setChecked(true);
+  auto& c = *FController;
+  const int index = FTabs->currentIndex();
+  const TExtBitmap* composite = index == 0   ? &c.MainOverlayPicture()
+                                : index == 2 ? &c.ChannelBOverlayPicture()
+                                : index == 3 ? &c.FalseColourOverlayPicture()
+                                             : nullptr;
+  if (!composite) return;
+  ShowPicture(withOverlay && !composite->Empty() ? composite : PlainPicture(index));
+}
+
+void TFormMain::OverlayChanged() {
+  // A position step: the composite shown is drawn anew.
+  if (FOverlayCheck->isChecked() && !FOverlayCheck->isHidden()) ShowOverlay(true);
 }
 
 void TFormMain::ShowPicture(const TExtBitmap* picture) {

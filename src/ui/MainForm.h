@@ -88,6 +88,10 @@ public:
 
   // Shows (or hides) the overlay check box and its position buttons together.
   void SetOverlayControlsVisible(bool visible);
+  // Shows the selected tab's picture with its overlay composite (ticking the
+  // Overlay check box first), or plain. Also for the overlay options dialog
+  // once it closes with OK (after ComposeOverlays).
+  void ShowOverlay(bool withOverlay);
 
   // TFrontEnd.
   void RunStarted(bool picturePath) override;
@@ -105,6 +109,7 @@ public:
   TAskAnswer Ask(const std::string& title, const std::string& text, TAskButtons buttons,
                  TAskAnswer defaultButton) override;
   void IntroductionChanged(const std::string& text) override;
+  void OverlayChanged() override;
   void DiagnosticsChanged() override;
   void ProcessPendingEvents() override;
 
@@ -170,7 +175,7 @@ private:
   void AfterOpen();
 
   // Tabs.
-  bool HasOverlayData() const;
+  const TExtBitmap* PlainPicture(int index);
   void ShowPicture(const TExtBitmap* picture);
   void RebuildTabs();
 

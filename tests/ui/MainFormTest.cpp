@@ -675,3 +675,66 @@ TEST(MainForm, ViewIsCentredOncePerFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// An overlay as the tracker's file gives it: grid pixels (13) on every
+// tenth row, the picture's width.
+void GiveOverlay(TProcessingController& c, int width, int height) {
+  TExtBitmap& overlay = c.OverlayBitmap();
+  overlay.SetSize(width, height);
+  for (int y = 0; y < height; y += 10) std::fill_n(overlay.ScanLine(y), width, uint8_t(13));
+  c.ComposeOverlays();
+}
+
+TEST(MainForm, OverlayControlsFollowTheTabAndMoveTheOverlay) {
+  // Meteor: the main tab shows the overlay.
+  {
+    TDecodedWindow f;
+    auto& c = f.controller();
+    GiveOverlay(c, c.MainPicture().Width(), c.MainPicture().Height() + 400);
+    ASSERT_FALSE(c.MainOverlayPicture().Empty());
+    f.form->ShowTab(0);
+    auto* check = f.Widget<QCheckBox>("CheckOverlay");
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_TRUE(f.Widget<QToolButton>("ButtonOverlayUp")->isVisible());
+    EXPECT_EQ(f.form->ShownPicture(), &c.MainOverlayPicture());
+
+    QTest::mouseClick(check, Qt::LeftButton);  // untick: the plain picture
+    EXPECT_EQ(f.form->ShownPicture(), &c.MainPicture());
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_EQ(f.form->ShownPicture(), &c.MainOverlayPicture());
+
+    // A position step moves the overlay by a row and shows it again.
+    const int vertical = c.OverlayOffsets().Vertical;
+    const QImage before = f.form->PictureView().Picture().copy();
+    QTest::mouseClick(f.Widget<QToolButton>("ButtonOverlayUp"), Qt::LeftButton);
+    EXPECT_EQ(c.OverlayOffsets().Vertical, vertical + 1);
+    EXPECT_NE(f.form->PictureView().Picture(), before);
+    EXPECT_EQ(f.Widget<QToolButton>("ButtonOverlayMinuteUp")->toolTip(), "Overlay minute up");
+    EXPECT_EQ(f.Widget<QToolButton>("ButtonOverlayReset")->toolTip(), "Overlay reset");
+  }
+  // NOAA: the main tab is plain, channel B and false colour carry it;
+  // channel A never does.
+  {
+    TDecodedWindow f(NoaaRecording());
+    auto& c = f.controller();
+    GiveOverlay(c, c.ChannelBPicture().Width(), c.ChannelBPicture().Height() + 400);
+    struct TCase {
+      int tab;
+      const TExtBitmap* shown;
+      bool controls;
+    } cases[] = {{0, &c.MainPicture(), false},
+                 {1, &c.ChannelAPicture(), false},
+                 {2, &c.ChannelBOverlayPicture(), true},
+                 {3, &c.FalseColourOverlayPicture(), true}};
+    for (const auto& k : cases) {
+      f.form->Tabs().setCurrentIndex(k.tab);
+      f.form->ShowTab(k.tab);
+      EXPECT_EQ(f.form->ShownPicture(), k.shown) << k.tab;
+      EXPECT_EQ(f.Widget<QCheckBox>("CheckOverlay")->isVisible(), k.controls) << k.tab;
+    }
+  }
+}
+
+}  // namespace
