@@ -169,6 +169,27 @@ TOptionEffect TProcessingController::SetNorthbound(bool north) {
   return Rerun();
 }
 
+TOptionEffect TProcessingController::SetConvertOtherFormats(bool on) {
+  if (Running()) return TOptionEffect::Refused;
+  FSettings->ConvertOtherFormats.SetValue(on);
+  FOptions.ConvertOtherFormats = on;
+  return OfferReload("format conversion");
+}
+
+TOptionEffect TProcessingController::SetNormaliseLevel(bool on) {
+  if (Running()) return TOptionEffect::Refused;
+  FSettings->NormaliseLevel.SetValue(on);
+  FOptions.NormaliseLevel = on;
+  return OfferReload("level normalisation");
+}
+
+TOptionEffect TProcessingController::SetCorrectSampleRate(bool on) {
+  if (Running()) return TOptionEffect::Refused;
+  FSettings->CorrectSampleRate.SetValue(on);
+  FOptions.CorrectSampleRate = on;
+  return OfferReload("sampling rate correction");
+}
+
 TOptionEffect TProcessingController::Process() {
   if (Running()) return TOptionEffect::Refused;
   PostProcess();

@@ -110,14 +110,22 @@ void TProcessingController::SelectColourMap(int index) {
   if (FCurrentColourMap >= 0) FSettings->NoaaColourMapIndex.SetValue(FCurrentColourMap);
 }
 
+bool TProcessingController::IsWaveSource(const std::string& extension) const {
+  return extension == WaveFileExtension ||
+         (FOptions.ConvertOtherFormats && IsSoundFileExtension(extension));
+}
+
+bool TProcessingController::CanOpen(const std::string& fileName) const {
+  const std::string extension = LowerCaseExtension(fileName);
+  return IsWaveSource(extension) || extension == ".bmp" || extension == ".jpg" ||
+         extension == ".png";
+}
+
 bool TProcessingController::OpenSource(const std::string& fileName) {
   // A reload or an option change must not start a run inside the event
   // handling of a run in progress.
-  if (Running()) return false;
-  const std::string extension = LowerCaseExtension(fileName);
-  const bool wave = extension == WaveFileExtension ||
-                    (FOptions.ConvertOtherFormats && IsSoundFileExtension(extension));
-  if (!wave && extension != ".bmp" && extension != ".jpg" && extension != ".png") return false;
+  if (Running() || !CanOpen(fileName)) return false;
+  const bool wave = IsWaveSource(LowerCaseExtension(fileName));
   FRunning = true;
   struct TEnd {
     bool& flag;

@@ -86,6 +86,9 @@ public:
   // false with no notification at all. True when a non-empty main picture
   // was produced.
   bool OpenSource(const std::string& fileName);
+  // Whether OpenSource takes the file by its extension (a recording, or a
+  // picture file).
+  bool CanOpen(const std::string& fileName) const;
   bool ProcessWaveFile(const std::string& fileName);
   bool ProcessPictureFile(const std::string& fileName);
   // Builds the result pictures from the decoder's raw picture with the
@@ -135,6 +138,10 @@ public:
   TOptionEffect SetColourMap(int index);  // index into ColourMaps()
   TOptionEffect SetAutoUpdate(bool on);
   TOptionEffect SetNorthbound(bool north);  // the direction group; not persisted
+  // Beyond the classic menu: how recordings are read before decoding.
+  TOptionEffect SetConvertOtherFormats(bool on);
+  TOptionEffect SetNormaliseLevel(bool on);
+  TOptionEffect SetCorrectSampleRate(bool on);
   // The Process button: post-processing with the current options.
   TOptionEffect Process();
 
@@ -291,6 +298,7 @@ private:
   // Lets the front end handle its queued input in the middle of a run;
   // whatever it calls back meanwhile sees Running().
   void ProcessPendingEvents();
+  bool IsWaveSource(const std::string& extension) const;  // lower case, with its dot
   // Option command follow-ups.
   TOptionEffect Rerun();
   TOptionEffect OfferReload(const std::string& words);

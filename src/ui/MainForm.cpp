@@ -41,11 +41,6 @@ constexpr int HelpFaqContext = 340;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-bool IsSourceFile(const QString& fileName) {
-  const QString suffix = QFileInfo(fileName).suffix().toLower();
-  return suffix == "wav" || suffix == "bmp" || suffix == "jpg" || suffix == "png";
-}
-
 }  // namespace
 
 std::vector<std::string> RecentFilesAfterOpening(const std::vector<std::string>& recent,
@@ -471,6 +466,22 @@ void TFormMain::CreateOptionsMenu() {
   options->addSeparator();
   QAction* overlay = options->addAction("Overlay ...", this, [this] { FDialogs->OverlayOptions(); });
   overlay->setObjectName("MenuOverlay");
+
+  // Beyond the classic items: how recordings are read before decoding.
+  options->addSeparator();
+  QAction* convert = AddToggle(options, "Con&vert other recording formats", "MenuConvertOtherFormats",
+                               &TProcessingController::SetConvertOtherFormats);
+  convert->setToolTip("Read recordings of any sound format, rate and channel layout, converted to "
+                      "11025 Hz mono");
+  FToggles.push_back({convert, [&o] { return o.ConvertOtherFormats; }});
+  QAction* normalise = AddToggle(options, "Normalise the si&gnal level", "MenuNormaliseLevel",
+                                 &TProcessingController::SetNormaliseLevel);
+  normalise->setToolTip("Bring a quiet or loud recording to the level the satellite's format expects");
+  FToggles.push_back({normalise, [&o] { return o.NormaliseLevel; }});
+  QAction* correct = AddToggle(options, "Correct the sa&mpling rate", "MenuCorrectSampleRate",
+                               &TProcessingController::SetCorrectSampleRate);
+  correct->setToolTip("Measure the recorder's clock from the line rate and resample to 11025 Hz");
+  FToggles.push_back({correct, [&o] { return o.CorrectSampleRate; }});
   // Menu items show their hints in the menu itself.
   options->setToolTipsVisible(true);
 }
@@ -973,7 +984,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (!FController->Running() && urls.size() == 1 && urls.front().isLocalFile() &&
-      IsSourceFile(urls.front().toLocalFile()))
+      FController->CanOpen(urls.front().toLocalFile().toStdString()))
     event->acceptProposedAction();
 }
 

@@ -74,6 +74,12 @@ const std::vector<TCommandCase>& CommandCases() {
        TOptionEffect::Rerun, ""},
       {"colour map", [](auto& c) { return c.SetColourMap(1); }, TOptionEffect::Rerun, ""},
       {"direction", [](auto& c) { return c.SetNorthbound(true); }, TOptionEffect::Rerun, ""},
+      {"convert formats", [](auto& c) { return c.SetConvertOtherFormats(false); },
+       TOptionEffect::ReloadDeclined, "format conversion"},
+      {"normalise", [](auto& c) { return c.SetNormaliseLevel(false); },
+       TOptionEffect::ReloadDeclined, "level normalisation"},
+      {"correct rate", [](auto& c) { return c.SetCorrectSampleRate(false); },
+       TOptionEffect::ReloadDeclined, "sampling rate correction"},
       // Last: the commands before it re-run.
       {"auto update", [](auto& c) { return c.SetAutoUpdate(false); }, TOptionEffect::Stored, ""},
   };
@@ -124,8 +130,14 @@ TEST(OptionCommands, CommandsStoreTheirSettingsAndTheCurrentOptions) {
   c.SetSharpen(0);
   c.SetGammaCorrect(2);
   c.SetSensorModel(2, true);
+  c.SetConvertOtherFormats(false);
+  c.SetNormaliseLevel(false);
+  c.SetCorrectSampleRate(false);
 
   const auto& o = c.Options();
+  EXPECT_FALSE(s.ConvertOtherFormats.Value() || o.ConvertOtherFormats);
+  EXPECT_FALSE(s.NormaliseLevel.Value() || o.NormaliseLevel);
+  EXPECT_FALSE(s.CorrectSampleRate.Value() || o.CorrectSampleRate);
   EXPECT_TRUE(s.InputFilter.Value() && o.InputFilter);
   EXPECT_TRUE(s.TapeInput.Value() && o.TapeInput);
   EXPECT_TRUE(s.Geostationary.Value() && o.Geostationary);

@@ -105,6 +105,10 @@ TEST(MainForm, MenusCarryTheirCaptionsInOrder) {
           "View wave signal level ...",
           "-",
           "Overlay ...",
+          "-",
+          "Con&vert other recording formats",
+          "Normalise the si&gnal level",
+          "Correct the sa&mpling rate",
       }));
   EXPECT_EQ(Captions(TopMenu(*f.form, "&Help")),
             (std::vector<std::string>{"Introduction", "&Contents", "&Index", "FAQs", "-",
@@ -150,7 +154,8 @@ TEST(MainForm, StartsAsAFirstStartShowsIt) {
   EXPECT_EQ(f.Widget<QPushButton>("ButtonSave")->toolTip(), "Save files to folder: ");
 
   // The first start's ticks.
-  for (const char* ticked : {"MenuFormat1", "MenuNoaaJpegOutput", "MenuCropNoise", "MenuGamma1",
+  for (const char* ticked : {"MenuConvertOtherFormats", "MenuNormaliseLevel",
+                             "MenuCorrectSampleRate", "MenuFormat1", "MenuNoaaJpegOutput", "MenuCropNoise", "MenuGamma1",
                              "MenuAutoBlack", "MenuAutoUpdate", "MenuSharpen1",
                              "MenuEqualiseHistogram", "MenuRate11025", "MenuNoaa14",
                              "MenuColourMap0"})
