@@ -227,6 +227,10 @@ public:
   const std::string& Caption() const { return FCaption; }
   int32_t WaveSampleRate() const { return FWaveSampleRate; }
   const std::vector<float>& AcfBuffer() const { return FAcfBuffer; }
+  // The recorder's clock (Hz, on the converted stream's scale) that the
+  // last run's stream was resampled from to the nominal rate; 0 when it was
+  // not resampled.
+  double CorrectedFromRate() const { return FCorrectedFromRate; }
   bool IsNoaa() const { return FIsNoaa; }
   // The NOAA statistics file of the current source (data folder + stem + "telem.dat").
   std::filesystem::path NoaaStatisticsFile() const;
@@ -281,8 +285,17 @@ private:
   bool ConvertRecordingFile(const std::string& fileName, int32_t& frames);
   TAnalysisInput RecordingInput(const std::string& fileName) const;
   int AnalyseSatelliteType(const std::string& fileName);
-  void MeasureSamplingRate(const std::string& fileName, int32_t frames);
+  int32_t MeasureSamplingRate(const std::string& fileName, int32_t frames);
   bool ConfirmUndeterminedType(int& code);
+  // Clock and level of the recording (RecordingCorrection.cpp): the clock
+  // once measured (true when the stream was resampled), the level once the
+  // type is known.
+  bool CorrectClock(const std::string& fileName, int32_t& frames, int32_t acfRate);
+  void NormaliseLevel(const std::string& fileName, int code, int32_t frames);
+  double LevelGain(const std::string& fileName, int code, int32_t frames);
+  double MeasuredClockRate(const std::string& fileName, int32_t frames, int32_t acfRate);
+  TWaveStreamInput& RecordingStream(const std::string& fileName);
+  void ReportLineStartRate();
   void SetSourceNames(const std::string& fileName);
   void ApplySatelliteType(int code);
   void ConfigureChain(int code);
@@ -364,6 +377,7 @@ private:
   // converted from it (FRecordingStream then points at it).
   std::unique_ptr<TWaveInput> FRecording;
   TWaveStreamInput* FRecordingStream = nullptr;
+  double FCorrectedFromRate = 0.0;  // see CorrectedFromRate
   std::vector<float> FAcfBuffer;  // autocorrelation of the last wave run
   bool FIsNoaa = false;
   bool FPictureSource = false;

@@ -58,6 +58,10 @@ TRecommendedLevel RecommendedLevel(TDecodeParameters format) {
   return {0.707, "Aim", "Aim"};
 }
 
+double RecommendedRawLevel(TDecodeParameters format) {
+  return RecommendedLevel(format).Fraction * Levels / PlotSpan;
+}
+
 int RecommendedLevelX(TDecodeParameters format, int width) {
   return int(std::lround(width * RecommendedLevel(format).Fraction));
 }

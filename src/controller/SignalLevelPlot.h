@@ -44,6 +44,9 @@ struct TRecommendedLevel {
 };
 
 TRecommendedLevel RecommendedLevel(TDecodeParameters format);
+// The recommended level itself, on the decoder's raw level scale (the
+// fraction of the plotted range, 1 / 1.22 of the 16-bit levels).
+double RecommendedRawLevel(TDecodeParameters format);
 // The line's column: the nearest integer to width * fraction.
 int RecommendedLevelX(TDecodeParameters format, int width);
 

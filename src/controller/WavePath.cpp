@@ -70,8 +70,12 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
     FFrontEnd.IntroductionChanged("Processing - press Esc to stop");
     FFrontEnd.ProgressShown("Analysing signal", 0);
     int code = AnalyseSatelliteType(fileName);
-    MeasureSamplingRate(fileName, frames);
+    const int32_t acfRate = MeasureSamplingRate(fileName, frames);
+    // A clock far off nominal can hide the type's tones from the analysis.
+    if (CorrectClock(fileName, frames, acfRate) && code == arNotRecognised)
+      code = AnalyseSatelliteType(fileName);
     if (ConfirmUndeterminedType(code)) {
+      NormaliseLevel(fileName, code, frames);
       SetSourceNames(fileName);
       LoadOverlay();
       EmptyResultPictures(true);
@@ -93,6 +97,7 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
 bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t& frames) {
   FRecording.reset();
   FRecordingStream = nullptr;
+  FCorrectedFromRate = 0.0;
   std::unique_ptr<TWaveFileInput> file = TWaveFileInput::Open(fileName);
   int32_t rate = 0;
   const bool header = file && GetWaveFileInfo(*file, rate, frames);
@@ -171,7 +176,7 @@ int TProcessingController::AnalyseSatelliteType(const std::string& fileName) {
   return outcome.Result;
 }
 
-void TProcessingController::MeasureSamplingRate(const std::string& fileName, int32_t frames) {
+int32_t TProcessingController::MeasureSamplingRate(const std::string& fileName, int32_t frames) {
   FAcfBuffer.clear();
   FStatistics.Add("Using ACF to measure sampling frequency");
   FAcfBuffer.assign(size_t(FWaveSampleRate) * 2, 0.0f);  // rate x 8 bytes of floats
@@ -188,6 +193,7 @@ void TProcessingController::MeasureSamplingRate(const std::string& fileName, int
                 int(measured.MeasuredRate), 0);
   FStatistics.Add(line);
   FFrontEnd.DiagnosticsChanged();
+  return measured.MeasuredRate;
 }
 
 bool TProcessingController::ConfirmUndeterminedType(int& code) {
@@ -254,6 +260,7 @@ bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
   FStatistics.Add("Wave file processing time: " + std::to_string(FVideoDecoder->DecodeTime()) +
                   " millisecs (elapsed)");
   ReportStageTimes();
+  ReportLineStartRate();
   FFrontEnd.IntroductionChanged("");
   return PostProcess();
 }

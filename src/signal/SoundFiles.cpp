@@ -192,6 +192,41 @@ TConvertedRecording ConvertRecording(const std::string& fileName, int32_t rate) 
   return result;
 }
 
+namespace {
+
+// Collects the left sample of every frame the reader replays.
+class TLeftChannelCollector final : public TWaveIn {
+public:
+  explicit TLeftChannelCollector(std::vector<int16_t>& samples) : FSamples(samples) {
+    SetBufferSamples(ReadFrames);
+  }
+
+protected:
+  void DataStart() override { FSamples.reserve(size_t(std::max(TotalFrames(), 0))); }
+  void BlockFilled(const int16_t* frames, int32_t validBytes) override {
+    TWaveIn::BlockFilled(frames, validBytes);
+    for (int32_t i = 0; i < validBytes / 4; ++i) FSamples.push_back(frames[2 * i]);
+  }
+
+private:
+  std::vector<int16_t>& FSamples;
+};
+
+}  // namespace
+
+std::unique_ptr<TWaveStreamInput> LoadWaveStream(TWaveInput& input, const std::string& name) {
+  std::vector<int16_t> samples;
+  TLeftChannelCollector collector(samples);
+  collector.PlayInput(input, name);
+  return std::make_unique<TWaveStreamInput>(collector.SampleRate(), std::move(samples));
+}
+
+void ScaleSamples(std::span<int16_t> samples, double gain) {
+  const float g = float(gain);
+  for (int16_t& s : samples)
+    s = int16_t(std::clamp(std::nearbyint(float(s) * g), -32768.0f, 32767.0f));
+}
+
 const std::vector<std::string>& SoundFileExtensions() {
   static const std::vector<std::string> extensions = [] {
     std::vector<std::string> list;

@@ -51,6 +51,13 @@ struct TConvertedRecording {
 // MaxRecordingRate.
 TConvertedRecording ConvertRecording(const std::string& fileName, int32_t rate);
 
+// The left channel of a wave file the reader replays (what the chain's
+// channel selection takes from it), as a stream in memory.
+std::unique_ptr<TWaveStreamInput> LoadWaveStream(TWaveInput& input, const std::string& name);
+
+// Every sample times gain, rounded and limited to the 16-bit range.
+void ScaleSamples(std::span<int16_t> samples, double gain);
+
 // The extensions (lower case, with the dot) of the containers libsndfile
 // reads that carry their own header, in no particular order.
 const std::vector<std::string>& SoundFileExtensions();

@@ -57,6 +57,10 @@ std::vector<std::string> Titles(const std::vector<std::string>& calls) {
 TEST(WavePath, CompleteNoaaRunWritesItsStatisticsInOrder) {
   TControllerFixture f;
   auto& c = *f.controller;
+  // The specified sequence: nothing converted, levelled or resampled.
+  c.Options().ConvertOtherFormats = false;
+  c.Options().NormaliseLevel = false;
+  c.Options().CorrectSampleRate = false;
   ASSERT_TRUE(c.OpenSource(NoaaRecording().string()));
   const auto& lines = f.frontEnd.statistics;
   ASSERT_EQ(lines, c.Statistics());
@@ -306,6 +310,9 @@ TEST(WavePath, TheRunHoldsItsRecordingOpenAndLogsReadFailuresWhereTheyHappen) {
   for (const auto& k : cases) {
     TControllerFixture f;
     auto& c = *f.controller;
+    // A level or clock correction would take the recording into memory.
+    c.Options().NormaliseLevel = false;
+    c.Options().CorrectSampleRate = false;
     const auto file = f.dir / "copy.wav";
     std::filesystem::copy_file(NoaaRecording(), file);
     f.frontEnd.answerOverride = aaYes;  // decode an undetermined type as NOAA

@@ -1,0 +1,113 @@
+// The wave path's corrections of a recording as users have it, made once
+// its type is known and before the decode: one fixed gain that brings the
+// signal to the format's recommended level, and a resampling that takes a
+// recorder's measured clock to the nominal rate. Both change the stream in
+// memory, so the chain's stages stay on fixed blocks at one rate. The clock
+// comes first: the type analysis itself needs lines of the nominal length.
+
+#include <cmath>
+
+#include "analysis/AnalysisPosition.h"
+#include "analysis/AnalysisText.h"
+#include "analysis/RecordingMeasures.h"
+#include "controller/ProcessingController.h"
+#include "controller/SignalLevelPlot.h"
+#include "decoder/SignalVideoDecode.h"
+#include "signal/SoundFiles.h"
+
+namespace {
+
+constexpr int32_t NominalRate = 11025;  // Hz
+// A level this close to the recommended one is left alone, so that such a
+// recording decodes exactly as it always did.
+constexpr double LevelDeadBandDb = 1.5;
+// A clock this close to nominal is left alone: the decoder follows a line
+// half a sample longer or shorter than its own without losing the sync.
+constexpr double ClockDeadBandHz = 0.5;
+
+double Db(double ratio) { return 20.0 * std::log10(ratio); }
+
+}  // namespace
+
+bool TProcessingController::CorrectClock(const std::string& fileName, int32_t& frames,
+                                         int32_t acfRate) {
+  if (!FOptions.CorrectSampleRate) return false;
+  const double rate = MeasuredClockRate(fileName, frames, acfRate);
+  if (rate == NominalRate) return false;
+  const int64_t started = PerformanceCounter();
+  TWaveStreamInput& stream = RecordingStream(fileName);
+  stream.SetSamples(ResampleStream(stream.Samples(), rate, NominalRate));
+  FCorrectedFromRate = rate;
+  frames = int32_t(stream.Samples().size());
+  LogLine(&FStatistics, "  Clock: resampled from %.1f Hz to %d Hz (%+.0f ppm) in %.0f msec", rate,
+          int(NominalRate), (rate / NominalRate - 1.0) * 1e6,
+          TicksToSeconds(PerformanceCounter() - started) * 1000.0);
+  return true;
+}
+
+void TProcessingController::NormaliseLevel(const std::string& fileName, int code, int32_t frames) {
+  if (!FOptions.NormaliseLevel) return;
+  const double gain = LevelGain(fileName, code, frames);
+  if (gain != 1.0) ScaleSamples(RecordingStream(fileName).MutableSamples(), gain);
+}
+
+double TProcessingController::LevelGain(const std::string& fileName, int code, int32_t frames) {
+  const TSignalLevel level = MeasureSignalLevel(RecordingInput(fileName), FWaveSampleRate, frames);
+  if (level.PeakLevel <= 0.0) {
+    FStatistics.Add("  Signal level: no signal, left unchanged");
+    return 1.0;
+  }
+  const double target = RecommendedRawLevel(TDecodeParameters(code - 1));
+  const double db = Db(target / level.PeakLevel);
+  const bool unchanged = std::abs(db) <= LevelDeadBandDb;
+  const std::string measured = FormatText("  Signal level: peak %.0f (%.1f dBFS), recommended %.0f: ",
+                                          level.PeakLevel, Db(level.PeakLevel / 32768.0), target);
+  FStatistics.Add(measured + (unchanged ? FormatText("left unchanged (within %.1f dB)", LevelDeadBandDb)
+                                        : FormatText("gain %+.1f dB", db)));
+  return unchanged ? 1.0 : target / level.PeakLevel;
+}
+
+double TProcessingController::MeasuredClockRate(const std::string& fileName, int32_t frames,
+                                                int32_t acfRate) {
+  // A rate the user chose for this run is the rate the decoder is to
+  // assume: the stream is left as recorded.
+  const int32_t chosen = FBatchMode ? FVideoDecoder->RXSampleRate()
+                                    : SampleRateForSetting(FSettings->SampleRate.Value());
+  if (chosen != NominalRate) {
+    LogLine(&FStatistics, "  Sampling freq %d Hz chosen by the user: clock not corrected", int(chosen));
+    return NominalRate;
+  }
+  const TClockMeasurement clock = RefineSamplingRate(RecordingInput(fileName), FWaveSampleRate,
+                                                     frames, acfRate > 0 ? acfRate : NominalRate);
+  LogLine(&FStatistics, "  Clock: sampling freq %.1f Hz, measured over %.0f s", clock.Rate,
+          clock.BaselineSeconds);
+  if (clock.BaselineSeconds <= 0.0 || std::abs(clock.Rate - NominalRate) <= ClockDeadBandHz) {
+    LogLine(&FStatistics, "  Clock: within %.1f Hz of %d Hz, not resampled", ClockDeadBandHz,
+            int(NominalRate));
+    return NominalRate;
+  }
+  return clock.Rate;
+}
+
+TWaveStreamInput& TProcessingController::RecordingStream(const std::string& fileName) {
+  if (!FRecordingStream) {
+    // A file the reader took as it is comes into memory to be changed.
+    std::unique_ptr<TWaveStreamInput> stream = LoadWaveStream(*FRecording, fileName);
+    FRecordingStream = stream.get();
+    FRecording = std::move(stream);
+  }
+  return *FRecordingStream;
+}
+
+void TProcessingController::ReportLineStartRate() {
+  // The synchronous detector's samples follow the carrier, not the clock.
+  if (!FOptions.CorrectSampleRate || FOptions.TapeInput) return;
+  const TLineStartFit fit = FitLineStarts(FVideoDecoder->RowStarts(),
+                                          FVideoDecoder->SamplesPerLine(),
+                                          FVideoDecoder->LinesPerSecond());
+  if (fit.Rate <= 0.0) return;
+  // On the recording's own clock, to compare with the measured one.
+  const double scale = FCorrectedFromRate > 0.0 ? FCorrectedFromRate / NominalRate : 1.0;
+  LogLine(&FStatistics, "  Line starts give sampling freq %.1f Hz (%d lines)",
+          fit.Rate * scale, int(fit.Rows));
+}

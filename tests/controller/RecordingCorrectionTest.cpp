@@ -1,0 +1,209 @@
+// Recordings as users have them: any level and a recorder clock off
+// nominal, corrected before the decode and measured against the
+// synthesizer's ground truth.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ControllerFixture.h"
+#include "RecordingTruth.h"
+
+using namespace testsupport;
+
+namespace {
+
+synth::Options NoaaPass(double seconds) {
+  synth::Options options;
+  options.Format = synth::Format::Noaa;
+  options.Seconds = seconds;
+  options.Impair.SnrDb = 30;
+  options.Seed = 3;
+  return options;
+}
+
+// The number in the first statistics line that starts with prefix, or -1.
+double LoggedValue(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (const std::string& line : lines)
+    if (line.rfind(prefix, 0) == 0) return std::atof(line.c_str() + prefix.size());
+  return -1;
+}
+
+bool Logged(const std::vector<std::string>& lines, const std::string& text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+struct TRun {
+  TControllerFixture f;
+  synth::Recording recording;
+  bool produced = false;
+
+  TRun(const synth::Options& options, bool normalise = true, bool correct = true) {
+    recording = synth::Synthesize(options);
+    const auto file = f.dir / "pass.wav";
+    synth::WriteWave(file, recording);
+    auto& c = *f.controller;
+    c.Options().NormaliseLevel = normalise;
+    c.Options().CorrectSampleRate = correct;
+    c.Options().CropNoise = false;
+    c.VideoDecoder().SetSharpen(shNone);  // levels as sent, for the temperatures
+    produced = c.OpenSource(file.string());
+  }
+  TProcessingController& c() { return *f.controller; }
+  const std::vector<std::string>& lines() const { return f.frontEnd.statistics; }
+};
+
+}  // namespace
+
+// At every level from -40 dBFS to full scale one gain brings the pass to the
+// recommended level: channel pictures, the identification, and the same
+// temperatures as a pass recorded at that level gives (which lie within
+// 1 C of the scene from -53 to +37 C, 1.3 C at its coldest -68 C).
+TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
+  synth::Options recommended = NoaaPass(120);
+  recommended.LevelDb = -5;  // inside the dead band: decoded untouched
+  TRun reference(recommended);
+  ASSERT_TRUE(reference.produced);
+  const TTemperatureMatch expected = TemperatureMatch(reference.c(), reference.recording.Truth);
+  ASSERT_GE(expected.MeanError.size(), 8u);
+  EXPECT_LT(expected.WorstMean, 1.5);
+  const std::string unchanged = "recommended 18989: left unchanged (within 1.5 dB)";
+  EXPECT_TRUE(std::any_of(reference.lines().begin(), reference.lines().end(), [&](const std::string& l) {
+    return l.rfind("  Signal level: peak ", 0) == 0 && l.size() > unchanged.size() &&
+           l.compare(l.size() - unchanged.size(), unchanged.size(), unchanged) == 0;
+  }));
+
+  for (const double level : {-40.0, -30.0, -20.0, -12.0, 0.0}) {
+    synth::Options options = NoaaPass(120);
+    options.LevelDb = level;
+    TRun run(options);
+    const std::string what = "level " + std::to_string(level) + " dBFS";
+    ASSERT_TRUE(run.produced) << what;
+    EXPECT_TRUE(Logged(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
+    EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
+    const TTemperatureMatch temperatures = TemperatureMatch(run.c(), run.recording.Truth);
+    EXPECT_EQ(temperatures.MeanError.size(), expected.MeanError.size()) << what;
+    for (const auto& [sceneLevel, error] : temperatures.MeanError)
+      EXPECT_NEAR(error, expected.MeanError.at(sceneLevel), 0.25) << what << ", scene level " << sceneLevel;
+    // The measured level and the gain are logged.
+    const double peak = LoggedValue(run.lines(), "  Signal level: peak ");
+    EXPECT_NEAR(20 * std::log10(peak / 32768), level, 0.3) << what;
+  }
+}
+
+// Without the normalisation a quiet pass keeps the fault: no NOAA gain.
+TEST(LevelNormalisation, OffLeavesAQuietPassWithoutChannelPictures) {
+  synth::Options options = NoaaPass(120);
+  options.LevelDb = -20;
+  TRun run(options, false);
+  EXPECT_TRUE(Logged(run.lines(), "NOAA: Poor signal, cannot determine gain for NOAA processing!"));
+  EXPECT_TRUE(run.c().ChannelBPicture().Empty());
+  EXPECT_LT(LoggedValue(run.lines(), "  Signal level: peak "), 0);
+}
+
+// A recorder clock anywhere in 10900 .. 11150 Hz with the header saying
+// 11025: measured, resampled to nominal, and decoded straight at the default
+// settings. Both measures of the clock (envelope over long baselines, and
+// the decode's line starts) agree with the truth.
+TEST(ClockCorrection, PassesOffNominalDecodeStraight) {
+  for (const double trueRate : {10900.0, 10950.7, 11020.0, 11025.0, 11029.4, 11100.3, 11150.0}) {
+    synth::Options options = NoaaPass(300);
+    options.TrueRate = trueRate;
+    TRun run(options);
+    const std::string what = "true rate " + std::to_string(trueRate) + " Hz";
+    ASSERT_TRUE(run.produced) << what;
+    const double measured = LoggedValue(run.lines(), "  Clock: sampling freq ");
+    const double lineStarts = LoggedValue(run.lines(), "  Line starts give sampling freq ");
+    std::printf("%s: measured %.4f Hz, resampled from %.4f Hz, line starts %.2f Hz\n", what.c_str(),
+                measured, run.c().CorrectedFromRate(), lineStarts);
+    EXPECT_NEAR(measured, trueRate, 0.05) << what;
+    EXPECT_NEAR(lineStarts, trueRate, 0.05) << what;
+    if (std::abs(trueRate - 11025) > 0.5) {
+      EXPECT_NEAR(run.c().CorrectedFromRate(), trueRate, 0.01) << what;
+    } else {
+      EXPECT_EQ(run.c().CorrectedFromRate(), 0.0) << what;
+    }
+
+    const synth::LinePlacement placement = synth::MeasurePlacement(
+        run.recording.Truth, RecordingRowStarts(run.c(), 11025));
+    std::printf("  rows %d of %d lines, in place %.1f %%, jitter %.3f words, worst %.3f words\n",
+                placement.Rows, placement.ExpectedLines, placement.InPlacePercent,
+                placement.JitterWords, placement.MaxErrorWords);
+    EXPECT_GE(placement.InPlacePercent, 99.0) << what;
+    // No line lost or doubled: every row on the line after its predecessor's.
+    int stepsOff = 0;
+    for (size_t i = 1; i < placement.RowLine.size(); ++i)
+      stepsOff += placement.RowLine[i] != placement.RowLine[i - 1] + 1;
+    EXPECT_EQ(stepsOff, 0) << what;
+    // The rows start where the decoder's whole-sample line starts allow: no
+    // worse than at the nominal rate (0.133 words RMS there).
+    EXPECT_LT(placement.JitterWords, 0.15) << what;
+    EXPECT_LT(placement.MaxErrorWords, 0.5) << what;
+    EXPECT_TRUE(Logged(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
+    EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
+  }
+}
+
+// The specified fault without the correction: 450 ppm slow slants.
+TEST(ClockCorrection, OffLeavesASlowClockSlanted) {
+  synth::Options options = NoaaPass(120);
+  options.TrueRate = 11020;
+  TRun run(options, true, false);
+  EXPECT_TRUE(Logged(run.lines(), "NOAA: channel B sync not found, no channel pictures (lines "
+                                  "slanted by a wrong sampling rate setting?)."));
+  EXPECT_LT(LoggedValue(run.lines(), "  Clock: sampling freq "), 0);
+}
+
+// A rate the user chose is the one the decoder assumes: nothing resampled,
+// and the statistics say why.
+TEST(ClockCorrection, ARateChosenByTheUserTurnsItOff) {
+  synth::Options options = NoaaPass(60);
+  options.TrueRate = 11030;
+  TControllerFixture f;
+  const auto file = f.dir / "pass.wav";
+  synth::WriteWave(file, synth::Synthesize(options));
+  f.controller->Settings().SampleRate.SetValue(11030);
+  f.controller->OpenSource(file.string());
+  EXPECT_TRUE(Logged(f.frontEnd.statistics,
+                     "  Sampling freq 11030 Hz chosen by the user: clock not corrected"));
+  EXPECT_EQ(f.controller->CorrectedFromRate(), 0.0);
+
+  TControllerFixture batch;
+  const auto out = batch.dir / "out" / "pass.png";
+  std::filesystem::create_directories(out.parent_path());
+  batch.controller->RunCommandLine({file.string(), out.string(), "F11030"});
+  EXPECT_TRUE(Logged(batch.frontEnd.statistics,
+                     "  Sampling freq 11030 Hz chosen by the user: clock not corrected"));
+}
+
+// A recording at the nominal rate and near the recommended level decodes as
+// it always did: the corrections only add their own lines, and with the
+// three settings off not even those.
+TEST(RecordingCorrection, AnUntouchedRecordingKeepsTheStatisticsLineForLine) {
+  synth::Options options = NoaaPass(120);
+  options.LevelDb = -5;
+  const auto added = [](const std::string& line) {
+    for (const char* prefix : {"  Signal level: ", "  Clock: ", "  Line starts give "})
+      if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
+  // Times differ from run to run; everything else must not.
+  const auto untimed = [&](const std::vector<std::string>& lines, bool dropAdded) {
+    std::vector<std::string> kept;
+    for (std::string line : lines) {
+      if (dropAdded && added(line)) continue;
+      if (line.find("time") != std::string::npos || line.find(" ms") != std::string::npos)
+        line.erase(std::remove_if(line.begin(), line.end(), ::isdigit), line.end());
+      kept.push_back(line);
+    }
+    return kept;
+  };
+  TRun on(options);
+  TRun off(options, false, false);
+  ASSERT_TRUE(on.produced);
+  ASSERT_TRUE(off.produced);
+  EXPECT_EQ(untimed(on.lines(), true), untimed(off.lines(), false));
+  EXPECT_EQ(std::count_if(on.lines().begin(), on.lines().end(), added), 4);
+  EXPECT_EQ(std::count_if(off.lines().begin(), off.lines().end(), added), 0);
+}

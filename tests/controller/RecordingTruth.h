@@ -1,0 +1,97 @@
+#pragma once
+
+// A wave path run measured against the synthesizer's ground truth: where the
+// decoder's rows start on the recording's own clock, how the main picture
+// matches the scene, and how the NOAA temperature picture matches the
+// thermal scene.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "Measure.h"
+#include "Synth.h"
+#include "controller/ProcessingController.h"
+#include "decoder/SignalVideoDecode.h"
+
+namespace testsupport {
+
+// The decoder's row starts in samples of the recording as it was written:
+// the stream it decoded was converted from headerRate to 11025 Hz and, when
+// its clock was corrected, resampled from the measured rate to 11025 Hz.
+inline std::vector<double> RecordingRowStarts(TProcessingController& c, int headerRate) {
+  const double corrected = c.CorrectedFromRate() > 0 ? c.CorrectedFromRate() / 11025.0 : 1.0;
+  const double scale = corrected * headerRate / 11025.0;
+  std::vector<double> starts = c.VideoDecoder().RowStarts();
+  for (double& s : starts) s *= scale;
+  return starts;
+}
+
+// The main picture (no large image, no noise crop) against the scene.
+inline synth::SceneFit MainPictureFit(TProcessingController& c, const synth::Truth& truth,
+                                      int headerRate) {
+  const std::vector<double> starts = RecordingRowStarts(c, headerRate);
+  const synth::LinePlacement placement = synth::MeasurePlacement(truth, starts);
+  const TExtBitmap& main = c.MainPicture();
+  synth::DecodedPicture picture;
+  picture.Width = main.Width();
+  picture.Height = main.Height();
+  picture.Pixel = [&main](int x, int y) { return double(main.ScanLine(y)[x]); };
+  const double corrected = c.CorrectedFromRate() > 0 ? c.CorrectedFromRate() / 11025.0 : 1.0;
+  picture.SamplesAcross = c.VideoDecoder().MaxLineLength() * corrected * headerRate / 11025.0;
+  picture.FirstLine = placement.FirstLine;
+  picture.Offset = placement.Offset;
+  return synth::CompareWithScene(truth, picture);
+}
+
+struct TTemperatureMatch {
+  std::map<int, double> MeanError;  // C, per scene level with 100 pixels or more
+  double WorstMean = 99;            // C: the largest of them
+};
+
+// The temperature picture against the thermal scene at the pixels whose
+// 11 x 5 neighbourhood in the scene has one level; the picture's place over
+// the scene is the one where channel B agrees with it best.
+inline TTemperatureMatch TemperatureMatch(TProcessingController& c, const synth::Truth& truth) {
+  const synth::Image& scene = truth.PictureB;
+  const TExtBitmap& channel = c.ChannelBPicture();
+  const TExtBitmap& temperatures = c.TemperaturePicture();
+  TTemperatureMatch match;
+  if (channel.Empty() || temperatures.Empty() || scene.Width == 0) return match;
+  int bestColumn = 0, bestRow = 0;
+  double best = -2;
+  for (int row = -2; row <= 6; ++row)
+    for (int column = 60; column <= 100; ++column) {
+      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
+      for (int y = 20; y + row < scene.Height - 2 && y < channel.Height() - 20; y += 9)
+        for (int x = 0; x < scene.Width && column + x < channel.Width(); x += 3) {
+          const double a = channel.ScanLine(y)[column + x], b = scene.At(x, y + row);
+          sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b, n += 1;
+        }
+      const double r = (n * sab - sa * sb) / std::sqrt((n * saa - sa * sa) * (n * sbb - sb * sb));
+      if (r > best) best = r, bestColumn = column, bestRow = row;
+    }
+  std::map<int, std::pair<double, int>> byLevel;
+  const int rows = std::min(scene.Height - bestRow, temperatures.Height());
+  for (int y = 10; y < rows - 10; y += 2)
+    for (int x = 6; x < scene.Width - 6 && bestColumn + x < temperatures.Width(); ++x) {
+      const uint8_t level = scene.At(x, y + bestRow);
+      bool uniform = true;
+      for (int dy = -2; dy <= 2 && uniform; ++dy)
+        for (int dx = -5; dx <= 5 && uniform; ++dx) uniform = scene.At(x + dx, y + bestRow + dy) == level;
+      if (!uniform) continue;
+      const double shown = c.GreyTemperatures()[temperatures.ScanLine(y)[bestColumn + x]];
+      byLevel[level].first += shown - (truth.KelvinOfLevel(level) - 273.15);
+      ++byLevel[level].second;
+    }
+  match.WorstMean = 0;
+  for (const auto& [level, sum] : byLevel) {
+    if (sum.second < 100) continue;
+    match.MeanError[level] = sum.first / sum.second;
+    match.WorstMean = std::max(match.WorstMean, std::abs(sum.first / sum.second));
+  }
+  return match;
+}
+
+}  // namespace testsupport
