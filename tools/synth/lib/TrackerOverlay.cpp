@@ -29,8 +29,7 @@ TrackerOverlay MakeTrackerOverlay(const Options& options, const Recording& recor
     throw SynthError("--overlay needs --format noaa (the tracker's overlay is for NOAA passes)");
   const Truth& truth = recording.Truth;
   TrackerOverlay overlay;
-  overlay.Lead = ((2 - truth.Noaa.MarkerLine) % MinuteLines + MinuteLines) % MinuteLines;
-  if (overlay.Lead == 0) overlay.Lead = MinuteLines;
+  overlay.Lead = MinuteLines - truth.Noaa.MarkerLine % MinuteLines;
 
   const int lines = int(truth.Lines.size());
   Image& px = overlay.Pixels;
@@ -42,7 +41,7 @@ TrackerOverlay MakeTrackerOverlay(const Options& options, const Recording& recor
     if (row >= 0 && row < px.Height && column >= 0 && column < px.Width)
       px.Pixels[size_t(row) * size_t(px.Width) + size_t(column)] = index;
   };
-  const int imageColumn = OverlayColumnLead + ImageStartWord;
+  const int imageColumn = ImageStartWord;
 
   // Vertical grid lines first, so that the minute rows and the coastline
   // cross them.
@@ -51,7 +50,7 @@ TrackerOverlay MakeTrackerOverlay(const Options& options, const Recording& recor
     for (int x = 0; x < ImageWords; x += GridColumnStep)
       mark(line.Line + overlay.Lead, imageColumn + x, OverlayGridIndex);
   }
-  for (int row = 2; row < px.Height; row += MinuteLines)
+  for (int row = 0; row < px.Height; row += MinuteLines)
     for (int x = 0; x < ImageWords; ++x) mark(row, imageColumn + x, OverlayGridIndex);
 
   if (options.PictureFiles.empty() && options.PictureImages.empty() && truth.Picture.Height > 0) {

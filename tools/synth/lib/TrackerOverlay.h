@@ -6,12 +6,13 @@
 // stem + "ovl.txt").
 //
 // Frame (as a tracker lays out its overlay over the channel pictures):
-// - column c covers channel picture column c - 4, i.e. word c - 4 of the
-//   channel A half-line and word 1040 + c - 4 of the channel B half; the
-//   overlay is 1040 columns wide, as the channel pictures are;
+// - column c covers word c of the channel A half-line and word 1040 + c of
+//   the channel B half (a decoded line starts at the first sync pulse, 4
+//   words in, which the horizontal offset 4 makes up); the overlay is 1040
+//   columns wide, as the channel pictures are;
 // - row r covers transmission line r - Lead, where Lead (1 .. 120) puts the
-//   rows that carry a minute marker on rows 2, 122, 242, ...: the overlay
-//   starts up to a minute before the recording.
+//   lines on which a minute marker starts on rows 0, 120, 240, ...: the
+//   overlay starts up to a minute before the recording.
 // Grid: the minute rows across both image areas, and every 101st image
 // column (scene columns 0, 101, ...) over all rows that carry the scene.
 // Coastline: the scene pixels of the checkerboard where a bright square meets
@@ -27,7 +28,6 @@ namespace synth {
 
 constexpr int OverlayGridIndex = 13;
 constexpr int OverlayCoastIndex = 15;
-constexpr int OverlayColumnLead = 4;
 
 struct TrackerOverlay {
   int Lead = 0;                 // overlay row of transmission line 0

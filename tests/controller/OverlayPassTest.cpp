@@ -1,0 +1,200 @@
+// A synthesized NOAA pass with the tracker's overlay for it, decoded in
+// batch mode: the overlay files carry the grid and coastline where the
+// overlay puts them, and those land on the scene's minute markers and
+// checkerboard edges.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ControllerFixture.h"
+#include "TrackerOverlay.h"
+#include "decoder/SignalVideoDecode.h"
+#include "picture/PngImage.h"
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int MarkerLine = 50;
+
+struct TOverlayPass {
+  std::filesystem::path wave;
+  std::filesystem::path trackerFolder;
+};
+
+// 130 s (260 lines, minute markers on lines 50 and 170) and its overlay.
+const TOverlayPass& OverlayPass() {
+  static TempDir folder;
+  static const TOverlayPass pass = [] {
+    synth::Options options;
+    options.Format = synth::Format::Noaa;
+    options.Seconds = 130;
+    options.MarkerLine = MarkerLine;
+    const synth::Recording recording = synth::Synthesize(options);
+    TOverlayPass made{folder / "pass.0612.wav", folder / "tracker"};
+    std::filesystem::create_directories(made.trackerFolder);
+    synth::WriteWave(made.wave, recording);
+    synth::WriteTrackerOverlay(made.trackerFolder, made.wave,
+                               synth::MakeTrackerOverlay(options, recording));
+    return made;
+  }();
+  return pass;
+}
+
+TExtBitmap LoadPicture(const std::filesystem::path& file) {
+  TExtBitmap picture;
+  if (file.extension() == ".png") {
+    TPngGraphic png;
+    png.LoadFromFile(file.string());
+    picture.ResetGrey();
+    picture.SetSize(png.GetWidth(), png.GetHeight());
+    png.Draw(picture, 0, 0);
+  } else {
+    picture.LoadFromFile(file.string());
+  }
+  return picture;
+}
+
+using TPoint = std::pair<int, int>;  // column, row
+
+std::set<TPoint> Changed(const TExtBitmap& plain, const TExtBitmap& composite) {
+  std::set<TPoint> changed;
+  const int bpp = plain.BytesPerPixel();
+  for (int y = 0; y < plain.Height(); ++y)
+    for (int x = 0; x < plain.Width(); ++x)
+      if (!std::equal(plain.ScanLine(y) + x * bpp, plain.ScanLine(y) + (x + 1) * bpp,
+                      composite.ScanLine(y) + x * bpp))
+        changed.insert({x, y});
+  return changed;
+}
+
+// The picture pixels an overlay marks (indices 13 and 15; its last row never
+// drawn), with the overlay stretched to the picture's width by whole columns.
+std::set<TPoint> Expected(const TExtBitmap& overlay, int width, int height,
+                          TOverlayOffsets offsets, bool turned, const TExtBitmap* plain) {
+  std::set<TPoint> marked;
+  for (int y = 0; y < height; ++y) {
+    const int r = offsets.Vertical + y;
+    if (r < 0 || r >= overlay.Height() - 1) continue;
+    for (int k = 0; k < width; ++k) {
+      const int stretched = offsets.Horizontal + k;
+      if (stretched < 0 || stretched >= width) continue;
+      const uint8_t index = overlay.ScanLine(r)[stretched * overlay.Width() / width];
+      if (index != 13 && index != 15) continue;
+      const TPoint target = turned ? TPoint{width - 1 - k, height - 1 - y} : TPoint{k, y};
+      // Every marked 8-bit pixel changes shade; a 24-bit pixel that already
+      // has the line's colour shows no change.
+      if (plain && plain->PixelFormat() == pf24bit) {
+        const uint8_t* p = plain->ScanLine(target.second) + 3 * target.first;
+        const bool grid = index == 13;
+        if (grid ? (p[0] == 0 && p[1] == 0 && p[2] == 204) : (p[0] == 0 && p[1] == 255 && p[2] == 255))
+          continue;
+      }
+      marked.insert(target);
+    }
+  }
+  return marked;
+}
+
+// Rows of a channel B picture whose space view (white: cold space) is dark:
+// the first, black half of each minute marker.
+std::vector<int> MarkerRows(const TExtBitmap& channelB, bool turned) {
+  const int column = turned ? channelB.Width() - 1 - 60 : 60;
+  std::vector<int> rows;
+  for (int y = 0; y < channelB.Height(); ++y)
+    if (channelB.ScanLine(y)[column] < 128) rows.push_back(y);
+  return rows;
+}
+
+}  // namespace
+
+class OverlayPassTest : public testing::TestWithParam<bool> {};
+
+TEST_P(OverlayPassTest, OverlayLinesLandWhereTheOverlaySaysAndOnTheScene) {
+  const bool northbound = GetParam();
+  const TOverlayPass& pass = OverlayPass();
+  TControllerFixture f;
+  f.store.WriteString("\\Software\\Quillmoor\\Passmap", "ResultsPath", pass.trackerFolder.string());
+  auto& c = *f.controller;
+  c.Settings().OutputFormat.SetValue(ofPNG);
+  const auto out = f.dir / "out";
+  std::filesystem::create_directories(out);
+  std::vector<std::string> args = {pass.wave.string(), (out / "pass.").string(), "2B"};
+  if (!northbound) args.push_back("S");
+  ASSERT_EQ(c.RunCommandLine(args), 0);
+  EXPECT_EQ(FileNamesIn(out), (std::vector<std::string>{"pass-a.bmp", "pass-b.bmp", "pass-c.bmp",
+                                                        "pass-ovl.png", "pass.png"}));
+
+  const TExtBitmap overlay = LoadPicture(pass.trackerFolder / "passovl.bmp");
+  const TOverlayOffsets offsets = ResetOverlayOffsets(c.VideoDecoder().MinuteMarkerLine(),
+                                                      c.VideoDecoder().FirstCleanLine());
+  EXPECT_EQ(c.OverlayOffsets(), offsets);
+
+  // Each file holds its plain picture with exactly the overlay's pixels marked.
+  const TExtBitmap mainPlain = LoadPicture(out / "pass.png");
+  const TExtBitmap mainOverlay = LoadPicture(out / "pass-ovl.png");
+  const TExtBitmap channelB = LoadPicture(out / "pass-b.bmp");
+  const TExtBitmap falseColour = LoadPicture(out / "pass-c.bmp");
+  const struct {
+    const char* what;
+    const TExtBitmap& plain;
+    const TExtBitmap& composite;
+    bool turned;
+  } files[] = {{"main (never turned)", mainPlain, mainOverlay, false},
+               {"channel B", c.ChannelBPicture(), channelB, northbound},
+               {"false colour", c.FalseColourPicture(), falseColour, northbound}};
+  for (const auto& file : files) {
+    ASSERT_EQ(file.composite.Width(), file.plain.Width()) << file.what;
+    ASSERT_EQ(file.composite.Height(), file.plain.Height()) << file.what;
+    const std::set<TPoint> expected = Expected(overlay, file.plain.Width(), file.plain.Height(),
+                                               offsets, file.turned, &file.plain);
+    EXPECT_GT(expected.size(), 1000u) << file.what;
+    EXPECT_EQ(Changed(file.plain, file.composite), expected) << file.what;
+  }
+
+  // Ground truth: the overlay's minute rows (its grid rows across the image)
+  // fall on the first rows of the decoded minute markers, and its coastline
+  // (found by its colour in the false-colour file) on the edges of the
+  // checkerboard in the visible channel.
+  const TExtBitmap& plain = c.ChannelAPicture();
+  const int height = plain.Height();
+  auto isColour = [&](const TExtBitmap& p, int x, int y, int red, int green, int blue) {
+    const uint8_t* px = p.ScanLine(y) + 3 * x;
+    return px[2] == red && px[1] == green && px[0] == blue;
+  };
+  // Columns of the cloud field, clear of the grid's columns.
+  const int from = northbound ? 459 : 500, to = from + 80;
+  std::vector<int> minuteRows;
+  for (int y = 0; y < height; ++y) {
+    bool across = true;
+    for (int x = from; x < to && across; ++x) across = isColour(falseColour, x, y, 204, 0, 0);
+    if (across) minuteRows.push_back(y);
+  }
+  const std::vector<int> markers = MarkerRows(c.ChannelBPicture(), northbound);
+  ASSERT_EQ(minuteRows.size(), 2u);
+  for (int row : minuteRows)
+    EXPECT_TRUE(std::find(markers.begin(), markers.end(), row) != markers.end())
+        << "minute row " << row << " is not on a marker";
+
+  // An edge falls between pixels only where the line's resampling puts it;
+  // elsewhere it spreads over one transitional pixel, hence two pixels' reach.
+  int coast = 0, onEdge = 0;
+  for (int y = 2; y + 2 < height; ++y)
+    for (int x = 2; x + 2 < plain.Width(); ++x) {
+      if (!isColour(falseColour, x, y, 255, 255, 0)) continue;
+      ++coast;
+      int low = 255, high = 0;
+      for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i) {
+          const int level = plain.ScanLine(y + j)[x + i];
+          low = std::min(low, level), high = std::max(high, level);
+        }
+      onEdge += high - low > 150;  // checker squares: 230 and 25
+    }
+  EXPECT_GT(coast, 500);
+  EXPECT_EQ(onEdge, coast) << "coastline pixels off the checkerboard's edges";
+}
+
+INSTANTIATE_TEST_SUITE_P(Direction, OverlayPassTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Northbound" : "Southbound"; });
