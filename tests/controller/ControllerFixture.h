@@ -56,6 +56,7 @@ public:
   }
   void ProgressHidden() override { Record("ProgressHidden"); }
   void ResultsChanged() override { Record("ResultsChanged"); }
+  void OverlayChanged() override { Record("OverlayChanged"); }
   void ShowMessage(const std::string& text, const std::string& caption) override {
     Record("ShowMessage");
     messages.push_back(caption + ": " + text);

@@ -7,40 +7,13 @@
 
 #include <set>
 
-#include "ControllerFixture.h"
-#include "TrackerOverlay.h"
+#include "OverlayPass.h"
 #include "decoder/SignalVideoDecode.h"
 #include "picture/PngImage.h"
 
 using namespace testsupport;
 
 namespace {
-
-constexpr int MarkerLine = 50;
-
-struct TOverlayPass {
-  std::filesystem::path wave;
-  std::filesystem::path trackerFolder;
-};
-
-// 130 s (260 lines, minute markers on lines 50 and 170) and its overlay.
-const TOverlayPass& OverlayPass() {
-  static TempDir folder;
-  static const TOverlayPass pass = [] {
-    synth::Options options;
-    options.Format = synth::Format::Noaa;
-    options.Seconds = 130;
-    options.MarkerLine = MarkerLine;
-    const synth::Recording recording = synth::Synthesize(options);
-    TOverlayPass made{folder / "pass.0612.wav", folder / "tracker"};
-    std::filesystem::create_directories(made.trackerFolder);
-    synth::WriteWave(made.wave, recording);
-    synth::WriteTrackerOverlay(made.trackerFolder, made.wave,
-                               synth::MakeTrackerOverlay(options, recording));
-    return made;
-  }();
-  return pass;
-}
 
 TExtBitmap LoadPicture(const std::filesystem::path& file) {
   TExtBitmap picture;
@@ -198,3 +171,55 @@ TEST_P(OverlayPassTest, OverlayLinesLandWhereTheOverlaySaysAndOnTheScene) {
 
 INSTANTIATE_TEST_SUITE_P(Direction, OverlayPassTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Northbound" : "Southbound"; });
+
+TEST(OverlayPositionCommands, EachStepRedrawsTheCompositesWithItsSign) {
+  const TOverlayPass& pass = OverlayPass();
+  for (bool northbound : {false, true}) {
+    TControllerFixture f;
+    f.store.WriteString("\\Software\\Quillmoor\\Passmap", "ResultsPath",
+                        pass.trackerFolder.string() + "/");
+    auto& c = *f.controller;
+    c.Options().Northbound = northbound;
+    ASSERT_TRUE(c.OpenSource(pass.wave.string()));
+    const TOverlayOffsets reset = c.OverlayOffsets();
+    const std::set<TPoint> before = Changed(c.ChannelBPicture(), c.ChannelBOverlayPicture());
+    ASSERT_FALSE(before.empty());
+
+    // Down moves the lines one row down the picture as the user sees it.
+    const size_t notified = f.frontEnd.calls.size();
+    c.OverlayDown();
+    EXPECT_EQ(c.OverlayOffsets().Vertical, reset.Vertical + (northbound ? 1 : -1));
+    const std::set<TPoint> after = Changed(c.ChannelBPicture(), c.ChannelBOverlayPicture());
+    const int height = c.ChannelBPicture().Height();
+    size_t moved = 0, kept = 0;
+    for (const TPoint& p : before) {
+      if (p.second + 1 >= height) continue;
+      ++kept;
+      moved += after.count({p.first, p.second + 1});
+    }
+    EXPECT_EQ(moved, kept) << (northbound ? "northbound" : "southbound");
+
+    const struct {
+      void (TProcessingController::*command)();
+      TOverlayOffsets southboundStep;
+    } steps[] = {{&TProcessingController::OverlayUp, {1, 0}},
+                 {&TProcessingController::OverlayLeft, {0, 1}},
+                 {&TProcessingController::OverlayRight, {0, -1}},
+                 {&TProcessingController::OverlayMinuteUp, {120, 0}},
+                 {&TProcessingController::OverlayMinuteDown, {-120, 0}}};
+    for (const auto& step : steps) {
+      const TOverlayOffsets from = c.OverlayOffsets();
+      (c.*step.command)();
+      const int sign = northbound ? -1 : 1;
+      EXPECT_EQ(c.OverlayOffsets(),
+                (TOverlayOffsets{from.Vertical + sign * step.southboundStep.Vertical,
+                                 from.Horizontal + sign * step.southboundStep.Horizontal}));
+    }
+    c.OverlayReset();
+    EXPECT_EQ(c.OverlayOffsets(), reset);
+    EXPECT_EQ(Changed(c.ChannelBPicture(), c.ChannelBOverlayPicture()), before);
+    EXPECT_EQ(std::count(f.frontEnd.calls.begin() + std::ptrdiff_t(notified), f.frontEnd.calls.end(),
+                         "OverlayChanged"),
+              7);
+  }
+}

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "ControllerFixture.h"
+#include "OverlayPass.h"
+#include "picture/PngImage.h"
 #include "OrbitviewVersion.h"
 
 namespace {
@@ -237,6 +239,59 @@ TEST(Program, LongOptionsChooseFolderFormatAndProgress) {
     EXPECT_EQ(line.find('\r'), std::string::npos);
     EXPECT_EQ(line.back(), '%') << line;
   }
+}
+
+// Without a display the program still draws the overlay caption: Qt runs
+// on its offscreen platform with the font that the dependencies install.
+TEST(Program, BatchRunDrawsTheOverlayCaptionHeadless) {
+  TProgramRun p;
+  {
+    TSettingsStore store(p.dir / "config" / "Quillmoor" / "settings.json");
+    store.WriteString("\\Software\\Quillmoor\\Passmap", "ResultsPath",
+                      testsupport::OverlayPass().trackerFolder.string());
+    const std::string key = ProgramKeyPath(ORBITVIEW_PROGRAM_EXE);
+    store.WriteInteger(key, "OutputFormat", 2);
+    store.WriteInteger(key, "OvlTextLocation", 5);  // bottom centre
+    ASSERT_TRUE(store.Flush());
+  }
+  unsetenv("DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  ASSERT_EQ(p.Run({testsupport::OverlayPass().wave.string(), (p.out / "pass.").string(), "2B"}), 0)
+      << p.stdErr;
+  EXPECT_EQ(FileNamesIn(p.out), (std::vector<std::string>{"pass-a.bmp", "pass-b.bmp", "pass-c.bmp",
+                                                          "pass-ovl.png", "pass.png"}));
+  // The caption's shadow (grey 51) and text (cyan's grey, 170) appear in
+  // the bottom rows of the main composite only.
+  auto load = [](const std::filesystem::path& file) {
+    TPngGraphic png;
+    png.LoadFromFile(file.string());
+    TExtBitmap picture;
+    picture.SetSize(png.GetWidth(), png.GetHeight());
+    png.Draw(picture, 0, 0);
+    return picture;
+  };
+  const TExtBitmap plain = load(p.out / "pass.png");
+  const TExtBitmap composite = load(p.out / "pass-ovl.png");
+  int shadow = 0, text = 0, captionAbove = 0, gridAbove = 0;
+  // Two caption lines; a 16-point line is some 25 pixels high.
+  const int captionTop = plain.Height() - 70;
+  for (int y = 0; y < plain.Height(); ++y)
+    for (int x = 0; x < plain.Width(); ++x) {
+      const uint8_t v = composite.ScanLine(y)[x];
+      if (v == plain.ScanLine(y)[x]) continue;
+      const bool caption = v != 0 && v != 255;  // line pixels are black or white
+      if (y < captionTop) {
+        captionAbove += caption;
+        gridAbove += !caption;
+        continue;
+      }
+      shadow += v == 51;
+      text += v == 170;
+    }
+  EXPECT_GT(shadow, 100);
+  EXPECT_GT(text, 50);
+  EXPECT_EQ(captionAbove, 0);
+  EXPECT_GT(gridAbove, 1000) << "the grid is drawn too";
 }
 
 }  // namespace

@@ -1,0 +1,339 @@
+// The picture path: a saved NOAA main picture opened again is post-processed
+// as if just decoded; bad picture files are refused with a message.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ControllerFixture.h"
+#include "support/WaveFileBuilder.h"
+#include "controller/OutputNames.h"
+#include "decoder/SignalVideoDecode.h"
+#include "picture/BMPExtImage.h"
+
+using namespace testsupport;
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool SamePixels(const TExtBitmap& a, const TExtBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    if (!std::equal(a.ScanLine(y), a.ScanLine(y) + a.RowBytes(), b.ScanLine(y))) return false;
+  return true;
+}
+
+// 130 s whose channel A switches from the visible to the 3.7 um sensor on
+// line 140: the channel identification has something to find.
+std::filesystem::path SwitchingPass() {
+  return SharedRecording("switching.130s.wav", [] {
+    synth::Options options;
+    options.Format = synth::Format::Noaa;
+    options.Seconds = 130;
+    options.ChannelA = synth::ChannelAContent::VisibleThenInfrared;
+    options.SwitchLine = 140;
+    return synth::Synthesize(options);
+  });
+}
+
+// The lines of the channel identification ("NOAA: Chan A is ...", "NOAA:
+// Channel switch line: ...").
+std::vector<std::string> Identification(const std::vector<std::string>& statistics) {
+  std::vector<std::string> lines;
+  for (const std::string& line : statistics)
+    if (line.rfind("NOAA: Chan", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+struct TDifference {
+  int max = 0;
+  double mean = 0;
+};
+
+// Over rows first .. last - 1 of two pictures of one size.
+TDifference Compare(const TExtBitmap& a, const TExtBitmap& b, int first = 0, int last = -1) {
+  if (last < 0) last = a.Height();
+  TDifference d;
+  double sum = 0;
+  const int bytes = a.RowBytes();
+  for (int y = first; y < last; ++y)
+    for (int x = 0; x < bytes; ++x) {
+      const int diff = std::abs(int(a.ScanLine(y)[x]) - int(b.ScanLine(y)[x]));
+      d.max = std::max(d.max, diff);
+      sum += diff;
+    }
+  d.mean = sum / (double(bytes) * std::max(1, last - first));
+  return d;
+}
+
+// A decoded pass, its saved main picture in each format, and its results.
+struct TDecodedPass {
+  TControllerFixture fixture;
+  std::filesystem::path out;
+  std::vector<std::string> identification;
+
+  explicit TDecodedPass(const std::vector<std::string>& options = {"2B", "S"}) {
+    out = fixture.dir / "out";
+    std::filesystem::create_directories(out);
+    for (int32_t format : {ofBMP, ofJPEG, ofPNG}) {
+      fixture.controller->Settings().OutputFormat.SetValue(format);
+      std::vector<std::string> args = {SwitchingPass().string(), (out / "pass.").string()};
+      args.insert(args.end(), options.begin(), options.end());
+      std::filesystem::remove(out / ("pass" + ExtensionForOutputFormat(format)));
+      EXPECT_EQ(fixture.controller->RunCommandLine(args), 0);
+    }
+    identification = Identification(fixture.frontEnd.statistics);
+  }
+  TProcessingController& c() { return *fixture.controller; }
+  std::string Saved(const char* extension) const { return (out / "pass").string() + extension; }
+};
+
+// A fresh controller that reprocesses a picture file in batch mode.
+struct TReopened {
+  TControllerFixture fixture;
+  std::filesystem::path out;
+  int exitCode = -1;
+
+  TReopened(const std::string& file, const std::vector<std::string>& options = {"2B", "S"},
+            const std::function<void(TProcessingController&)>& prepare = {}) {
+    out = fixture.dir / "out";
+    std::filesystem::create_directories(out);
+    if (prepare) prepare(*fixture.controller);
+    std::vector<std::string> args = {file, (out / "again.").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    exitCode = fixture.controller->RunCommandLine(args);
+  }
+  TProcessingController& c() { return *fixture.controller; }
+};
+
+}  // namespace
+
+TEST(PicturePath, ASavedMainPictureReopenedGivesTheSameChannels) {
+  // A linear main picture (gamma 1, no sharpening) is the fairest input:
+  // the reprocessing applies both again.
+  TDecodedPass decoded({"2B", "S", "G1", "C0"});
+  ASSERT_EQ(decoded.identification.size(), 2u);
+  EXPECT_EQ(decoded.identification[0], "NOAA: Chan A is sensor 2 then sensor 3");
+  const int switchRow = decoded.c().ChannelAPicture().Height() / 2;  // well after line 140's row
+  for (const char* extension : {".png", ".bmp", ".jpg"}) {
+    TReopened again(decoded.Saved(extension), {"2B", "S", "G1", "C0"});
+    ASSERT_EQ(again.exitCode, 0) << extension;
+    EXPECT_EQ(FileNamesIn(again.out),
+              (std::vector<std::string>{"again-a.bmp", "again-b.bmp", "again-c.bmp"}))
+        << "the main picture is the source itself";
+    EXPECT_EQ(Identification(again.fixture.frontEnd.statistics), decoded.identification)
+        << extension;
+    EXPECT_FALSE(again.c().TemperaturePicture().Empty()) << extension;
+    if (std::string(extension) == ".jpg") continue;
+
+    // Lossless files: the thermal channel within 8-bit rounding of the
+    // saved levels; the visible part of channel A is stretched from its
+    // dark space view, whose noise the main picture clips at black, so it
+    // comes out a few levels darker.
+    const TDifference b = Compare(decoded.c().ChannelBPicture(), again.c().ChannelBPicture());
+    EXPECT_LE(b.max, 3) << extension;
+    EXPECT_LT(b.mean, 0.5) << extension;
+    const TExtBitmap& a0 = decoded.c().ChannelAPicture();
+    const TExtBitmap& a1 = again.c().ChannelAPicture();
+    // The 3.7 um part is stretched over a narrower range of levels: one
+    // level of the saved picture spans about two of the channel's.
+    const TDifference infrared = Compare(a0, a1, switchRow);
+    EXPECT_LE(infrared.max, 6) << extension;
+    const TDifference visible = Compare(a0, a1, 0, switchRow);
+    EXPECT_LE(visible.max, 16) << extension;
+    EXPECT_LT(visible.mean, 6.5) << extension;
+    const TDifference colour =
+        Compare(decoded.c().FalseColourPicture(), again.c().FalseColourPicture());
+    EXPECT_LE(colour.max, 32) << extension;
+    EXPECT_LT(colour.mean, 3.5) << extension;
+  }
+}
+
+TEST(PicturePath, AQuorumLayoutPictureIsRearrangedAndReprocessedAsNoaa) {
+  TDecodedPass decoded;
+  const TExtBitmap& main = decoded.c().MainPicture();
+  // The Quorum layout: half a turn, then each row rotated right by the
+  // amount ConvertQuorumPicture rotates it left.
+  TExtBitmap quorum = main;
+  quorum.Rotate180();
+  const int w = quorum.Width(), shift = w * 36 / 2080 + w / 2;
+  for (int y = 0; y < quorum.Height(); ++y) {
+    uint8_t* row = quorum.ScanLine(y);
+    std::rotate(row, row + (w - shift), row + w);
+  }
+  const auto file = decoded.fixture.dir / "quorum.bmp";
+  quorum.SaveToFile(file.string());
+
+  TReopened plain(file.string());
+  EXPECT_NE(Identification(plain.fixture.frontEnd.statistics), decoded.identification)
+      << "read as it stands, the Quorum layout is no NOAA picture of this system";
+
+  TReopened again(file.string(), {"2B", "S"},
+                  [](TProcessingController& c) { c.SetSensorModel(2, true); });
+  ASSERT_EQ(again.exitCode, 0);
+  EXPECT_TRUE(again.c().IsNoaa());
+  EXPECT_TRUE(SamePixels(again.c().MainPicture(), main));
+  EXPECT_EQ(Identification(again.fixture.frontEnd.statistics), decoded.identification);
+  EXPECT_FALSE(again.c().FalseColourPicture().Empty());
+}
+
+TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
+  TDecodedPass decoded;
+  TExtBitmap odd = decoded.c().MainPicture();
+  ASSERT_EQ(odd.Height() % 2, 0);
+  odd.SetHeight(odd.Height() + 1);
+  const int rows = odd.Height() - 1;
+  const auto file = decoded.fixture.dir / "pass0612.bmp";
+  odd.SaveToFile(file.string());
+
+  TControllerFixture f;
+  f.UseOutputFolder();
+  auto& c = *f.controller;
+  ASSERT_TRUE(c.OpenSource(file.string()));
+  EXPECT_EQ(c.MainPicture().Height(), rows);
+  EXPECT_EQ(c.VideoDecoder().RawPicture()->height, rows);
+  EXPECT_TRUE(c.PictureSource());
+  EXPECT_EQ(c.SourceStem(), "pass0612");
+  EXPECT_EQ(c.Caption(), "pass0612 - NOAA 14 - Quillmoor's weather satellite decoder");
+  EXPECT_EQ(f.frontEnd.calls.front(), "RunStarted(picture)");
+  EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded");
+
+  const std::vector<std::string>& s = f.frontEnd.statistics;
+  ASSERT_GE(s.size(), 5u);
+  const std::vector<std::string> tail(s.end() - 5, s.end());
+  const std::string w = std::to_string(c.MainPicture().Width());
+  const std::string h = std::to_string(rows);
+  EXPECT_EQ(tail[0], "Minute marker at line: " + std::to_string(c.VideoDecoder().MinuteMarkerLine()));
+  EXPECT_EQ(tail[1], "Main bitmap: " + w + " (W) x  " + h + " (H)");
+  EXPECT_EQ(tail[2].rfind("Channel A bitmap: ", 0), 0u);
+  EXPECT_EQ(tail[4].rfind("Channel C bitmap: ", 0), 0u);
+
+  // Saving never writes the source picture back.
+  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(f.frontEnd.questions.empty());
+}
+
+TEST(PicturePath, ATwentyFourBitBitmapIsRefusedWithTheWarning) {
+  TControllerFixture f;
+  TExtBitmap colour;
+  colour.SetSize(2080, 200);
+  colour.SetPixelFormat(pf24bit);
+  const auto file = f.dir / "colour.bmp";
+  colour.SaveToFile(file.string());
+  EXPECT_FALSE(f.controller->OpenSource(file.string()));
+  EXPECT_EQ(f.frontEnd.messages,
+            (std::vector<std::string>{": Warning: file " + file.string() +
+                                      " is not an 8-bit greyscale file.  \rOrbitview cannot "
+                                      "process this file further."}));
+  EXPECT_TRUE(f.controller->MainPicture().Empty());
+  EXPECT_TRUE(f.controller->ChannelAPicture().Empty());
+  EXPECT_EQ(f.frontEnd.statistics.back(), "Channel C bitmap: 0 (W) x  0 (H)");
+}
+
+TEST(PicturePath, BadPictureFilesFailTheBatchRunWithAMessageAndWriteNothing) {
+  TDecodedPass decoded;
+  const std::vector<uint8_t> png = ReadBytes(decoded.Saved(".png"));
+  const std::vector<uint8_t> bmp = ReadBytes(decoded.Saved(".bmp"));
+  const std::vector<uint8_t> jpg = ReadBytes(decoded.Saved(".jpg"));
+  auto head = [](const std::vector<uint8_t>& bytes, size_t n) {
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+  };
+  // An 8-bit BMP header that claims 60000 x 60000 pixels over a few bytes.
+  std::vector<uint8_t> huge = head(bmp, 54 + 1024 + 64);
+  for (int i = 0; i < 4; ++i) huge[18 + i] = huge[22 + i] = uint8_t(60000 >> (8 * i));
+  TExtBitmap colour;
+  colour.SetSize(2080, 200);
+  colour.SetPixelFormat(pf24bit);
+
+  struct TCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<TCase> cases = {
+      {"truncated.png", head(png, png.size() / 2)},
+      {"truncated.bmp", head(bmp, bmp.size() / 2)},
+      {"truncated.jpg", head(jpg, 600)},
+      {"colour.bmp", colour.SaveToMemory()},
+      {"huge.bmp", huge},
+      {"empty.png", {}},
+      {"empty.bmp", {}},
+      {"empty.jpg", {}},
+      {"text.jpg", {'h', 'e', 'l', 'l', 'o'}},
+      {"folder.png", {}},  // made a folder below
+  };
+  for (const TCase& c : cases) {
+    TControllerFixture f;
+    f.controller->Settings().NoaaSaveStats.SetValue(true);
+    const auto file = f.dir / c.name;
+    if (std::string(c.name) == "folder.png")
+      std::filesystem::create_directories(file);
+    else
+      WriteBytes(file, c.bytes);
+    const auto out = f.dir / "out";
+    std::filesystem::create_directories(out);
+    EXPECT_EQ(f.controller->RunCommandLine({file.string(), (out / "x.").string()}), 1) << c.name;
+    ASSERT_EQ(f.frontEnd.messages.size(), 1u) << c.name;
+    EXPECT_NE(f.frontEnd.messages[0].find(file.string()), std::string::npos)
+        << "the message names the file: " << f.frontEnd.messages[0];
+    EXPECT_TRUE(FileNamesIn(out).empty()) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(f.controller->NoaaStatisticsFile())) << c.name;
+    EXPECT_TRUE(f.controller->MainPicture().Empty()) << c.name;
+  }
+}
+
+TEST(PicturePath, AMissingFileIsIgnoredQuietly) {
+  TControllerFixture f;
+  EXPECT_FALSE(f.controller->OpenSource((f.dir / "missing.png").string()));
+  EXPECT_TRUE(f.frontEnd.calls.empty());
+}
+
+TEST(NoaaStatisticsFile, WrittenOnlyWhenAPictureIsReprocessedWithTheSettingOn) {
+  TDecodedPass decoded;
+  EXPECT_FALSE(std::filesystem::exists(decoded.c().NoaaStatisticsFile()))
+      << "a wave decode writes none";
+
+  TControllerFixture f;
+  auto& c = *f.controller;
+  ASSERT_TRUE(c.OpenSource(decoded.Saved(".bmp")));
+  EXPECT_FALSE(std::filesystem::exists(c.NoaaStatisticsFile())) << "the setting is off";
+
+  c.Settings().NoaaSaveStats.SetValue(true);
+  std::filesystem::create_directories(c.NoaaStatisticsFile().parent_path());
+  WriteBytes(c.NoaaStatisticsFile(), {'o', 'l', 'd'});
+  ASSERT_TRUE(c.OpenSource(decoded.Saved(".bmp")));
+  EXPECT_EQ(c.NoaaStatisticsFile(), f.dir / "data" / "passtelem.dat");
+
+  const std::vector<uint8_t> bytes = ReadBytes(c.NoaaStatisticsFile().string());
+  std::string expected;
+  for (int i = 0; i < c.VideoDecoder().RecordCount(); ++i) {
+    const TNoaaLineStats& r = c.VideoDecoder().Records()[i];
+    expected += std::to_string(r.SpaceAMean) + " " + std::to_string(r.SpaceAStdDev) + " " +
+                std::to_string(r.SpaceBMean) + " " + std::to_string(r.SpaceBStdDev) + "\r\n";
+  }
+  EXPECT_EQ(c.VideoDecoder().RecordCount(), c.MainPicture().Height());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+  EXPECT_TRUE(f.frontEnd.messages.empty());
+}
+
+TEST(NoaaStatisticsFile, AFailedWriteIsReportedAndLeavesNoPartialFile) {
+  TDecodedPass decoded;
+  TControllerFixture f;
+  auto& c = *f.controller;
+  c.Settings().NoaaSaveStats.SetValue(true);
+  // A folder in the way of the file: it cannot be replaced.
+  const auto blocked = f.dir / "data" / "passtelem.dat";
+  std::filesystem::create_directories(blocked);
+  const std::vector<std::string> before = FileNamesIn(f.dir / "data");
+
+  EXPECT_TRUE(c.OpenSource(decoded.Saved(".png"))) << "post-processing goes on";
+  ASSERT_EQ(f.frontEnd.messages.size(), 1u);
+  EXPECT_EQ(f.frontEnd.messages[0].rfind(": Cannot create file " + blocked.string(), 0), 0u)
+      << f.frontEnd.messages[0];
+  EXPECT_EQ(FileNamesIn(f.dir / "data"), before) << "no temporary file is left behind";
+  EXPECT_TRUE(std::filesystem::is_directory(blocked));
+  EXPECT_FALSE(c.ChannelBPicture().Empty());
+}
