@@ -45,8 +45,14 @@ void TProcessingController::ComposeOverlays() {
   for (const auto& c : composites) {
     if (c.picture.Empty()) continue;
     drawing.Northbound = FOptions.Northbound && c.turned;
-    if (!ComposeOverlay(c.picture, FOverlayBitmap, c.composite, drawing, &FStatistics,
-                        FCaptionCanvases))
+    // The tracker draws its overlay for the channel pictures: the NOAA main
+    // picture, twice as wide, is drawn with a stretched copy, so that the
+    // overlay itself stays at the channels' width.
+    const bool keepOverlay = &c.picture == &FMainPicture && !FChannelBPicture.Empty();
+    TExtBitmap copy;
+    if (keepOverlay) copy = FOverlayBitmap;
+    if (!ComposeOverlay(c.picture, keepOverlay ? copy : FOverlayBitmap, c.composite, drawing,
+                        &FStatistics, FCaptionCanvases))
       c.composite.SetSize(0, 0);
   }
 }

@@ -217,6 +217,8 @@ TEST(OverlayPositionCommands, EachStepRedrawsTheCompositesWithItsSign) {
     }
     c.OverlayReset();
     EXPECT_EQ(c.OverlayOffsets(), reset);
+    EXPECT_EQ(c.OverlayBitmap().Width(), c.ChannelBPicture().Width())
+        << "the main picture's stretch leaves the overlay at the channels' width";
     EXPECT_EQ(Changed(c.ChannelBPicture(), c.ChannelBOverlayPicture()), before);
     EXPECT_EQ(std::count(f.frontEnd.calls.begin() + std::ptrdiff_t(notified), f.frontEnd.calls.end(),
                          "OverlayChanged"),
