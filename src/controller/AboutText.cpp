@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "OrbitviewVersion.h"
-#include "picture/ImageLibraries.h"
+#include "controller/ProgramHelp.h"
 #include "vendor/ipl/ipl.h"
 #include "vendor/nsp/nsp.h"
 
@@ -29,8 +29,11 @@ std::string WebAddress(const std::string& label) {
   return label.find("://") == std::string::npos ? "https://" + label : label;
 }
 
-std::vector<std::string> CoreLibraryVersions() {
-  return {iplLibraryVersion(), nspLibraryVersion(), LibpngVersionText(), LibjpegVersionText()};
+std::vector<std::string> AboutLibraries(const std::vector<std::string>& toolkit) {
+  std::vector<std::string> libraries{iplLibraryVersion(), nspLibraryVersion()};
+  libraries.insert(libraries.end(), toolkit.begin(), toolkit.end());
+  for (const auto& [name, version] : LibraryVersions()) libraries.push_back(name + " " + version);
+  return libraries;
 }
 
 std::string LibraryLabel(const std::vector<std::string>& libraries) {

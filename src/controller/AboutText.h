@@ -31,8 +31,9 @@ std::string VersionLabel(const std::string& programFile, const TProgramVersion& 
 // scheme in front unless it names a scheme already; empty for an empty label.
 std::string WebAddress(const std::string& label);
 
-// "name version" of each library of the core the program is linked with: the
-// image and signal primitive layers first, then the file libraries.
-std::vector<std::string> CoreLibraryVersions();
+// "name version" of each library the program is built with: the image and
+// signal primitive layers first, then the toolkit's entries (a front end's
+// own, such as "Qt 6.4.2"), then the core's file and format libraries.
+std::vector<std::string> AboutLibraries(const std::vector<std::string>& toolkit);
 // One library a line, separated by '\n'.
 std::string LibraryLabel(const std::vector<std::string>& libraries);

@@ -5,6 +5,9 @@
 #include <jpeglib.h>
 #include <nlohmann/json.hpp>
 #include <png.h>
+#include <sndfile.h>
+#include <soxr.h>
+#include <string_view>
 
 #include "OrbitviewVersion.h"
 #include "controller/ExitCodes.h"
@@ -49,6 +52,17 @@ std::string ProgramHelp() {
   return text;
 }
 
+namespace {
+
+// libsndfile and libsoxr name themselves in their version texts ("libsoxr-0.1.3").
+std::string WithoutNamePrefix(const char* version, std::string_view prefix) {
+  std::string_view text = version ? version : "";
+  if (text.substr(0, prefix.size()) == prefix) text.remove_prefix(prefix.size());
+  return std::string(text);
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, std::string>> LibraryVersions() {
   char jpeg[32];
 #ifdef LIBJPEG_TURBO_VERSION_NUMBER
@@ -61,7 +75,9 @@ std::vector<std::pair<std::string, std::string>> LibraryVersions() {
   char json[32];
   std::snprintf(json, sizeof json, "%d.%d.%d", NLOHMANN_JSON_VERSION_MAJOR,
                 NLOHMANN_JSON_VERSION_MINOR, NLOHMANN_JSON_VERSION_PATCH);
-  return {{"libpng", png_get_libpng_ver(nullptr)}, {"libjpeg", jpeg}, {"nlohmann_json", json}};
+  return {{"libpng", png_get_libpng_ver(nullptr)}, {"libjpeg", jpeg}, {"nlohmann_json", json},
+          {"libsndfile", WithoutNamePrefix(sf_version_string(), "libsndfile-")},
+          {"libsoxr", WithoutNamePrefix(soxr_version(), "libsoxr-")}};
 }
 
 std::string VersionText(const std::vector<std::pair<std::string, std::string>>& libraries) {

@@ -104,11 +104,7 @@ TAboutBoxQMR1::TAboutBoxQMR1(QWidget* parent) : TAboutBoxQMR(parent), FLibraries
 }
 
 std::vector<std::string> TAboutBoxQMR1::LinkedLibraries() {
-  std::vector<std::string> libraries = CoreLibraryVersions();
-  // Qt after the program's own primitive layers, before the file libraries.
-  libraries.insert(libraries.begin() + std::min<ptrdiff_t>(2, ptrdiff_t(libraries.size())),
-                   std::string("Qt ") + qVersion());
-  return libraries;
+  return AboutLibraries({std::string("Qt ") + qVersion()});
 }
 
 void TAboutBoxQMR1::showEvent(QShowEvent* event) {

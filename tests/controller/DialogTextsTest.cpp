@@ -34,18 +34,22 @@ TEST(AboutText, WebAddressGetsTheSchemeOnce) {
 }
 
 TEST(AboutText, LibrariesAreTheLinkedOnesWithTheirVersions) {
-  const std::vector<std::string> libraries = CoreLibraryVersions();
-  ASSERT_GE(libraries.size(), 4u);
+  const std::vector<std::string> libraries = AboutLibraries({"Toolkit 1.2"});
+  ASSERT_GE(libraries.size(), 3u);
   EXPECT_EQ(libraries[0].rfind("Orbitview image primitives ", 0), 0u) << libraries[0];
   EXPECT_EQ(libraries[1].rfind("Orbitview signal primitives ", 0), 0u) << libraries[1];
-  bool png = false, jpeg = false;
-  for (const std::string& library : libraries) {
-    EXPECT_TRUE(std::regex_match(library, std::regex(R"([A-Za-z][A-Za-z -]* \d+(\.\d+)*)"))) << library;
-    png |= library.rfind("libpng 1.", 0) == 0;
-    jpeg |= library.rfind("libjpeg", 0) == 0;
+  EXPECT_EQ(libraries[2], "Toolkit 1.2");
+  // Each named once, with a version number.
+  for (const char* name : {"libpng ", "libjpeg ", "libsndfile ", "libsoxr "}) {
+    int found = 0;
+    for (const std::string& library : libraries)
+      if (library.rfind(name, 0) == 0) {
+        ++found;
+        EXPECT_TRUE(std::regex_search(library, std::regex(R"( \d+\.\d+)"))) << library;
+        EXPECT_EQ(library.find("-"), std::string::npos) << library;  // no "libsoxr-0.1.3"
+      }
+    EXPECT_EQ(found, 1) << name;
   }
-  EXPECT_TRUE(png);
-  EXPECT_TRUE(jpeg);
   EXPECT_EQ(LibraryLabel({"a 1", "b 2"}), "a 1\nb 2");
   EXPECT_EQ(LibraryLabel({}), "");
 }
