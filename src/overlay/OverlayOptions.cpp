@@ -15,6 +15,17 @@ TOverlayOptions OverlayOptionsFrom(const TPersistedSettings& settings) {
   return options;
 }
 
+void StoreOverlayOptions(const TOverlayOptions& options, TPersistedSettings& settings) {
+  settings.OvlGrid.SetValue(options.Grid);
+  settings.OvlGridColour.SetValue(options.GridColour);
+  settings.OvlBoundary.SetValue(options.Boundary);
+  settings.OvlBoundaryColour.SetValue(options.BoundaryColour);
+  settings.OvlTextLocation.SetValue(options.TextLocation);
+  settings.OvlFontName.SetValue(options.Font.Name);
+  settings.OvlFontSize.SetValue(options.Font.Size);
+  settings.OvlFontColour.SetValue(options.Font.Colour);
+}
+
 TOverlayOffsets ResetOverlayOffsets(int32_t minuteMarkerLine, int32_t firstCleanLine) {
   // (m + 238) mod 120 is (m - 2) mod 120 without a negative dividend.
   return {firstCleanLine + OverlayMinuteRows - (minuteMarkerLine + 238) % OverlayMinuteRows, 4};

@@ -55,6 +55,8 @@ struct TOverlayOptions {
 
 // The current values of the overlay settings.
 TOverlayOptions OverlayOptionsFrom(const TPersistedSettings& settings);
+// Makes them the current values (the options dialog's OK).
+void StoreOverlayOptions(const TOverlayOptions& options, TPersistedSettings& settings);
 
 // Vertical: the overlay row drawn on picture row 0; horizontal: the overlay
 // column drawn on picture column 0 (both before the northbound turn).
