@@ -710,6 +710,11 @@ void TFormMain::RunStarted(bool picturePath) {
 }
 
 void TFormMain::RunEnded() {
+  // The event loop runs again once the run returns: the last stretch counts.
+  FLongestEventGapMs = std::max(
+      FLongestEventGapMs,
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - FLastEventTurn)
+          .count());
   FRunInProgress = false;
   FPictureView->SetIntroduction("");
   FOpenButton->setText("Open");
