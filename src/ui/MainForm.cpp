@@ -561,7 +561,16 @@ void TFormMain::SyncMenus() {
   FProcessButton->setVisible(!s.AutoUpdate.Value() && !FRunInProgress && !FPostProcessing);
 }
 
-void TFormMain::Command(TOptionEffect) { SyncMenus(); }
+void TFormMain::Command(TOptionEffect) { FinishCommand(); }
+
+void TFormMain::FinishCommand() {
+  SyncMenus();
+  // Closing was asked for during a run that has ended now.
+  if (FCloseAfterRun && !FController->Running()) {
+    FCloseAfterRun = false;
+    close();
+  }
+}
 
 void TFormMain::ChooseUserSampleRate() {
   if (FController->Running()) return SyncMenus();
@@ -611,15 +620,7 @@ void TFormMain::OpenFile(const QString& fileName) {
   const std::string name = QFileInfo(fileName).absoluteFilePath().toStdString();
   AddRecentFile(name);
   FController->OpenChosenFile(name);
-  AfterOpen();
-}
-
-void TFormMain::AfterOpen() {
-  SyncMenus();
-  if (FCloseAfterRun) {
-    FCloseAfterRun = false;
-    close();
-  }
+  FinishCommand();
 }
 
 void TFormMain::AddRecentFile(const std::string& fileName) {
@@ -687,9 +688,16 @@ void TFormMain::ProcessCommand() {
 
 void TFormMain::RunCommandLine() {
   FCommandLineTimer.stop();
-  const bool batch = ParseCommandLine(FArgs).Form == TCommandLineForm::Batch;
+  const TCommandLine line = ParseCommandLine(FArgs);
+  const bool batch = line.Form == TCommandLineForm::Batch;
+  TBatchOptions letters;
+  for (const std::string& argument : line.Options) ApplyBatchOption(argument, letters);
+  // A batch run that closes by itself shows the hourglass throughout.
+  const bool hourglass = batch && !letters.KeepOpen;
+  if (hourglass) QApplication::setOverrideCursor(Qt::WaitCursor);
   FExitCode = FController->RunCommandLine(FArgs, batch ? FBatchShowResultsMs : 0);
-  SyncMenus();
+  if (hourglass) QApplication::restoreOverrideCursor();
+  FinishCommand();
   emit CommandLineDone(FExitCode);
   if (batch && !FController->KeepOpen()) close();
 }

@@ -172,7 +172,8 @@ private:
   void RunCommandLine();
   void AddRecentFile(const std::string& fileName);
   void UpdateRecentMenu();
-  void AfterOpen();
+  // After each command: the ticks again, and a close asked for during its run.
+  void FinishCommand();
 
   // Tabs.
   const TExtBitmap* PlainPicture(int index);

@@ -743,3 +743,27 @@ TEST(MainForm, OverlayControlsFollowTheTabAndMoveTheOverlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainForm, ExitDuringARunStopsItAndThenAsksAboutTheResults) {
+  TWindowFixture f;
+  bool pressed = false;
+  QObject::connect(f.form.get(), &TFormMain::ProgressReported, [&](int percent) {
+    // Late enough for a picture of the lines decoded so far.
+    if (pressed || percent < 50) return;
+    pressed = true;
+    QTest::mouseClick(f.form->findChild<QPushButton*>("ButtonExit"), Qt::LeftButton);
+    EXPECT_TRUE(f.form->isVisible());  // not while the run is going
+  });
+  f.modals.handlers.push_back(TModalWatcher::Answer(QMessageBox::No));
+  f.form->OpenFile(QString::fromStdString(NoaaRecording().string()));
+  EXPECT_TRUE(pressed);
+  EXPECT_LT(f.controller().MainPicture().Height(), FullNoaaRows());
+  EXPECT_GT(f.controller().MainPicture().Height(), 0);
+  EXPECT_FALSE(f.form->isVisible());
+  // The stopped run's pictures were unsaved: the closing question came first.
+  EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Orbitview - unsaved image data"});
+}
+
+}  // namespace
