@@ -13,13 +13,19 @@
 //   in_place  % of the transmitted lines whose row carries them at their start
 //   jitter    RMS line-start error of those rows, APT words (1/4160 s)
 //   chan      NOAA channel pictures made (1) or not (0)
+//   vsnr      the video SNR the automatic detector choice measured, dB
+//
+// Each case is decoded with every detector bandwidth setting (column det):
+// narrow (the specified detector), full (the whole video band with matched
+// sampling) and auto (chosen by the measured video SNR, the default).
 //
 // A measurement, not a test. Usage: orbitview_quality_bench [FILTER]
-// (only cases whose name contains FILTER).
+// (only cases whose name, with the detector after it, contains FILTER).
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -40,7 +46,11 @@ public:
   void RunStarted(bool) override {}
   void RunEnded() override {}
   void StatisticsCleared() override {}
-  void StatisticsLine(const std::string&) override {}
+  // The video SNR the automatic detector choice measured, if it did.
+  void StatisticsLine(const std::string& line) override {
+    if (line.rfind("Video SNR: ", 0) == 0) VideoSnr = std::atof(line.c_str() + 11);
+  }
+  double VideoSnr = 0;
   void CaptionChanged(const std::string&) override {}
   void TitleChanged(const std::string&) override {}
   void ProgressShown(const std::string&, int) override {}
@@ -65,8 +75,11 @@ std::vector<TCase> Cases() {
   return {
       {"noaa clean", [](synth::Options&) {}},
       {"noaa 40 dB", snr(40)},
+      {"noaa 35 dB", snr(35)},
       {"noaa 30 dB", snr(30)},
+      {"noaa 25 dB", snr(25)},
       {"noaa 20 dB", snr(20)},
+      {"noaa 15 dB", snr(15)},
       {"noaa 10 dB", snr(10)},
       {"noaa 8 dB", snr(8)},
       {"noaa 6 dB", snr(6)},
@@ -98,9 +111,16 @@ struct TResult {
   synth::LinePlacement Placement;
   bool Channels = false;
   double RunSeconds = 0;
+  double VideoSnr = 0;
 };
 
-TResult Measure(const TFolder& folder, const TCase& c) {
+struct TDetector {
+  const char* Name;
+  int32_t Code;  // DetectorBandwidth
+};
+const TDetector Detectors[] = {{"narrow", dbNarrow}, {"full", dbFull}, {"auto", dbAuto}};
+
+TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector) {
   synth::Options options;
   options.Seconds = Seconds;
   c.Set(options);
@@ -116,11 +136,13 @@ TResult Measure(const TFolder& folder, const TCase& c) {
   controller.SetEqualiseHistogram(false);
   controller.SetCropNoise(false);
   controller.SetLargeImage(false);
+  controller.SetDetectorBandwidth(detector.Code);
 
   TResult result;
   const auto start = std::chrono::steady_clock::now();
   controller.ProcessWaveFile(wave.string());
   result.RunSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.VideoSnr = frontEnd.VideoSnr;
 
   const TSatelliteVideoDecoder& decoder = controller.VideoDecoder();
   const IplImage* raw = decoder.RawPicture();
@@ -160,16 +182,18 @@ TResult Measure(const TFolder& folder, const TCase& c) {
 int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const TFolder folder;
-  std::printf("%-26s %7s %8s %6s %8s %8s %5s %6s\n", "case", "psnr", "psnr_raw", "gain", "in_place",
-              "jitter", "chan", "run_s");
+  std::printf("%-26s %-6s %7s %8s %6s %8s %8s %5s %6s %6s\n", "case", "det", "psnr", "psnr_raw",
+              "gain", "in_place", "jitter", "chan", "run_s", "vsnr");
   for (const TCase& c : Cases()) {
-    if (std::string(c.Name).find(filter) == std::string::npos) continue;
-    const TResult r = Measure(folder, c);
-    const double gain = r.Main.Slope != 0 ? 1 / r.Main.Slope : 0;
-    std::printf("%-26s %7.2f %8.2f %6.3f %7.1f%% %8.3f %5d %6.2f\n", c.Name, r.Main.Psnr, r.Raw.Psnr,
-                gain, r.Placement.InPlacePercent, r.Placement.JitterWords, int(r.Channels),
-                r.RunSeconds);
-    std::fflush(stdout);
+    for (const TDetector& detector : Detectors) {
+      if ((std::string(c.Name) + " " + detector.Name).find(filter) == std::string::npos) continue;
+      const TResult r = Measure(folder, c, detector);
+      const double gain = r.Main.Slope != 0 ? 1 / r.Main.Slope : 0;
+      std::printf("%-26s %-6s %7.2f %8.2f %6.3f %7.1f%% %8.3f %5d %6.2f %6.2f\n", c.Name,
+                  detector.Name, r.Main.Psnr, r.Raw.Psnr, gain, r.Placement.InPlacePercent,
+                  r.Placement.JitterWords, int(r.Channels), r.RunSeconds, r.VideoSnr);
+      std::fflush(stdout);
+    }
   }
   return 0;
 }

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   {
     TProcessingController controller(frontEnd, store, {ProgramPath(argv[0]), DataFolder(), {}});
     controller.SetRunOutputFormat(options.OutputFormat);
+    if (options.DetectorBandwidth) controller.Options().DetectorBandwidth = *options.DetectorBandwidth;
 #if ORBITVIEW_HAS_UI
     controller.SetCaptionCanvasProvider(&captions);
 #endif

@@ -5,15 +5,14 @@
 namespace {
 
 constexpr int32_t CarrierHz = 2400;
-constexpr int32_t DecodeBandwidthHz = 1350;
-constexpr int32_t DecodeTaps = 21;
 // Samples replayed ahead of a stretch and dropped, so that the detector's
 // filter holds this stretch's samples, not the last one's, when it begins.
 constexpr int32_t LeadIn = 64;
 
 }  // namespace
 
-TEnvelopeStretches::TEnvelopeStretches(const TAnalysisInput& input, int32_t sampleRate)
+TEnvelopeStretches::TEnvelopeStretches(const TAnalysisInput& input, int32_t sampleRate,
+                                       const TEnvelopeDetectorSetup& detector)
     : FInput(input) {
   FSource.SetAGC(false);
   FSource.SetChannelSelect(chMonoToBoth);
@@ -21,8 +20,8 @@ TEnvelopeStretches::TEnvelopeStretches(const TAnalysisInput& input, int32_t samp
   FDetector.SetDataSink(&FCapture);
   FDetector.SetCarrierFrequency(CarrierHz);
   FDetector.SetSampleRate(sampleRate);
-  FDetector.SetFilterTaps(DecodeTaps);
-  FDetector.SetBandwidth(DecodeBandwidthHz);
+  FDetector.SetFilterTaps(detector.Taps);
+  FDetector.SetBandwidth(detector.BandwidthHz);
 }
 
 TEnvelopeStretches::~TEnvelopeStretches() = default;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The 2400 Hz envelope of stretches of a recording, as the decode's AM
-// detector makes it (1350 Hz, 21 taps): what the recording-wide measures of
-// level and clock read.
+// detector makes it (1350 Hz, 21 taps, or another setup): what the
+// recording-wide measures of level and clock, and the video SNR, read.
 
 #include <cstdint>
 #include <span>
@@ -12,10 +12,18 @@
 #include "signal/SignalDetectors.h"
 #include "signal/SignalSource.h"
 
+// An envelope detector on the 2400 Hz carrier: half-width of its band and taps.
+struct TEnvelopeDetectorSetup {
+  int32_t BandwidthHz = 1350;
+  int32_t Taps = 21;
+};
+
 class TEnvelopeStretches {
 public:
-  // sampleRate: Hz, the recording's.
-  TEnvelopeStretches(const TAnalysisInput& input, int32_t sampleRate);
+  // sampleRate: Hz, the recording's. The detector is the decode's unless
+  // another is given.
+  TEnvelopeStretches(const TAnalysisInput& input, int32_t sampleRate,
+                     const TEnvelopeDetectorSetup& detector = {});
   ~TEnvelopeStretches();
 
   // Envelope of count samples from sample start (envelope sample i belongs

@@ -41,6 +41,15 @@ TOptionEffect TProcessingController::OfferReload(const std::string& words) {
   return TOptionEffect::Reloaded;
 }
 
+TOptionEffect TProcessingController::SetDetectorBandwidth(int32_t code) {
+  if (Running()) return TOptionEffect::Refused;
+  code = DetectorBandwidthForSetting(code);
+  const bool changed = code != FOptions.DetectorBandwidth;
+  FSettings->DetectorBandwidth.SetValue(code);
+  FOptions.DetectorBandwidth = code;
+  return changed ? OfferReload("detector bandwidth") : TOptionEffect::Stored;
+}
+
 TOptionEffect TProcessingController::SetInputFilter(bool on) {
   if (Running()) return TOptionEffect::Refused;
   FSettings->InputFilter.SetValue(on);

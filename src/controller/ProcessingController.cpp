@@ -52,6 +52,7 @@ TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore
   FOptions.ConvertOtherFormats = FSettings->ConvertOtherFormats.Value();
   FOptions.NormaliseLevel = FSettings->NormaliseLevel.Value();
   FOptions.CorrectSampleRate = FSettings->CorrectSampleRate.Value();
+  FOptions.DetectorBandwidth = DetectorBandwidthForSetting(FSettings->DetectorBandwidth.Value());
 
   CreateChain();
   FAnalysisAverage = std::make_unique<TSignalAverage>("Analysis_average");

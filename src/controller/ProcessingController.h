@@ -27,6 +27,7 @@
 #include "signal/SignalAverage.h"
 #include "signal/SignalDetectors.h"
 #include "signal/SignalSource.h"
+#include "controller/DetectorChoice.h"
 #include "signal/StatisticsLog.h"
 
 class TSatelliteVideoDecoder;
@@ -63,6 +64,7 @@ struct TProcessingOptions {
   bool ConvertOtherFormats = true;  // read any format and rate, converted in memory
   bool NormaliseLevel = true;       // bring the stream to the format's recommended level
   bool CorrectSampleRate = true;    // resample a recorder's measured clock to nominal
+  int32_t DetectorBandwidth = 1;    // TDetectorBandwidth: auto, narrow (default), full
 };
 
 class TProcessingController {
@@ -142,6 +144,8 @@ public:
   TOptionEffect SetConvertOtherFormats(bool on);
   TOptionEffect SetNormaliseLevel(bool on);
   TOptionEffect SetCorrectSampleRate(bool on);
+  // TDetectorBandwidth: 0 auto (by the measured video SNR), 1 narrow, 2 full.
+  TOptionEffect SetDetectorBandwidth(int32_t code);
   // The Process button: post-processing with the current options.
   TOptionEffect Process();
 
@@ -298,7 +302,10 @@ private:
   void ReportLineStartRate();
   void SetSourceNames(const std::string& fileName);
   void ApplySatelliteType(int code);
-  void ConfigureChain(int code);
+  void ConfigureChain(int code, const std::string& fileName, int32_t frames);
+  // The detector for the run: the setting, or for auto the measured SNR of
+  // a NOAA recording (logged).
+  TDetectorChoice ChooseDetector(int code, const std::string& fileName, int32_t frames);
   bool DecodeWaveFile(const std::string& fileName);
   void ReportPictureSizes();
   void EndRun();

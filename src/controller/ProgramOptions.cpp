@@ -34,6 +34,12 @@ const std::vector<TLongOption> Options = {
        if (!o.OutputFormat) return "unknown format '" + name + "': use bmp, jpeg or png";
        return Accepted();
      }},
+    {"detector-bandwidth", "auto|narrow|full", "detector bandwidth of this run only",
+     [](TProgramOptions& o, const std::string& name) {
+       o.DetectorBandwidth = DetectorBandwidthNamed(name);
+       if (!o.DetectorBandwidth) return "unknown bandwidth '" + name + "': use auto, narrow or full";
+       return Accepted();
+     }},
     {"quiet", nullptr, "no progress on standard error",
      [](TProgramOptions& o, const std::string&) { return o.Quiet = true, Accepted(); }},
 };
@@ -67,6 +73,14 @@ std::optional<int32_t> OutputFormatNamed(const std::string& name) {
   if (lower == "bmp") return 0;
   if (lower == "jpeg" || lower == "jpg") return 1;
   if (lower == "png") return 2;
+  return std::nullopt;
+}
+
+std::optional<int32_t> DetectorBandwidthNamed(const std::string& name) {
+  const std::string lower = LowerCase(name);
+  if (lower == "auto") return 0;
+  if (lower == "narrow") return 1;
+  if (lower == "full") return 2;
   return std::nullopt;
 }
 

@@ -21,6 +21,7 @@ struct TProgramOptions {
   std::string OutputDir;                // empty: none given
   std::optional<int32_t> OutputFormat;  // this run's output format: 0 BMP, 1 JPEG, 2 PNG
   std::string ReportFile;               // empty: no report
+  std::optional<int32_t> DetectorBandwidth;  // this run's detector: 0 auto, 1 narrow, 2 full
   std::string Platform;                 // -platform NAME; empty: not given
 
   std::vector<std::string> Arguments;   // for the command-line forms, in order
@@ -51,6 +52,10 @@ std::string LongOptionsHelp();
 // "bmp", "jpeg" (or "jpg") and "png", in any case, as the output-format
 // setting's values 0, 1, 2.
 std::optional<int32_t> OutputFormatNamed(const std::string& name);
+
+// "auto", "narrow" and "full", in any case, as the detector-bandwidth
+// setting's values 0, 1, 2.
+std::optional<int32_t> DetectorBandwidthNamed(const std::string& name);
 
 // The arguments of the command-line forms once --output-dir DIR is applied:
 // SOURCE [N|S] becomes a batch run that saves under DIR with the source's

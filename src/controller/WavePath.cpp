@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "analysis/SignalAnalysis.h"
+#include "analysis/VideoSnr.h"
 #include "controller/OutputNames.h"
 #include "controller/ProcessingController.h"
 #include "decoder/SignalVideoDecode.h"
@@ -81,7 +82,7 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
       EmptyResultPictures(true);
       FIsNoaa = false;
       ApplySatelliteType(code);
-      ConfigureChain(code);
+      ConfigureChain(code, fileName, frames);
       result = DecodeWaveFile(fileName);
     }
     FFrontEnd.ProgressHidden();
@@ -220,25 +221,45 @@ void TProcessingController::ApplySatelliteType(int code) {
   FFrontEnd.TitleChanged(FCaption);
 }
 
-void TProcessingController::ConfigureChain(int code) {
+TDetectorChoice TProcessingController::ChooseDetector(int code, const std::string& fileName,
+                                                      int32_t frames) {
+  const TDetectorChoice narrow =
+      NarrowDetector(FOptions.InputFilter, code == arMeteor || code == arResurs);
+  // The synchronous detector of tape input keeps its table.
+  if (FOptions.TapeInput || FOptions.DetectorBandwidth == dbNarrow) return narrow;
+  const TDetectorChoice full = FullBandDetector();
+  if (FOptions.DetectorBandwidth == dbFull) return full;
+  // Auto: only APT video carries detail beyond the narrow band.
+  if (code != arNOAA) return narrow;
+  const TVideoSnr snr = MeasureAptVideoSnr(RecordingInput(fileName), FWaveSampleRate,
+                                           frames, 0.5, {full.BandwidthHz, full.Taps});
+  if (!snr.Measured) {
+    FStatistics.Add("Video SNR: no sync found, narrow detector bandwidth");
+    return narrow;
+  }
+  const bool useFull = snr.Db >= FullBandMinimumSnrDb;
+  char line[96];
+  std::snprintf(line, sizeof line, "Video SNR: %.2f dB over %d lines, %s detector bandwidth (%d Hz)",
+                snr.Db, snr.Lines, useFull ? "full" : "narrow",
+                useFull ? full.BandwidthHz : narrow.BandwidthHz);
+  FStatistics.Add(line);
+  return useFull ? full : narrow;
+}
+
+void TProcessingController::ConfigureChain(int code, const std::string& fileName, int32_t frames) {
   FAmDemod->SetCarrierFrequency(2400);
   FAmSyncDet->SetCarrierFrequency(2400);
   FAmSyncDet->SetQFactor(72);
 
-  int32_t bandwidth = 1350;
-  int32_t taps = 21;
-  if (FOptions.InputFilter) {
-    taps = 47;
-    bandwidth = code == arMeteor || code == arResurs ? 1250 : 1100;
-  }
-
+  const TDetectorChoice choice = ChooseDetector(code, fileName, frames);
   TSignalHilbertDownshift* detector = FAmDemod.get();
   if (FOptions.TapeInput) detector = FAmSyncDet.get();
   detector->SetSampleRate(FWaveSampleRate);
-  detector->SetFilterTaps(taps);
-  detector->SetBandwidth(bandwidth);
+  detector->SetFilterTaps(choice.Taps);
+  detector->SetBandwidth(choice.BandwidthHz);
   FSignalSource->SetDataSink(detector);
   FVideoDecoder->SetTapeInput(FOptions.TapeInput);
+  FVideoDecoder->SetMatchedSampling(choice.MatchedSampling);
   const int32_t rate = SampleRateForSetting(FSettings->SampleRate.Value());
   if (FOptions.TapeInput) {
     // The synchronous detector delivers four samples per carrier cycle.

@@ -86,6 +86,7 @@ void TCustomVideoDecoder::ProcessBlock(SCplx* block, int32_t count) {
     TStageTimer timer(*this);
     valid = ValidSampleCount(block, count);
     SliceBlock(block, valid);
+    FSpanIntegrator.Process(block, valid);
     StoreAndScan(block, valid);
   }
   FSamplesLeft -= valid;
@@ -182,6 +183,9 @@ void TSatelliteVideoDecoder::StreamStart() {
   FStoreFill = 0;
   FStoreBase = 0;
   FSyncWindow = SyncWatchWindow(FRXSampleRate, FSyncCycles, FSyncFrequency, FTapeInput);
+  SetSampleSpan(FMatchedSampling && FImageWidth > 0
+                    ? double(FRXSampleRate) / (double(FLinesPerSecond) * FImageWidth)
+                    : 0.0);
   FPercentDone = 0;
   FSamplesLeft = ExpectedSamples();
 

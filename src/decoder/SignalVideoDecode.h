@@ -24,6 +24,7 @@
 
 #include "decoder/DecodeTypes.h"
 #include "decoder/Grey16Image.h"
+#include "decoder/SpanIntegrator.h"
 #include "decoder/SyncTemplates.h"
 #include "noaa/SignalNOAAapt.h"
 #include "noaa/Thermal.h"
@@ -68,6 +69,13 @@ public:
   // Releases and reallocates the store, template and line buffer for the
   // current rate and format.
   virtual void ConfigureBuffers();
+
+  // Row samples integrated over `samples` (the span of one picture element)
+  // centred on each, instead of taken at one instant; below 1 sample off.
+  // Starts the integration afresh; the rows then lag the stream by
+  // SpanIntegrator().Delay() more samples.
+  void SetSampleSpan(double samples) { FSpanIntegrator.SetSpan(samples); }
+  const TSpanIntegrator& SpanIntegrator() const { return FSpanIntegrator; }
 
   // Results of the last stream (or of LoadRawPicture).
   const IplImage* RawPicture() const { return FRawPicture.get(); }
@@ -146,6 +154,7 @@ protected:
   std::vector<float> FAverageLine;
   std::vector<double> FRowStarts;  // one per row written
   std::unique_ptr<int32_t[]> FHistogram;
+  TSpanIntegrator FSpanIntegrator;
 
 private:
   // Appends n sliced elements to the store, scanning whenever it has more
@@ -188,6 +197,11 @@ public:
   // Width of the finished picture; the controller sets 554 for Okean.
   int32_t ImageWidth() const { return FImageWidth; }
   void SetImageWidth(int32_t width) { FImageWidth = width; }
+  // Matched sampling: each stream's row samples are integrated over one
+  // picture element, RXSampleRate / (lines per second x ImageWidth)
+  // samples (an APT word for NOAA). Off by default.
+  bool MatchedSampling() const { return FMatchedSampling; }
+  void SetMatchedSampling(bool value) { FMatchedSampling = value; }
   float SyncThreshold() const { return FSyncThreshold; }
   int32_t SyncWindow() const { return FSyncWindow; }
   TScanState ScanState() const { return FScanState; }
@@ -265,6 +279,7 @@ private:
   int32_t FMinuteMarkerLine = 0;
   int32_t FFirstCleanLine = 0;
   double FLineStart = 0;  // stream position of the current line's first sample
+  bool FMatchedSampling = false;
   std::unique_ptr<TSensor> FSensor;
 };
 

@@ -123,7 +123,8 @@ TPersistedSettings::TPersistedSettings(TSettingsStore& store, const std::string&
       ConvertOtherFormats(store, keyPath, "ConvertOtherFormats", true),
       NormaliseLevel(store, keyPath, "NormaliseLevel", true),
       CorrectSampleRate(store, keyPath, "CorrectSampleRate", true),
-      RecentFiles(store, keyPath, "RecentFiles", "") {}
+      RecentFiles(store, keyPath, "RecentFiles", ""),
+      DetectorBandwidth(store, keyPath, "DetectorBandwidth", 1) {}
 
 double GammaForSetting(int32_t code) {
   switch (code) {
@@ -137,5 +138,7 @@ double GammaForSetting(int32_t code) {
 int32_t SharpenForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : 1; }
 
 int32_t SatelliteModelForSetting(int32_t code) { return code >= 1 && code <= 3 ? code : 2; }
+
+int32_t DetectorBandwidthForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : 1; }
 
 int32_t SampleRateForSetting(int32_t rate) { return rate >= 10900 && rate <= 11150 ? rate : 11025; }

@@ -139,6 +139,7 @@ struct TPersistedSettings {
   TRegistryBoolean CorrectSampleRate;    // measure the recorder's clock and resample to nominal
   // The File menu's recent sources, most recent first, one full path a line.
   TRegistryString RecentFiles;
+  TRegistryInteger DetectorBandwidth;    // 0 auto (by the video SNR), 1 narrow (default), 2 full
 };
 
 // Stored codes outside their range must not stop the program: each mapping
@@ -150,3 +151,4 @@ int32_t SatelliteModelForSetting(int32_t code);  // 1 .. 3, default 2
 // default 11025: a hand-edited rate far off would size the decoder's
 // buffers by it.
 int32_t SampleRateForSetting(int32_t rate);
+int32_t DetectorBandwidthForSetting(int32_t code);  // 0 .. 2, default 1

@@ -14,6 +14,7 @@ TEST(ProgramOptions, LongOptionsAndTheFormsArguments) {
     std::string outputDir;
     std::optional<int32_t> format;
     std::string platform;
+    std::optional<int32_t> bandwidth;
   };
   const std::vector<TCase> cases = {
       {{"pass.wav", "out.", "k", "f11030"}, {"pass.wav", "out.", "k", "f11030"}},
@@ -30,6 +31,9 @@ TEST(ProgramOptions, LongOptionsAndTheFormsArguments) {
       // "--" ends the options; a lone "-" and single-dash words are arguments.
       {{"--", "--quiet", "-"}, {"--quiet", "-"}},
       {{"-x.wav", "S"}, {"-x.wav", "S"}},
+      {{"--detector-bandwidth=FULL", "x.wav"}, {"x.wav"}, false, "", {}, "", 2},
+      {{"x.wav", "--det", "narrow"}, {"x.wav"}, false, "", {}, "", 1},
+      {{"--detector-bandwidth", "auto", "x.wav"}, {"x.wav"}, false, "", {}, "", 0},
   };
   for (const auto& k : cases) {
     const TProgramArguments parsed = ParseProgramArguments(k.args);
@@ -40,6 +44,7 @@ TEST(ProgramOptions, LongOptionsAndTheFormsArguments) {
     EXPECT_EQ(parsed.Options.OutputDir, k.outputDir);
     EXPECT_EQ(parsed.Options.OutputFormat, k.format);
     EXPECT_EQ(parsed.Options.Platform, k.platform);
+    EXPECT_EQ(parsed.Options.DetectorBandwidth, k.bandwidth);
   }
   EXPECT_TRUE(ParseProgramArguments({"--help"}).Options.Help);
   EXPECT_TRUE(ParseProgramArguments({"--vers"}).Options.Version);
@@ -51,6 +56,8 @@ TEST(ProgramOptions, UsageErrorsNameTheProblem) {
       {{"x.wav", "--format"}, "option '--format' requires an argument"},
       {{"--format=gif", "x.wav"}, "--format: unknown format 'gif': use bmp, jpeg or png"},
       {{"--output-dir="}, "--output-dir: the output folder name is empty"},
+      {{"--detector-bandwidth=wide"},
+       "--detector-bandwidth: unknown bandwidth 'wide': use auto, narrow or full"},
       {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
       {{"x.wav", "-platform"}, "option '-platform' requires an argument"},
   };

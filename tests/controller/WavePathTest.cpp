@@ -367,28 +367,64 @@ TEST(WavePath, ARecordingThatEndsEarlyDecodesWhatItHolds) {
 TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
   const auto resurs = SharedRecording("resurs.wav",
                                       [] { return Synthesized(synth::Format::Resurs, 60); });
+  const auto weak = SharedRecording("noaa.15dB.wav", [] {
+    synth::Options options;
+    options.Seconds = 60;
+    options.Impair.SnrDb = 15;
+    return synth::Synthesize(options);
+  });
   struct TCase {
     std::filesystem::path file;
     bool inputFilter;
+    int32_t setting;  // DetectorBandwidth
     int32_t bandwidth, taps;
+    bool matched;
+    const char* snrLine;  // the start of the auto choice's line, or null for none
   };
   const std::vector<TCase> cases = {
-      {MeteorRecording(), false, 1350, 21}, {NoaaRecording(), false, 1350, 21},
-      {MeteorRecording(), true, 1250, 47},  {resurs, true, 1250, 47},
-      {NoaaRecording(), true, 1100, 47},
+      {MeteorRecording(), false, dbNarrow, 1350, 21, false, nullptr},
+      {NoaaRecording(), false, dbNarrow, 1350, 21, false, nullptr},
+      {MeteorRecording(), true, dbNarrow, 1250, 47, false, nullptr},
+      {resurs, true, dbNarrow, 1250, 47, false, nullptr},
+      {NoaaRecording(), true, dbNarrow, 1100, 47, false, nullptr},
+      // The whole video band, whatever the input filter and the type.
+      {NoaaRecording(), true, dbFull, 2100, 63, true, nullptr},
+      {MeteorRecording(), false, dbFull, 2100, 63, true, nullptr},
+      // Auto: by the measured video SNR of a NOAA recording, logged.
+      {NoaaRecording(), false, dbAuto, 2100, 63, true, "Video SNR: "},
+      {weak, false, dbAuto, 1350, 21, false, "Video SNR: 1"},
+      {MeteorRecording(), false, dbAuto, 1350, 21, false, nullptr},
   };
   for (const auto& k : cases) {
     TControllerFixture f;
     auto& c = *f.controller;
     c.Options().InputFilter = k.inputFilter;
-    const std::string what = k.file.filename().string() + (k.inputFilter ? " filter" : "");
+    c.Options().DetectorBandwidth = k.setting;
+    const std::string what = k.file.filename().string() + (k.inputFilter ? " filter" : "") +
+                             " setting " + std::to_string(k.setting);
     EXPECT_TRUE(c.OpenSource(k.file.string())) << what;
     EXPECT_EQ(c.AmDemod().Bandwidth(), k.bandwidth) << what;
     EXPECT_EQ(c.AmDemod().FilterTaps(), k.taps) << what;
+    EXPECT_EQ(c.VideoDecoder().MatchedSampling(), k.matched) << what;
     EXPECT_EQ(c.AmDemod().SampleRate(), 11025) << what;
     EXPECT_EQ(c.AmDemod().CarrierFrequency(), 2400) << what;
     EXPECT_EQ(c.SignalSource().DataSink(), &c.AmDemod()) << what;
     EXPECT_FALSE(c.VideoDecoder().TapeInput()) << what;
+    const auto& lines = f.frontEnd.statistics;
+    const size_t snr = FindLine(lines, "Video SNR: ");
+    if (!k.snrLine) {
+      EXPECT_EQ(snr, lines.size()) << what;
+      continue;
+    }
+    // After the rate measurement's lines, before the replay.
+    ASSERT_LT(snr, lines.size()) << what;
+    EXPECT_EQ(lines[snr].rfind(k.snrLine, 0), 0u) << lines[snr];
+    EXPECT_NE(lines[snr].find(k.matched ? "full detector bandwidth (2100 Hz)"
+                                         : "narrow detector bandwidth (1350 Hz)"),
+              std::string::npos)
+        << lines[snr];
+    EXPECT_GT(snr, FindLine(lines, "  ACF derived sampling freq: "));
+    EXPECT_LT(snr, FindLine(lines, "Wave file processing time: "));
   }
 }
 
@@ -397,7 +433,10 @@ TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   auto& c = *f.controller;
   c.Settings().SampleRate.SetValue(11030);
   c.Options().TapeInput = true;
+  // The synchronous detector keeps its table whatever the detector bandwidth.
+  c.Options().DetectorBandwidth = dbFull;
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
+  EXPECT_FALSE(c.VideoDecoder().MatchedSampling());
   EXPECT_EQ(c.SignalSource().DataSink(), &c.AmSyncDet());
   EXPECT_EQ(c.AmSyncDet().DataSink(), static_cast<TSignalProcessor*>(&c.VideoDecoder()));
   EXPECT_TRUE(c.VideoDecoder().TapeInput());

@@ -187,16 +187,17 @@ TEST(SettingCodes, OutOfRangeValuesFallBackToDefaults) {
   struct Case {
     int32_t code;
     double gamma;
-    int32_t sharpen, model;
+    int32_t sharpen, model, bandwidth;
   };
   const Case cases[] = {
-      {0, 1.0, 0, 2}, {1, 1.5, 1, 1}, {2, 2.2, 2, 2},
-      {3, 3.5, 1, 3}, {4, 1.5, 1, 2}, {-1, 1.5, 1, 2},
+      {0, 1.0, 0, 2, 0}, {1, 1.5, 1, 1, 1}, {2, 2.2, 2, 2, 2},
+      {3, 3.5, 1, 3, 1}, {4, 1.5, 1, 2, 1}, {-1, 1.5, 1, 2, 1},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(GammaForSetting(c.code), c.gamma) << c.code;
     EXPECT_EQ(SharpenForSetting(c.code), c.sharpen) << c.code;
     EXPECT_EQ(SatelliteModelForSetting(c.code), c.model) << c.code;
+    EXPECT_EQ(DetectorBandwidthForSetting(c.code), c.bandwidth) << c.code;
   }
   // Rates the window can set stay; others would size the decoder's buffers.
   for (const auto& [stored, used] : std::vector<std::pair<int32_t, int32_t>>{

@@ -1,0 +1,11 @@
+#include "controller/DetectorChoice.h"
+
+TDetectorChoice NarrowDetector(bool inputFilter, bool meteorOrResurs) {
+  if (!inputFilter) return {1350, 21, false};
+  return {meteorOrResurs ? 1250 : 1100, 47, false};
+}
+
+// 2100 Hz passes the words' fundamental at 2080 Hz and stays below the
+// carrier, so the band's lower edge (300 Hz) keeps clear of 0 Hz; 63 taps
+// give it steep edges.
+TDetectorChoice FullBandDetector() { return {2100, 63, true}; }

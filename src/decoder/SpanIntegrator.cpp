@@ -1,0 +1,55 @@
+#include "decoder/SpanIntegrator.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::vector<float> SpanIntegratorTaps(double span) {
+  span = std::max(span, 1.0);
+  const double half = span / 2;
+  // Sample k covers [k - 1/2, k + 1/2]; the span covers [-half, half].
+  const int32_t reach = int32_t(std::ceil(half - 0.5));
+  std::vector<float> taps(size_t(2 * reach + 1));
+  for (int32_t k = -reach; k <= reach; ++k) {
+    const double overlap = std::min(k + 0.5, half) - std::max(k - 0.5, -half);
+    taps[size_t(k + reach)] = float(std::max(overlap, 0.0) / span);
+  }
+  return taps;
+}
+
+void TSpanIntegrator::SetSpan(double samples) {
+  FSpan = samples >= 1 ? samples : 0;
+  FKernel = TFirKernel();
+  FDelay = 0;
+  if (FSpan == 0) return;
+  const std::vector<float> taps = SpanIntegratorTaps(FSpan);
+  FKernel.Load(taps);
+  FDelay = int32_t(taps.size() / 2);
+  FCarry.assign(size_t(FDelay), -1.0f);
+}
+
+void TSpanIntegrator::Process(SCplx* block, int32_t count) {
+  if (!Active() || count <= 0) return;
+  if (size_t(count) != FEnvelope.size()) {
+    FEnvelope.assign(size_t(count), 0.0f);
+    FSliced.assign(size_t(count), 0.0f);
+  }
+  float* envelope = FEnvelope.data();
+  float* sliced = FSliced.data();
+  nspcbCplxTo2Real(block, envelope, sliced, count);
+  FKernel.Filter(envelope, envelope, count);
+  // The sliced values, Delay() positions later: the carry first, then the
+  // block's own, and the block's last ones carried into the next block.
+  const int32_t d = FDelay;
+  const int32_t carried = std::min(d, count);
+  for (int32_t i = 0; i < count; ++i) {
+    block[i].re = envelope[i];
+    block[i].im = i < carried ? FCarry[size_t(i)] : sliced[i - d];
+  }
+  if (count >= d) {
+    std::copy(sliced + (count - d), sliced + count, FCarry.begin());
+  } else {
+    // A block shorter than the delay: the carry moves on by count.
+    std::rotate(FCarry.begin(), FCarry.begin() + count, FCarry.end());
+    std::copy(sliced, sliced + count, FCarry.end() - count);
+  }
+}
