@@ -97,7 +97,7 @@ bool TAboutBoxQMR::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TAboutBoxQMR1::TAboutBoxQMR1(QWidget* parent) : TAboutBoxQMR(parent), FLibraries(new QLabel) {
-  setFixedSize(389, 229);
+  setFixedSize(DesignWidth, DesignHeight);
   FLibraries->setWordWrap(true);
   PanelLayout()->addWidget(FLibraries);
   PanelLayout()->addStretch();
@@ -110,4 +110,8 @@ std::vector<std::string> TAboutBoxQMR1::LinkedLibraries() {
 void TAboutBoxQMR1::showEvent(QShowEvent* event) {
   TAboutBoxQMR::showEvent(event);
   FLibraries->setText(Q(LibraryLabel(LinkedLibraries())));
+  // The designed height holds two library lines; the box grows downwards for the rest.
+  const int needed = layout()->hasHeightForWidth() ? layout()->heightForWidth(DesignWidth)
+                                                   : layout()->sizeHint().height();
+  setFixedSize(DesignWidth, std::max(DesignHeight, needed));
 }

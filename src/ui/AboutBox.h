@@ -60,6 +60,8 @@ private:
 class TAboutBoxQMR1 : public TAboutBoxQMR {
   Q_OBJECT
 public:
+  static constexpr int DesignWidth = 389, DesignHeight = 229;  // client pixels
+
   explicit TAboutBoxQMR1(QWidget* parent = nullptr);
 
   QLabel* Libraries() const { return FLibraries; }

@@ -57,7 +57,10 @@ void TDiagnosticPlotBox::paintEvent(QPaintEvent*) {
     for (const TPlotMark& mark : FLastPlot.TimeMarks) {
       const QString text = QString::fromStdString(mark.Text);
       const int tw = fontMetrics().horizontalAdvance(text);
-      painter.drawText(QRect(mark.X - tw / 2, mark.Y - th / 2, tw, th), Qt::AlignCenter, text);
+      // On the canvas colour, so that the curves crossing the mark leave it readable.
+      const QRect box(mark.X - tw / 2, mark.Y - th / 2, tw, th);
+      painter.fillRect(box, Qt::white);
+      painter.drawText(box, Qt::AlignCenter, text);
     }
   }
 }
@@ -113,7 +116,10 @@ TDiagnosticsPanel::TDiagnosticsPanel(QWidget* parent)
   FCopyButton->setToolTip("Press to copy the diagnostics to the clipboard");
   FCloseButton->setDefault(true);
   connect(FCopyButton, &QPushButton::clicked, this, &TDiagnosticsPanel::CopyDiagnostics);
-  connect(FCloseButton, &QPushButton::clicked, this, &QWidget::hide);
+  connect(FCloseButton, &QPushButton::clicked, this, [this] {
+    hide();
+    emit Closed();
+  });
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(FCopyButton);

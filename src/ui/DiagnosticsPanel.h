@@ -69,6 +69,10 @@ public slots:
   // Puts DiagnosticsText() on the clipboard.
   void CopyDiagnostics();
 
+signals:
+  // Close hid the panel.
+  void Closed();
+
 protected:
   void keyPressEvent(QKeyEvent* event) override;
 

@@ -1,29 +1,115 @@
-// The main window's dialogs and readouts are not built yet: each operation
-// is the one place its dialog will be opened from. The readouts are cleared
-// where the window asks for it.
-
 #include "ui/MainFormDialogs.h"
 
-#include "ui/MainForm.h"
+#include <QStackedWidget>
 
-TMainFormDialogs::TMainFormDialogs(TFormMain& form) : FForm(form) {}
+#include "controller/DiagnosticPlot.h"
+#include "decoder/SignalVideoDecode.h"
+#include "overlay/OverlayOptions.h"
+#include "ui/AboutBox.h"
+#include "ui/ColourMapForm.h"
+#include "ui/DiagnosticsPanel.h"
+#include "ui/MainForm.h"
+#include "ui/OverlayOptionsForm.h"
+#include "ui/SignalLevelForm.h"
+#include "ui/UserSampleRate.h"
+
+TMainFormDialogs::TMainFormDialogs(TFormMain& form)
+    : FForm(form),
+      FDiagnostics(new TDiagnosticsPanel),
+      FSignalLevel(std::make_unique<TFormSignalLevel>(&form)),
+      FColourMap(std::make_unique<TFormColourMap>(&form)),
+      FOverlayOptions(std::make_unique<TFormOverlayOptions>(&form)),
+      FUserSampleRate(std::make_unique<TFormUserSampleRate>(&form)),
+      FAbout(std::make_unique<TAboutBoxQMR1>(&form)) {
+  FForm.PictureArea().addWidget(FDiagnostics);
+  FDiagnostics->SetSources([this] { return DiagnosticSourcesOf(FForm.Controller()); });
+  connect(FDiagnostics, &TDiagnosticsPanel::Closed, this,
+          [this] { FForm.PictureArea().setCurrentIndex(0); });
+  connect(FSignalLevel.get(), &TFormSignalLevel::HelpRequested, this,
+          [this](int context) { FForm.ShowHelp(context); });
+}
+
 TMainFormDialogs::~TMainFormDialogs() = default;
 
-void TMainFormDialogs::ViewDiagnostics() {}
-void TMainFormDialogs::ViewSignalLevel() {}
-void TMainFormDialogs::OverlayOptions() {}
-void TMainFormDialogs::ViewColourMap() {}
-void TMainFormDialogs::About() {}
-std::optional<int32_t> TMainFormDialogs::UserSampleRate(int32_t) { return std::nullopt; }
-
-void TMainFormDialogs::StatisticsCleared() {}
-void TMainFormDialogs::StatisticsLine(const std::string&) {}
-void TMainFormDialogs::DiagnosticsChanged() {}
-
-void TMainFormDialogs::PictureMouseMoved(int, int) {}
-void TMainFormDialogs::PictureMouseLeft() {}
-void TMainFormDialogs::TabShown(int) {
-  FForm.TemperatureReadout().clear();
-  FForm.SnrReadout().clear();
+void TMainFormDialogs::ViewDiagnostics() {
+  FForm.PictureArea().setCurrentWidget(FDiagnostics);
+  FDiagnostics->ShowPanel();
 }
-void TMainFormDialogs::TemperatureReadoutClicked() {}
+
+void TMainFormDialogs::ViewSignalLevel() {
+  TProcessingController& c = FForm.Controller();
+  FSignalLevel->SetHistogram(c.VideoDecoder().GetHistogram());
+  FSignalLevel->SetDecodeFormat(c.VideoDecoder().DecodeParameters());
+  FSignalLevel->SetFileStem(c.SourceStem());
+  FSignalLevel->exec();
+}
+
+void TMainFormDialogs::OverlayOptions() {
+  TProcessingController& c = FForm.Controller();
+  FOverlayOptions->SetOptions(OverlayOptionsFrom(c.Settings()), c.OverlayCaption());
+  if (FOverlayOptions->exec() != QDialog::Accepted) return;
+  StoreOverlayOptions(FOverlayOptions->Options(), c.Settings());
+  if (const std::optional<std::string> caption = FOverlayOptions->EditedCaption()) c.SetOverlayCaption(*caption);
+  c.ComposeOverlays();
+  // The tab decides whether its picture shows the overlay.
+  FForm.ShowTab(FForm.CurrentTab());
+}
+
+void TMainFormDialogs::ViewColourMap() {
+  const TProcessingController& c = FForm.Controller();
+  const int index = c.CurrentColourMapIndex();
+  if (index >= 0 && size_t(index) < c.ColourMaps().size()) {
+    const TColourMapping& mapping = c.ColourMaps()[size_t(index)];
+    FColourMap->SetColourMap(mapping.Bitmap.get(), mapping.Name);
+  } else {
+    FColourMap->SetColourMap(nullptr, "");
+  }
+  FColourMap->SetInCelsius(FForm.Controller().Settings().TemperatureInCelsius.Value());
+  FColourMap->exec();
+}
+
+void TMainFormDialogs::About() { FAbout->exec(); }
+
+std::optional<int32_t> TMainFormDialogs::UserSampleRate(int32_t current) {
+  FUserSampleRate->SetRate(current);
+  if (FUserSampleRate->exec() != QDialog::Accepted) return std::nullopt;
+  return FUserSampleRate->Rate();
+}
+
+void TMainFormDialogs::StatisticsCleared() { FDiagnostics->ClearStatistics(); }
+
+void TMainFormDialogs::StatisticsLine(const std::string& text) {
+  FDiagnostics->AddStatistic(QString::fromStdString(text));
+}
+
+void TMainFormDialogs::DiagnosticsChanged() { FDiagnostics->PlotChanged(); }
+
+void TMainFormDialogs::PictureMouseMoved(int x, int y) {
+  TProcessingController& c = FForm.Controller();
+  const TExtBitmap* shown = FForm.ShownPicture();
+  if (!shown) {
+    if (!c.BatchMode()) FReadouts.Clear();
+  } else {
+    FReadouts.MouseMoved(ReadoutSourcesOf(c), shown->Width(), shown->Height(), x, y,
+                         c.Settings().TemperatureInCelsius.Value());
+  }
+  ShowReadouts();
+}
+
+// The readouts keep what they read until the mouse is over the picture again.
+void TMainFormDialogs::PictureMouseLeft() {}
+
+void TMainFormDialogs::TabShown(int) {
+  FReadouts.Clear();
+  ShowReadouts();
+}
+
+void TMainFormDialogs::TemperatureReadoutClicked() {
+  FReadouts.TemperatureClicked(FForm.Controller().Settings().TemperatureInCelsius);
+  ShowReadouts();
+}
+
+void TMainFormDialogs::ShowReadouts() {
+  FForm.TemperatureReadout().setText(QString::fromStdString(FReadouts.Temperature()));
+  FForm.SnrReadout().setText(QString::fromStdString(FReadouts.Snr()));
+}

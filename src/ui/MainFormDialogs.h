@@ -7,15 +7,26 @@
 
 #include <QObject>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "controller/Readouts.h"
+
+class TAboutBoxQMR1;
+class TDiagnosticsPanel;
+class TFormColourMap;
 class TFormMain;
+class TFormOverlayOptions;
+class TFormSignalLevel;
+class TFormUserSampleRate;
 
 class TMainFormDialogs : public QObject {
   Q_OBJECT
 
 public:
+  // Creates the dialogs once, and the diagnostics panel as a page of the
+  // window's picture area.
   explicit TMainFormDialogs(TFormMain& form);
   ~TMainFormDialogs() override;
 
@@ -41,6 +52,23 @@ public:
   void TabShown(int index);
   void TemperatureReadoutClicked();
 
+  // The windows, for the window's tests.
+  TDiagnosticsPanel& DiagnosticsPanel() { return *FDiagnostics; }
+  TFormSignalLevel& SignalLevelForm() { return *FSignalLevel; }
+  TFormColourMap& ColourMapForm() { return *FColourMap; }
+  TFormOverlayOptions& OverlayOptionsForm() { return *FOverlayOptions; }
+  TFormUserSampleRate& UserSampleRateForm() { return *FUserSampleRate; }
+  TAboutBoxQMR1& AboutBox() { return *FAbout; }
+
 private:
+  void ShowReadouts();
+
   TFormMain& FForm;
+  TPictureReadouts FReadouts;
+  TDiagnosticsPanel* FDiagnostics;  // a page of the picture area, owned by it
+  std::unique_ptr<TFormSignalLevel> FSignalLevel;
+  std::unique_ptr<TFormColourMap> FColourMap;
+  std::unique_ptr<TFormOverlayOptions> FOverlayOptions;
+  std::unique_ptr<TFormUserSampleRate> FUserSampleRate;
+  std::unique_ptr<TAboutBoxQMR1> FAbout;
 };

@@ -33,6 +33,13 @@ QImage SharedImage(TExtBitmap& picture) {
   return QImage(picture.Bits(), picture.Width(), picture.Height(), picture.RowBytes(), QImage::Format_BGR888);
 }
 
+// A small square of the colour on a colour button.
+void ShowSwatch(QPushButton* button, TColour colour) {
+  QPixmap swatch(12, 12);
+  swatch.fill(ToQColor(colour));
+  button->setIcon(QIcon(swatch));
+}
+
 const char* const PlaceNames[] = {"Hide",        "Top left",      "Top centre",  "Top right",
                                   "Bottom left", "Bottom centre", "Bottom right"};
 
@@ -84,6 +91,7 @@ TFormOverlayOptions::TFormOverlayOptions(QWidget* parent)
       FOkButton(new QPushButton("OK")),
       FCancelButton(new QPushButton("Cancel")) {
   setWindowTitle("Orbitview - Caption and  Overlay options");
+  FPages->setUsesScrollButtons(false);  // all three page titles in view
   FPages->addTab(CreateTextPage(), " Text ");
   FPages->addTab(CreateTextAttributesPage(), " Text Attributes ");
   FPages->addTab(CreateLineAttributesPage(), " Line Attributes ");
@@ -212,7 +220,14 @@ std::optional<std::string> TFormOverlayOptions::EditedCaption() const {
 
 std::string TFormOverlayOptions::MemoText() const { return FMemo->toPlainText().toStdString(); }
 
+void TFormOverlayOptions::ShowSwatches() {
+  ShowSwatch(FGridButton, FOptions.GridColour);
+  ShowSwatch(FBoundaryButton, FOptions.BoundaryColour);
+  ShowSwatch(FFontColourButton, FOptions.Font.Colour);
+}
+
 void TFormOverlayOptions::showEvent(QShowEvent* event) {
+  ShowSwatches();
   FGridCheck->setChecked(FOptions.Grid);
   FBoundaryCheck->setChecked(FOptions.Boundary);
   if (QAbstractButton* place = FTextLocation->button(FOptions.TextLocation)) place->setChecked(true);
@@ -233,6 +248,7 @@ void TFormOverlayOptions::showEvent(QShowEvent* event) {
 void TFormOverlayOptions::ChooseLineColour(TColour& colour, const QString& title) {
   if (const std::optional<QColor> chosen = ChooseColour(ToQColor(colour), title)) {
     colour = FromQColor(*chosen);
+    ShowSwatches();
     FSample->update();
   }
 }
@@ -250,6 +266,7 @@ void TFormOverlayOptions::ChooseCaptionFont() {
 void TFormOverlayOptions::ChooseCaptionColour() {
   if (const std::optional<QColor> chosen = ChooseColour(ToQColor(FOptions.Font.Colour), "Caption colour")) {
     FOptions.Font.Colour = FromQColor(*chosen);
+    ShowSwatches();
     FSample->update();
   }
 }

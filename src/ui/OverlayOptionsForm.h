@@ -90,6 +90,7 @@ private:
   void ChooseLineColour(TColour& colour, const QString& title);
   void ChooseCaptionFont();
   void ChooseCaptionColour();
+  void ShowSwatches();
 
   TOverlayOptions FOptions;
   std::string FCaption;

@@ -85,6 +85,10 @@ TFormSignalLevel::TFormSignalLevel(QWidget* parent)
   FLabelRec->setObjectName("LabelRec");
   FLabelRec->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   FLabelRec->setToolTip("Recommended maximum level for this satellite");
+  // In the line's colour, so that it does not read as part of "max (white)".
+  QPalette blue = FLabelRec->palette();
+  blue.setColor(QPalette::WindowText, Qt::blue);
+  FLabelRec->setPalette(blue);
   FLabelRec->move(16, under);
 
   WrappedLabel("The plot shows the amount of signal at a particular level, plotted against the signal "

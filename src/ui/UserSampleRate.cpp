@@ -48,7 +48,7 @@ TFormUserSampleRate::TFormUserSampleRate(QWidget* parent)
   connect(FOkButton, &QPushButton::clicked, this, &TFormUserSampleRate::accept);
   connect(FCancelButton, &QPushButton::clicked, this, &TFormUserSampleRate::reject);
 
-  auto* label = new QLabel("Sampling rate (Hz), 10900 to 11150:", this);
+  auto* label = new QLabel("New sampling rate (Hz):", this);
   label->setWordWrap(true);
   label->setBuddy(FSpinEdit);
   auto* buttons = new QHBoxLayout;

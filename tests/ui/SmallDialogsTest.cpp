@@ -104,7 +104,9 @@ TEST(AboutBox, CaptionVersionWebSiteAndLibraries) {
   box.OpenAddress = [&](const QString& address) { opened = address; };
   box.open();
   EXPECT_EQ(box.windowTitle(), "About Quillmoor's Orbitview");
-  EXPECT_EQ(box.size(), QSize(389, 229));
+  EXPECT_EQ(box.width(), 389);
+  EXPECT_GE(box.height(), 229);
+  EXPECT_GE(box.height(), box.sizeHint().height());  // every library line in view
   EXPECT_EQ(box.ProductName()->text(), "Orbitview");
   EXPECT_TRUE(box.ProductName()->font().bold());
   EXPECT_EQ(box.Comments()->text(), "May not be reproduced without permission");
