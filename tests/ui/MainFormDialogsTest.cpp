@@ -256,3 +256,19 @@ TEST(WindowDialogs, UserSampleRateAndAbout) {
   f.Action("MenuAbout")->trigger();
   EXPECT_EQ(about.toStdString(), "About Quillmoor's Orbitview");
 }
+
+TEST(WindowDialogs, SignalLevelIsOfferedForWaveFilesOnly) {
+  TNoaaWindow f;
+  QAction* level = f.Action("MenuViewSignalLevel");
+  EXPECT_TRUE(level->isEnabled());
+  const auto out = f.UseOutputFolder();
+  f.Action("MenuFileSave")->trigger();
+  std::filesystem::path picture;
+  for (const std::string& name : testsupport::FileNamesIn(out))
+    if (name.find("-") == std::string::npos) picture = out / name;  // the main picture
+  ASSERT_FALSE(picture.empty());
+  f.form->OpenFile(QString::fromStdString(picture.string()));
+  EXPECT_FALSE(level->isEnabled());
+  f.form->OpenFile(QString::fromStdString(MeteorRecording().string()));
+  EXPECT_TRUE(level->isEnabled());
+}
