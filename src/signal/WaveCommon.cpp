@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <optional>
 
@@ -327,38 +328,46 @@ void TWaveIn::Replay(TWaveInput& input, const TWaveLayout& layout, int32_t maxSa
                      int32_t startSample) {
   const bool mono = layout.Format.Channels == 1;
   const bool eightBit = layout.Format.BitsPerSample == 8;
+  // A stage that raises in mid-stream still sees the stream end, so that
+  // every stage keeps what it had (the decoder cuts its picture to the lines
+  // it decoded); the error then goes on to the caller.
+  std::exception_ptr raised;
   {
     TScopedFlag replaying(FReplaying);
     FTotalFrames = layout.Frames();
     FBlockCount = 0;
     FStopRequested = false;
     DataStart();
-
-    const uint64_t skip = uint64_t(std::max(startSample, 0)) * layout.Format.BlockAlign;
-    uint64_t position = layout.DataOffset + std::min(skip, layout.DataAvailable);
-    uint64_t remaining = skip < layout.DataAvailable ? layout.DataAvailable - skip : 0;
-    int64_t delivered = 0;  // BufferSamples per block read, as the limit counts
-    while (remaining > 0 && !FStopRequested) {
-      // Re-read per block: a stage may change the block length between blocks.
-      const size_t readSize = (size_t(FBufferSamples) * 4) >> int(mono) >> int(eightBit);
-      // Never past the data chunk: what follows it is not sample data.
-      const size_t want = size_t(std::min<uint64_t>(readSize, remaining));
-      // 16-bit stereo is read straight into the block; other layouts are
-      // expanded from the file bytes.
-      const bool direct = !mono && !eightBit;
-      void* target = direct ? static_cast<void*>(FBlock.data()) : FRawBlock.data();
-      const size_t got = input.ReadAt(position, target, want);
-      if (got == 0) break;  // read error, or the file shrank while replaying
-      position += got;
-      remaining -= got;
-      const int32_t valid = direct ? int32_t(got & ~size_t(1))
-                                   : ExpandToStereo16(FRawBlock.data(), got, FBlock.data(), eightBit, mono);
-      BlockFilled(FBlock.data(), valid);
-      delivered += FBufferSamples;
-      if (maxSamples != 0 && delivered > maxSamples) remaining = 0;
+    try {
+      const uint64_t skip = uint64_t(std::max(startSample, 0)) * layout.Format.BlockAlign;
+      uint64_t position = layout.DataOffset + std::min(skip, layout.DataAvailable);
+      uint64_t remaining = skip < layout.DataAvailable ? layout.DataAvailable - skip : 0;
+      int64_t delivered = 0;  // BufferSamples per block read, as the limit counts
+      while (remaining > 0 && !FStopRequested) {
+        // Re-read per block: a stage may change the block length between blocks.
+        const size_t readSize = (size_t(FBufferSamples) * 4) >> int(mono) >> int(eightBit);
+        // Never past the data chunk: what follows it is not sample data.
+        const size_t want = size_t(std::min<uint64_t>(readSize, remaining));
+        // 16-bit stereo is read straight into the block; other layouts are
+        // expanded from the file bytes.
+        const bool direct = !mono && !eightBit;
+        void* target = direct ? static_cast<void*>(FBlock.data()) : FRawBlock.data();
+        const size_t got = input.ReadAt(position, target, want);
+        if (got == 0) break;  // read error, or the file shrank while replaying
+        position += got;
+        remaining -= got;
+        const int32_t valid = direct ? int32_t(got & ~size_t(1))
+                                     : ExpandToStereo16(FRawBlock.data(), got, FBlock.data(), eightBit, mono);
+        BlockFilled(FBlock.data(), valid);
+        delivered += FBufferSamples;
+        if (maxSamples != 0 && delivered > maxSamples) remaining = 0;
+      }
+    } catch (...) {
+      raised = std::current_exception();
     }
   }
   DataEnd();
+  if (raised) std::rethrow_exception(raised);
 }
 
 void TWaveIn::FormatKnown() {}

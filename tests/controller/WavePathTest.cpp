@@ -344,6 +344,28 @@ TEST(WavePath, TheRunHoldsItsRecordingOpenAndLogsReadFailuresWhereTheyHappen) {
   }
 }
 
+// A stage that raises in the middle of the replay: the synchronous detector
+// refuses blocks too short for its count trailer. The reason is logged before
+// the replay's time, and post-processing goes on with what was decoded
+// (nothing here), not with the blank rows the decoder had set aside.
+TEST(WavePath, AStageThatRaisesDuringTheReplayIsLogged) {
+  TControllerFixture f;
+  auto& c = *f.controller;
+  c.Options().TapeInput = true;
+  c.SignalSource().SetBufferSamples(8);
+  EXPECT_FALSE(c.OpenSource(NoaaRecording().string()));
+  const auto& lines = f.frontEnd.statistics;
+  const size_t replay = FindLine(lines, "Wave file processing time: ");
+  ASSERT_LT(replay, lines.size());
+  ASSERT_GT(replay, 0u);
+  EXPECT_EQ(lines[replay - 1],
+            "synchronous AM detector: a block needs at least 12 samples for its count trailer, "
+            "got 8");
+  EXPECT_LT(FindLine(lines, "No picture: no line sync was found in the recording.", replay),
+            lines.size());
+  EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded");
+}
+
 // A data chunk that claims more than the file holds (a recording cut off
 // while it was written) decodes the part that is there, with no error.
 TEST(WavePath, ARecordingThatEndsEarlyDecodesWhatItHolds) {

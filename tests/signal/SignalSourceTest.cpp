@@ -266,6 +266,9 @@ TEST(SignalSource, EWaveInErrorAndStageExceptionsReachTheCaller) {
   const auto path = TWaveFileBuilder().Samples16(Ramp16(100)).WriteTo(dir / "x.wav");
   chain.sink.onBlock = [] { throw std::runtime_error("decoder failed"); };
   EXPECT_THROW(chain.source.PlayFile(path.string()), std::runtime_error);
+  // The stream that was started is ended before the error goes on.
+  EXPECT_EQ(chain.sink.calls,
+            (std::vector<std::string>{"rate 11025", "start", "block", "end"}));
   chain.sink.onBlock = nullptr;
   chain.sink.blocks.clear();
   chain.source.PlayFile(path.string());

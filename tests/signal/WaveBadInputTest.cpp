@@ -176,7 +176,9 @@ TEST(WaveBadInput, AStageExceptionReachesTheCallerAndLeavesTheReaderReusable) {
   };
   EXPECT_THROW(wave.PlayFile(path.string()), std::runtime_error);
   EXPECT_FALSE(wave.Replaying());
-  EXPECT_EQ(wave.EventText(), "format start block block");  // no end after a failure
+  // The started stream is ended before the error goes on, so that the
+  // stages keep what they had.
+  EXPECT_EQ(wave.EventText(), "format start block block end");
   EXPECT_EQ(OpenFileDescriptors(), descriptorsBefore);
 
   wave.onBlock = nullptr;
