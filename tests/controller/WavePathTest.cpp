@@ -286,9 +286,6 @@ TEST(WavePath, UndeterminedTypeAnsweredYesIsDecodedAsNoaa) {
   EXPECT_LT(FindLine(lines, "Signal analysis at 0.60 into the file..."), lines.size());
 }
 
-// A recording that vanishes in the middle of a run (a removable drive taken
-// out): each stage that cannot read it logs the reader's reason, and the run
-// still ends with its post-processing and sizes.
 // The run opens its recording once and holds it to the end: a file removed
 // during the run still decodes in full, while one cut to nothing under the
 // run leaves every later step without samples, and each says so where it
