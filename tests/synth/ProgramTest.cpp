@@ -117,6 +117,12 @@ TEST(SynthProgram, RefusesBadArgumentsWithAClearMessage) {
       {{"--format", "wefax", "--picture", notPng, out}, "cannot read picture"},
       {{"--format", "wefax", "--seconds", "2", "/nonexistent-folder/x.wav"}, "cannot write /nonexistent-folder/x.wav"},
       {{"--format", "wefax", "--seconds", "2", dir.path().string()}, "cannot write"},
+      {{"--format", "meteor", "--overlay", dir.path().string(), out}, "--overlay needs --format noaa"},
+      {{"--format", "noaa", "--overlay", dir.path().string(), "--explain"},
+       "--overlay names its files after the output file"},
+      {{"--format", "noaa", "--seconds", "2", "--overlay", "/nonexistent-folder",
+        (dir / "kept.wav").string()},
+       "cannot write the overlay file /nonexistent-folder/keptovl.bmp"},
   };
   for (const Case& c : cases) {
     std::string errors;
@@ -177,4 +183,47 @@ TEST(SynthPictures, ContrastPullsThePictureTowardsMidGrey) {
   ASSERT_EQ(full.Truth.Picture.Pixels.size(), low.Truth.Picture.Pixels.size());
   for (size_t i = 0; i < full.Truth.Picture.Pixels.size(); i += 13)
     EXPECT_NEAR(low.Truth.Picture.Pixels[i], 128 + (full.Truth.Picture.Pixels[i] - 128) * 0.25, 0.5);
+}
+
+TEST(SynthProgram, OverlayFilesTraceTheMinuteRowsAndTheGridOfThePass) {
+  testsupport::TempDir dir;
+  std::string errors;
+  ASSERT_EQ(RunSynth({"--format", "noaa", "--seconds", "70", "--marker-line", "30", "--overlay",
+                      dir.path().string(), (dir / "pass.0612.wav").string()},
+                     &errors),
+            0)
+      << errors;
+  const auto bmp = ReadFile((dir / "passovl.bmp").string());
+  const auto caption = ReadFile((dir / "passovl.txt").string());
+  ASSERT_GT(bmp.size(), 1078u);
+  auto u32 = [&](size_t at) {
+    return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 |
+           uint32_t(bmp[at + 3]) << 24;
+  };
+  const int width = int(u32(18)), height = int(u32(22));
+  EXPECT_EQ(bmp[28], 8);  // bits per pixel
+  EXPECT_EQ(width, 1040);
+  // Lead 120 - 30 = 90 rows, 140 lines, 60 rows beyond.
+  EXPECT_EQ(height, 90 + 140 + 60);
+  const uint32_t offset = u32(10);
+  auto at = [&](int x, int y) { return bmp[offset + size_t(height - 1 - y) * 1040 + size_t(x)]; };
+  // Row 120 is the minute marker's first line (line 30): grid across both
+  // image areas, words 86 .. 994 of each half-line.
+  for (int row : {0, 120, 240}) {
+    EXPECT_EQ(at(85, row), 0) << row;
+    EXPECT_EQ(at(86, row), 13) << row;
+    EXPECT_EQ(at(994, row), 13) << row;
+    EXPECT_EQ(at(995, row), 0) << row;
+  }
+  EXPECT_EQ(at(500, 121), 0);
+  // Grid columns every 101 image words on the lines of the recording only.
+  EXPECT_EQ(at(86 + 101, 90), 13);
+  EXPECT_EQ(at(86 + 101, 89), 0);
+  EXPECT_EQ(at(86 + 100, 100), 0);
+  int coast = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) coast += at(x, y) == 15;
+  EXPECT_GT(coast, 300);
+  EXPECT_EQ(std::string(caption.begin(), caption.end()),
+            "Orbitview synthesized NOAA pass\r\nminute marker on line 30\r\n");
 }
