@@ -76,10 +76,12 @@ struct TDecodedPass {
   std::filesystem::path out;
   std::vector<std::string> identification;
 
-  explicit TDecodedPass(const std::vector<std::string>& options = {"2B", "S"}) {
+  // Each decode saves the main picture in one of the formats.
+  explicit TDecodedPass(const std::vector<std::string>& options = {"2B", "S"},
+                        const std::vector<int32_t>& formats = {ofBMP}) {
     out = fixture.dir / "out";
     std::filesystem::create_directories(out);
-    for (int32_t format : {ofBMP, ofJPEG, ofPNG}) {
+    for (int32_t format : formats) {
       fixture.controller->Settings().OutputFormat.SetValue(format);
       std::vector<std::string> args = {SwitchingPass().string(), (out / "pass.").string()};
       args.insert(args.end(), options.begin(), options.end());
@@ -115,7 +117,7 @@ struct TReopened {
 TEST(PicturePath, ASavedMainPictureReopenedGivesTheSameChannels) {
   // A linear main picture (gamma 1, no sharpening) is the fairest input:
   // the reprocessing applies both again.
-  TDecodedPass decoded({"2B", "S", "G1", "C0"});
+  TDecodedPass decoded({"2B", "S", "G1", "C0"}, {ofBMP, ofJPEG, ofPNG});
   ASSERT_EQ(decoded.identification.size(), 2u);
   EXPECT_EQ(decoded.identification[0], "NOAA: Chan A is sensor 2 then sensor 3");
   const int switchRow = decoded.c().ChannelAPicture().Height() / 2;  // well after line 140's row
@@ -235,7 +237,7 @@ TEST(PicturePath, ATwentyFourBitBitmapIsRefusedWithTheWarning) {
 }
 
 TEST(PicturePath, BadPictureFilesFailTheBatchRunWithAMessageAndWriteNothing) {
-  TDecodedPass decoded;
+  TDecodedPass decoded({"2B", "S"}, {ofBMP, ofJPEG, ofPNG});
   const std::vector<uint8_t> png = ReadBytes(decoded.Saved(".png"));
   const std::vector<uint8_t> bmp = ReadBytes(decoded.Saved(".bmp"));
   const std::vector<uint8_t> jpg = ReadBytes(decoded.Saved(".jpg"));
@@ -320,7 +322,7 @@ TEST(NoaaStatisticsFile, WrittenOnlyWhenAPictureIsReprocessedWithTheSettingOn) {
 }
 
 TEST(NoaaStatisticsFile, AFailedWriteIsReportedAndLeavesNoPartialFile) {
-  TDecodedPass decoded;
+  TDecodedPass decoded({"2B", "S"}, {ofPNG});
   TControllerFixture f;
   auto& c = *f.controller;
   c.Settings().NoaaSaveStats.SetValue(true);
