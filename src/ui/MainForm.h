@@ -46,6 +46,12 @@ public:
   static constexpr int BatchShowResultsMs = 5000;
   static constexpr int CommandLineDelayMs = 200;
   static constexpr int RecentFilesKept = 8;
+  // Help contexts: the window (the introduction), the Open button, the
+  // direction group, the FAQs.
+  static constexpr int HelpWindowContext = 10;
+  static constexpr int HelpOpenContext = 70;
+  static constexpr int HelpDirectionContext = 270;
+  static constexpr int HelpFaqContext = 340;
 
   // args: the command line without the program's name and the toolkit's
   // own options; when not empty, it is run 200 ms after the window is shown.
