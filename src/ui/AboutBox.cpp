@@ -97,8 +97,8 @@ bool TAboutBoxQMR::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TAboutBoxQMR1::TAboutBoxQMR1(QWidget* parent) : TAboutBoxQMR(parent), FLibraries(new QLabel) {
-  setFixedSize(DesignWidth, DesignHeight);
-  FLibraries->setWordWrap(true);
+  resize(DesignWidth, DesignHeight);  // the layout enlarges it when the texts need more
+  FLibraries->setWordWrap(false);  // one library a line; the layout makes room for all
   PanelLayout()->addWidget(FLibraries);
   PanelLayout()->addStretch();
 }
@@ -110,8 +110,7 @@ std::vector<std::string> TAboutBoxQMR1::LinkedLibraries() {
 void TAboutBoxQMR1::showEvent(QShowEvent* event) {
   TAboutBoxQMR::showEvent(event);
   FLibraries->setText(Q(LibraryLabel(LinkedLibraries())));
-  // The designed height holds two library lines; the box grows downwards for the rest.
-  const int needed = layout()->hasHeightForWidth() ? layout()->heightForWidth(DesignWidth)
-                                                   : layout()->sizeHint().height();
-  setFixedSize(DesignWidth, std::max(DesignHeight, needed));
+  // The designed size holds two library lines; the box grows for the rest.
+  const QSize least = minimumSizeHint();
+  resize(std::max(DesignWidth, least.width()), std::max(DesignHeight, least.height()));
 }

@@ -103,10 +103,13 @@ TEST(AboutBox, CaptionVersionWebSiteAndLibraries) {
   QString opened;
   box.OpenAddress = [&](const QString& address) { opened = address; };
   box.open();
+  QCoreApplication::processEvents();  // the layout settles on the texts of the show
   EXPECT_EQ(box.windowTitle(), "About Quillmoor's Orbitview");
-  EXPECT_EQ(box.width(), 389);
+  EXPECT_GE(box.width(), 389);
   EXPECT_GE(box.height(), 229);
-  EXPECT_GE(box.height(), box.sizeHint().height());  // every library line in view
+  // Every library line in view.
+  EXPECT_GE(box.Libraries()->height(), box.Libraries()->sizeHint().height());
+  EXPECT_LE(box.Libraries()->geometry().bottom(), box.OkButton()->geometry().top());
   EXPECT_EQ(box.ProductName()->text(), "Orbitview");
   EXPECT_TRUE(box.ProductName()->font().bold());
   EXPECT_EQ(box.Comments()->text(), "May not be reproduced without permission");
