@@ -228,6 +228,7 @@ private:
   std::vector<QAction*> FGammaItems;
   std::vector<QAction*> FFormatItems;
   std::vector<QAction*> FColourMapItems;
+  std::vector<QAction*> FDetectorItems;  // auto, narrow, full
   QAction* FSignalLevelItem = nullptr;
 
   // State.

@@ -209,6 +209,10 @@ void TFormMain::CreateOptionsMenu() {
                                &TProcessingController::SetCorrectSampleRate);
   correct->setToolTip("Measure the recorder's clock from the line rate and resample to 11025 Hz");
   FToggles.push_back({correct, [&o] { return o.CorrectSampleRate; }});
+  FDetectorItems = AddCodeItems(options, "&Detector bandwidth", "MenuDetectorBandwidth",
+                                {"Automatic (by the signal)", "Narrow (as specified)",
+                                 "Full video band"},
+                                &TProcessingController::SetDetectorBandwidth);
   // Menu items show their hints in the menu itself.
   options->setToolTipsVisible(true);
 }
@@ -284,6 +288,8 @@ void TFormMain::SyncMenus() {
   for (int32_t i = 0; i < int32_t(FFormatItems.size()); ++i) FFormatItems[size_t(i)]->setChecked(i == format);
   for (QAction* item : FColourMapItems) item->setChecked(item->data().toInt() == c.CurrentColourMapIndex());
 
+  const int32_t detector = DetectorBandwidthForSetting(c.Options().DetectorBandwidth);
+  FDetectorItems[size_t(detector)]->setChecked(true);
   (c.Options().Northbound ? FNorth : FSouth)->setChecked(true);
   FProcessButton->setVisible(!s.AutoUpdate.Value() && !FRunInProgress && !FPostProcessing);
 }

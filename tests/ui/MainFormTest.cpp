@@ -109,6 +109,7 @@ TEST(MainForm, MenusCarryTheirCaptionsInOrder) {
           "Con&vert other recording formats",
           "Normalise the si&gnal level",
           "Correct the sa&mpling rate",
+          "&Detector bandwidth: Automatic (by the signal) | Narrow (as specified) | Full video band",
       }));
   EXPECT_EQ(Captions(TopMenu(*f.form, "&Help")),
             (std::vector<std::string>{"Introduction", "&Contents", "&Index", "FAQs", "-",
@@ -154,7 +155,7 @@ TEST(MainForm, StartsAsAFirstStartShowsIt) {
   EXPECT_EQ(f.Widget<QPushButton>("ButtonSave")->toolTip(), "Save files to folder: ");
 
   // The first start's ticks.
-  for (const char* ticked : {"MenuConvertOtherFormats", "MenuNormaliseLevel",
+  for (const char* ticked : {"MenuConvertOtherFormats", "MenuNormaliseLevel", "MenuDetectorBandwidth1",
                              "MenuCorrectSampleRate", "MenuFormat1", "MenuNoaaJpegOutput", "MenuCropNoise", "MenuGamma1",
                              "MenuAutoBlack", "MenuAutoUpdate", "MenuSharpen1",
                              "MenuEqualiseHistogram", "MenuRate11025", "MenuNoaa14",
@@ -296,6 +297,15 @@ TEST(MainForm, SamplingRateItems) {
   EXPECT_TRUE(f.Action("MenuRate11030")->isChecked());
   EXPECT_EQ(f.controller().VideoDecoder().RXSampleRate(), 11030);
 
+  // Another detector bandwidth asks the same question with its own words.
+  f.modals.seen.clear();
+  f.Action("MenuDetectorBandwidth2")->trigger();
+  ASSERT_EQ(f.modals.seen.size(), 1u);
+  EXPECT_EQ(f.modals.seen[0].text,
+            "Changing the detector bandwidth requires you to process the whole source file "
+            "again.  Would you like reload the present wave file now?");
+  EXPECT_TRUE(f.Action("MenuDetectorBandwidth2")->isChecked());
+
   // Yes decodes again at the new rate, without the unsaved-results question.
   ASSERT_TRUE(f.controller().UnsavedResults());
   f.modals.seen.clear();
@@ -326,6 +336,7 @@ TEST(MainForm, OptionsThatNeverAskAndTickedItemsChosenAgain) {
       {"MenuFormat2", 0},
       {"MenuColourMap1", 1},
       {"RadioNorth", 1},
+      {"MenuDetectorBandwidth1", 0},  // the ticked detector bandwidth asks nothing
   };
   for (const auto& c : cases) {
     const int before = f.PostProcessRuns();
