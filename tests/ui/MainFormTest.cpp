@@ -20,6 +20,7 @@
 #include "ui/PictureView.h"
 #include "ui/HelpWindow.h"
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -672,6 +673,20 @@ TEST(MainForm, PicturePixelsUnderTheMouseFollowZoomAndScroll) {
   // Off the picture nothing is mapped.
   view.SetZoom(0.1);
   EXPECT_FALSE(view.PicturePixelAt(QPoint(view.viewport()->width() - 1, view.viewport()->height() - 1)));
+  // Ctrl and the wheel zoom by steps; the wheel alone scrolls.
+  view.SetZoom(1.0);
+  auto wheel = [&](Qt::KeyboardModifiers modifiers, int delta) {
+    QWheelEvent event(QPointF(20, 20), view.mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &event);
+  };
+  wheel(Qt::ControlModifier, 120);
+  EXPECT_GT(view.Zoom(), 1.0);
+  wheel(Qt::ControlModifier, -240);
+  EXPECT_LT(view.Zoom(), 1.0);
+  const double zoom = view.Zoom();
+  wheel(Qt::NoModifier, -120);
+  EXPECT_EQ(view.Zoom(), zoom);
   // Fitting never enlarges and shows all of it.
   view.ZoomToFit();
   EXPECT_LE(view.Zoom(), 1.0);
