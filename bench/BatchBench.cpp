@@ -6,7 +6,8 @@
 // second of run time (one core); "peak_MiB" the process's peak resident
 // memory during one run (VmHWM, reset before each run) and "start_MiB" the
 // resident memory it starts from (the program's code and libraries, the
-// controller and its colour maps).
+// controller and its colour maps). The detector is the default (narrow)
+// unless the case names another bandwidth setting.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Synth.h"
@@ -87,7 +89,8 @@ double StatusKiB(const std::string& field) {
   return 0;
 }
 
-void BM_BatchDecodeNoaaPass(benchmark::State& state, const std::string& extension) {
+void BM_BatchDecodeNoaaPass(benchmark::State& state, const std::string& extension,
+                            std::optional<int32_t> detectorBandwidth = std::nullopt) {
   const TBenchFolder& folder = Folder();
   const std::filesystem::path out = folder.Path / "out";
   const std::string output = (out / ("pass" + extension)).string();
@@ -103,6 +106,7 @@ void BM_BatchDecodeNoaaPass(benchmark::State& state, const std::string& extensio
     auto controller = std::make_unique<TProcessingController>(
         frontEnd, store, TControllerPaths{"orbitview", folder.Path / "data", {}});
     malloc_trim(0);  // memory an earlier run freed is not this run's
+    if (detectorBandwidth) controller->Options().DetectorBandwidth = *detectorBandwidth;
     peakReset = ResetPeakMemory() && peakReset;
     startKiB = std::max(startKiB, StatusKiB("VmRSS:"));
     state.ResumeTiming();
@@ -127,6 +131,14 @@ BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg, std::string(".jpg"))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, png, std::string(".png"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The whole video band (two 63-tap filters, matched sampling), and the
+// automatic choice (which measures the video SNR first; full at 30 dB).
+BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg_full_band, std::string(".jpg"), int32_t(dbFull))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg_auto_band, std::string(".jpg"), int32_t(dbAuto))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -241,6 +241,19 @@ TEST(Program, LongOptionsChooseFolderFormatAndProgress) {
   }
 }
 
+// --detector-bandwidth chooses this run's detector; the setting keeps its
+// value (narrow). Auto measures the NOAA video and says what it chose.
+TEST(Program, DetectorBandwidthOptionIsForTheRunOnly) {
+  TProgramRun p;
+  ASSERT_EQ(p.Run({"--detector-bandwidth=auto", "--quiet", "-platform", "offscreen",
+                   NoaaRecording().string(), (p.out / "pass.png").string()}),
+            0)
+      << p.stdErr;
+  EXPECT_NE(p.stdOut.find("\nVideo SNR: "), std::string::npos) << p.stdOut;
+  EXPECT_NE(p.stdOut.find("full detector bandwidth (2100 Hz)"), std::string::npos);
+  EXPECT_EQ(p.StoredInteger("DetectorBandwidth"), 1);
+}
+
 // Without a display the program still draws the overlay caption: Qt runs
 // on its offscreen platform with the font that the dependencies install.
 TEST(Program, BatchRunDrawsTheOverlayCaptionHeadless) {
