@@ -415,6 +415,9 @@ void TFormMain::RunCommandLine() {
   // A batch run that closes by itself shows the hourglass throughout.
   const bool hourglass = batch && !letters.KeepOpen;
   if (hourglass) QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The open form opens its file as the Open dialog would: it becomes recent.
+  if (line.Form == TCommandLineForm::Open)
+    AddRecentFile(QFileInfo(QString::fromStdString(line.Source)).absoluteFilePath().toStdString());
   FExitCode = FController->RunCommandLine(FArgs, batch ? FBatchShowResultsMs : 0);
   if (hourglass) QApplication::restoreOverrideCursor();
   FinishCommand();

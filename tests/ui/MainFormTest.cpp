@@ -552,6 +552,8 @@ TEST(MainForm, OneArgumentOpensTheFileAndSavesNothing) {
   EXPECT_TRUE(f.Widget<QRadioButton>("RadioNorth")->isChecked());
   EXPECT_FALSE(f.controller().BatchMode());
   EXPECT_TRUE(f.controller().UnsavedResults());
+  EXPECT_EQ(SplitRecentFiles(f.controller().Settings().RecentFiles.Value()),
+            std::vector<std::string>{MeteorRecording().string()});
 }
 
 TEST(MainForm, GeometryIsRestoredAndSaved) {
