@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* IntroductionText =
     "Please use the file, open menu (or the Open button) to open a satellite wave file.";
-constexpr const char* HelpContextProperty = "helpContext";
 constexpr const char* OpenFilter = "Source files (*.wav *.bmp *.jpg *.png);;All files (*)";
 constexpr const char* SaveFilterJpeg = "JPEG files (*.jpg)";
 constexpr const char* SaveFilterBmp = "Windows bitmap (*.bmp)";

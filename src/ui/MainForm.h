@@ -52,6 +52,9 @@ public:
   static constexpr int HelpOpenContext = 70;
   static constexpr int HelpDirectionContext = 270;
   static constexpr int HelpFaqContext = 340;
+  // The property that gives a control its help context (an int): F1 shows
+  // the topic of the focused control or of its nearest parent that has one.
+  static constexpr const char* HelpContextProperty = "helpContext";
 
   // args: the command line without the program's name and the toolkit's
   // own options; when not empty, it is run 200 ms after the window is shown.

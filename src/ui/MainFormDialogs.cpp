@@ -22,6 +22,8 @@ TMainFormDialogs::TMainFormDialogs(TFormMain& form)
       FUserSampleRate(std::make_unique<TFormUserSampleRate>(&form)),
       FAbout(std::make_unique<TAboutBoxQMR1>(&form)) {
   FForm.PictureArea().addWidget(FDiagnostics);
+  FDiagnostics->CloseButton()->setProperty(TFormMain::HelpContextProperty,
+                                           TDiagnosticsPanel::CloseHelpContext);
   FDiagnostics->SetSources([this] { return DiagnosticSourcesOf(FForm.Controller()); });
   connect(FDiagnostics, &TDiagnosticsPanel::Closed, this,
           [this] { FForm.PictureArea().setCurrentIndex(0); });

@@ -18,6 +18,7 @@
 #include "WindowFixture.h"
 #include "decoder/SignalVideoDecode.h"
 #include "ui/PictureView.h"
+#include "ui/DiagnosticsPanel.h"
 #include "ui/HelpWindow.h"
 #include <QLineEdit>
 #include <QWheelEvent>
@@ -626,6 +627,13 @@ TEST(MainForm, HelpTopicsForEveryContext) {
     ASSERT_NE(f.form->HelpWindow(), nullptr) << c.widget;
     EXPECT_EQ(f.form->HelpWindow()->ShownContext(), c.context) << c.widget;
   }
+  // The diagnostics panel's Close button.
+  f.Action("MenuViewDiagnostics")->trigger();
+  auto* panel = f.form->findChild<TDiagnosticsPanel*>();
+  ASSERT_NE(panel, nullptr);
+  panel->CloseButton()->setFocus();
+  QTest::keyClick(panel->CloseButton(), Qt::Key_F1);
+  EXPECT_EQ(f.form->HelpWindow()->ShownContext(), 190);
   THelpWindow& help = *f.form->HelpWindow();
   for (int context : {10, 70, 190, 195, 270, 340}) {
     EXPECT_TRUE(help.ShowContext(context)) << context;
