@@ -134,7 +134,7 @@ BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, png, std::string(".png"))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // The whole video band (two 63-tap filters, matched sampling), and the
-// automatic choice (which measures the video SNR first; full at 30 dB).
+// automatic choice (which measures the video SNR first; narrow at 30 dB).
 BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg_full_band, std::string(".jpg"), int32_t(dbFull))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -74,6 +74,13 @@ std::vector<TCase> Cases() {
   auto cnr = [](double db) { return [db](synth::Options& o) { o.Impair.FmCnrDb = db; }; };
   return {
       {"noaa clean", [](synth::Options&) {}},
+      // A recorder at 11024 Hz: lines of a whole 5512 samples, so that rows
+      // starting on whole samples carry no jitter and the detector is
+      // measured alone (not clock-corrected).
+      {"noaa whole-sample lines clean", [](synth::Options& o) { o.TrueRate = 11024; }},
+      {"noaa whole-sample lines 40 dB", [](synth::Options& o) { o.TrueRate = 11024; o.Impair.SnrDb = 40; }},
+      {"noaa whole-sample lines 35 dB", [](synth::Options& o) { o.TrueRate = 11024; o.Impair.SnrDb = 35; }},
+      {"noaa whole-sample lines 30 dB", [](synth::Options& o) { o.TrueRate = 11024; o.Impair.SnrDb = 30; }},
       {"noaa 40 dB", snr(40)},
       {"noaa 35 dB", snr(35)},
       {"noaa 30 dB", snr(30)},
@@ -137,6 +144,7 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   controller.SetCropNoise(false);
   controller.SetLargeImage(false);
   controller.SetDetectorBandwidth(detector.Code);
+  if (options.TrueRate) controller.Options().CorrectSampleRate = false;
 
   TResult result;
   const auto start = std::chrono::steady_clock::now();
@@ -182,14 +190,14 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
 int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const TFolder folder;
-  std::printf("%-26s %-6s %7s %8s %6s %8s %8s %5s %6s %6s\n", "case", "det", "psnr", "psnr_raw",
+  std::printf("%-30s %-6s %7s %8s %6s %8s %8s %5s %6s %6s\n", "case", "det", "psnr", "psnr_raw",
               "gain", "in_place", "jitter", "chan", "run_s", "vsnr");
   for (const TCase& c : Cases()) {
     for (const TDetector& detector : Detectors) {
       if ((std::string(c.Name) + " " + detector.Name).find(filter) == std::string::npos) continue;
       const TResult r = Measure(folder, c, detector);
       const double gain = r.Main.Slope != 0 ? 1 / r.Main.Slope : 0;
-      std::printf("%-26s %-6s %7.2f %8.2f %6.3f %7.1f%% %8.3f %5d %6.2f %6.2f\n", c.Name,
+      std::printf("%-30s %-6s %7.2f %8.2f %6.3f %7.1f%% %8.3f %5d %6.2f %6.2f\n", c.Name,
                   detector.Name, r.Main.Psnr, r.Raw.Psnr, gain, r.Placement.InPlacePercent,
                   r.Placement.JitterWords, int(r.Channels), r.RunSeconds, r.VideoSnr);
       std::fflush(stdout);

@@ -9,11 +9,13 @@
 //
 // Measured on synthesized NOAA recordings (bench/QualityBench): the full
 // band gives the raw picture more detail from about 25 dB SNR up (1.4 dB
-// more PSNR when clean), but the finished main picture, resampled to its
-// 2080 words, comes out 1.5 .. 2.5 dB better with the narrow band at every
-// SNR from 40 down to 10 dB and through an FM receiver at every CNR; at
-// 20 dB the full band's noise also costs the NOAA channel pictures. Narrow
-// is therefore the default.
+// more PSNR when clean), but the finished main picture, sampled at its 2080
+// words, comes out 1.4 .. 2.2 dB better with the narrow band at every SNR
+// from 40 down to 10 dB and through an FM receiver at every CNR. The full
+// band's sharper edges suffer from rows that start on whole samples (a
+// quarter sample of jitter against 5512.5-sample lines): with lines of a
+// whole number of samples it gains 0.7 dB when clean and 0.4 dB at 40 dB,
+// and loses from 35 dB down. Narrow is therefore the default.
 
 #include <cstdint>
 
@@ -31,5 +33,6 @@ TDetectorChoice FullBandDetector();
 
 // The video SNR (MeasureAptVideoSnr with the full-band detector, about
 // 1.5 dB above the recording's SNR) from which on the full band gives the
-// raw picture more detail than the narrow one.
-constexpr double FullBandMinimumSnrDb = 26.0;
+// better main picture when the rows carry no start jitter (between 35 and
+// 40 dB SNR).
+constexpr double FullBandMinimumSnrDb = 38.0;
