@@ -61,10 +61,14 @@ int main(int argc, char** argv) {
     return ecPicturesWritten;
   }
   const std::vector<std::string> args = FormArguments(options);
+  // This run's options, for the window's controller and the console's alike.
+  const auto configure = [&options](TProcessingController& controller) {
+    controller.SetRunOutputFormat(options.OutputFormat);
+    if (options.DetectorBandwidth) controller.Options().DetectorBandwidth = *options.DetectorBandwidth;
+  };
 #if ORBITVIEW_HAS_UI
   if (WindowAvailable(options.Platform))
-    return RunMainWindow(argc, argv, args, {ProgramPath(argv[0]), DataFolder(), {}},
-                         options.OutputFormat);
+    return RunMainWindow(argc, argv, args, {ProgramPath(argv[0]), DataFolder(), {}}, configure);
 #endif
   if (args.empty()) return UsageError("");
 
@@ -78,8 +82,7 @@ int main(int argc, char** argv) {
 #endif
   {
     TProcessingController controller(frontEnd, store, {ProgramPath(argv[0]), DataFolder(), {}});
-    controller.SetRunOutputFormat(options.OutputFormat);
-    if (options.DetectorBandwidth) controller.Options().DetectorBandwidth = *options.DetectorBandwidth;
+    configure(controller);
 #if ORBITVIEW_HAS_UI
     controller.SetCaptionCanvasProvider(&captions);
 #endif

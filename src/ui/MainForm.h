@@ -95,6 +95,10 @@ public:
   void ShowHelp(int context);
   THelpWindow* HelpWindow() const { return FHelp.get(); }
 
+  // Re-reads every tick and the Process button from the controller: after
+  // each command, refused or not, and after options set from outside.
+  void SyncMenus();
+
   // Shows (or hides) the overlay check box and its position buttons together.
   void SetOverlayControlsVisible(bool visible);
   // Shows the selected tab's picture with its overlay composite (ticking the
@@ -169,9 +173,6 @@ private:
   std::vector<QAction*> AddCodeItems(QMenu* menu, const QString& caption, const QString& name,
                                      const QStringList& captions,
                                      TOptionEffect (TProcessingController::*command)(int32_t));
-  // Re-reads every tick, the Process button and the Save hint from the
-  // controller: after each command, refused or not.
-  void SyncMenus();
   void SetSaveEnabled(bool enabled);
   void UpdateSaveHint();
 

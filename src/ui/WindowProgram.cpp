@@ -19,7 +19,8 @@ bool WindowAvailable(const std::string& asked) {
 }
 
 int RunMainWindow(int& argc, char** argv, const std::vector<std::string>& args,
-                  TControllerPaths paths, std::optional<int32_t> runOutputFormat) {
+                  TControllerPaths paths,
+                  const std::function<void(TProcessingController&)>& configure) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Orbitview");
   TSettingsStore store(TSettingsStore::DefaultFile());
@@ -27,7 +28,8 @@ int RunMainWindow(int& argc, char** argv, const std::vector<std::string>& args,
   int exitCode = 0;
   {
     TFormMain form(store, std::move(paths), args);
-    form.Controller().SetRunOutputFormat(runOutputFormat);
+    configure(form.Controller());
+    form.SyncMenus();
     if (!loaded) form.ShowMessage(store.LoadProblem(), "Orbitview");
     form.show();
     application.exec();

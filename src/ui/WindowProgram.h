@@ -3,8 +3,7 @@
 // The program with its main window: chosen by main() when a display is
 // there. Qt-free, so that main() needs no Qt header.
 
-#include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,8 @@
 bool WindowAvailable(const std::string& platform);
 
 // Runs the window until it closes; args: the command-line forms' arguments
-// (without the program's name and the options); runOutputFormat: the
-// output format of this run's saving, if one was given. Returns the exit code.
+// (without the program's name and the options); configure applies this
+// run's options to the window's controller. Returns the exit code.
 int RunMainWindow(int& argc, char** argv, const std::vector<std::string>& args,
-                  TControllerPaths paths, std::optional<int32_t> runOutputFormat);
+                  TControllerPaths paths,
+                  const std::function<void(TProcessingController&)>& configure);
