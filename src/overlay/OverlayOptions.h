@@ -23,6 +23,7 @@ struct TCaptionFont {
   std::string Name;
   int32_t Size = 16;                         // points
   TColour Colour = MakeColour(0, 255, 255);  // the text; its shadow is always grey 51
+  bool operator==(const TCaptionFont&) const = default;
 };
 
 // Caption places ("OvlTextLocation").
@@ -43,6 +44,7 @@ struct TOverlayOptions {
   TColour BoundaryColour = MakeColour(255, 255, 0);
   int32_t TextLocation = cpHide;  // TCaptionPlace
   TCaptionFont Font;
+  bool operator==(const TOverlayOptions&) const = default;
 
   // The colour a line kind is drawn in, or none when it is switched off.
   std::optional<TColour> GridLines() const {

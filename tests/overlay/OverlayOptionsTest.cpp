@@ -16,24 +16,19 @@ TEST(OverlayOptions, StoredOptionsAreReadBackAndSurviveARestart) {
   chosen.BoundaryColour = MakeColour(250, 128, 7);
   chosen.TextLocation = cpBottomCentre;
   chosen.Font = {"DejaVu Serif", 22, MakeColour(9, 8, 7)};
-  const auto same = [](const TOverlayOptions& a, const TOverlayOptions& b) {
-    return a.Grid == b.Grid && a.GridColour == b.GridColour && a.Boundary == b.Boundary &&
-           a.BoundaryColour == b.BoundaryColour && a.TextLocation == b.TextLocation &&
-           a.Font.Name == b.Font.Name && a.Font.Size == b.Font.Size && a.Font.Colour == b.Font.Colour;
-  };
   {
     TSettingsStore store(dir / "settings.json");
     ASSERT_TRUE(store.Load());
     {
       TPersistedSettings settings(store, key, "Sans");
-      ASSERT_FALSE(same(OverlayOptionsFrom(settings), chosen));
+      ASSERT_FALSE(OverlayOptionsFrom(settings) == chosen);
       StoreOverlayOptions(chosen, settings);
-      EXPECT_TRUE(same(OverlayOptionsFrom(settings), chosen));
+      EXPECT_TRUE(OverlayOptionsFrom(settings) == chosen);
     }
     ASSERT_TRUE(store.Flush());
   }
   TSettingsStore store(dir / "settings.json");
   ASSERT_TRUE(store.Load());
   TPersistedSettings settings(store, key, "Sans");
-  EXPECT_TRUE(same(OverlayOptionsFrom(settings), chosen));
+  EXPECT_TRUE(OverlayOptionsFrom(settings) == chosen);
 }

@@ -14,15 +14,19 @@
 
 namespace {
 
-// Opens the dialog with the rate, types text over the spin edit's value,
-// moves the focus to OK and presses it.
-int TypedThenOk(int32_t rate, const char* typed, int* result = nullptr) {
-  TFormUserSampleRate dialog;
+// Opens the dialog with the rate and types text over the spin edit's value.
+void OpenAndType(TFormUserSampleRate& dialog, int32_t rate, const char* typed) {
   dialog.SetRate(rate);
   dialog.open();
   EXPECT_TRUE(uitest::ShowActive(dialog));
   dialog.SpinEdit()->selectAll();
   QTest::keyClicks(dialog.SpinEdit(), typed);
+}
+
+// Types, moves the focus to OK and presses it.
+int TypedThenOk(int32_t rate, const char* typed, int* result = nullptr) {
+  TFormUserSampleRate dialog;
+  OpenAndType(dialog, rate, typed);
   dialog.OkButton()->setFocus(Qt::TabFocusReason);
   QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
   if (result) *result = dialog.result();
@@ -61,11 +65,7 @@ TEST(UserSampleRateDialog, TypedRatesAreBroughtIntoRangeWhenTheEntryIsLeft) {
 
 TEST(UserSampleRateDialog, LeavingTheEntryShowsTheClampedRate) {
   TFormUserSampleRate dialog;
-  dialog.SetRate(11025);
-  dialog.open();
-  ASSERT_TRUE(uitest::ShowActive(dialog));
-  dialog.SpinEdit()->selectAll();
-  QTest::keyClicks(dialog.SpinEdit(), "12000");
+  OpenAndType(dialog, 11025, "12000");
   EXPECT_EQ(dialog.SpinEdit()->text(), "12000");  // typed as is
   dialog.CancelButton()->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(dialog.SpinEdit()->text(), "11150");
@@ -74,11 +74,7 @@ TEST(UserSampleRateDialog, LeavingTheEntryShowsTheClampedRate) {
 
 TEST(UserSampleRateDialog, OkByItsAccessKeyTakesTheTypedRate) {
   TFormUserSampleRate dialog;
-  dialog.SetRate(11025);
-  dialog.open();
-  ASSERT_TRUE(uitest::ShowActive(dialog));
-  dialog.SpinEdit()->selectAll();
-  QTest::keyClicks(dialog.SpinEdit(), "12000");
+  OpenAndType(dialog, 11025, "12000");
   QTest::keyClick(dialog.SpinEdit(), Qt::Key_O, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 2000));
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -87,11 +83,7 @@ TEST(UserSampleRateDialog, OkByItsAccessKeyTakesTheTypedRate) {
 
 TEST(UserSampleRateDialog, EnterCancelsAndKeepsTheRate) {
   TFormUserSampleRate dialog;
-  dialog.SetRate(11025);
-  dialog.open();
-  ASSERT_TRUE(uitest::ShowActive(dialog));
-  dialog.SpinEdit()->selectAll();
-  QTest::keyClicks(dialog.SpinEdit(), "11100");
+  OpenAndType(dialog, 11025, "11100");
   QTest::keyClick(dialog.SpinEdit(), Qt::Key_Return);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
