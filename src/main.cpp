@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/CommandLine.h"
 #include "controller/ConsoleFrontEnd.h"
 #include "controller/ExitCodes.h"
 #include "controller/ProcessingController.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     controller.SetRunOutputFormat(options.OutputFormat);
     if (options.DetectorBandwidth) controller.Options().DetectorBandwidth = *options.DetectorBandwidth;
   };
+  // An ignored option letter is said once, before either front end runs.
+  for (const std::string& note : BatchOptionNotes(args)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());
 #if ORBITVIEW_HAS_UI
   if (WindowAvailable(options.Platform))
     return RunMainWindow(argc, argv, args, {ProgramPath(argv[0]), DataFolder(), {}}, configure);

@@ -68,8 +68,9 @@ std::optional<double> WholeReal(const std::string& text) {
 
 }  // namespace
 
-void ApplyBatchOption(const std::string& argument, TBatchOptions& options) {
+std::string ApplyBatchOption(const std::string& argument, TBatchOptions& options) {
   const std::string arg = UpperCase(argument);
+  std::string note;
   if (StartsWith(arg, "S")) options.Northbound = false;
   if (StartsWith(arg, "I")) options.LargeImage = true;
   if (StartsWith(arg, "K")) options.KeepOpen = true;
@@ -84,17 +85,46 @@ void ApplyBatchOption(const std::string& argument, TBatchOptions& options) {
   if (StartsWith(arg, "F")) {
     if (auto rate = WholeInteger(NumberPart(arg)); rate && *rate >= 10925 && *rate <= 11125)
       options.RXSampleRate = *rate;
+    else
+      note = "option '" + argument + "'" +
+             " ignored: F takes the assumed sampling rate in whole Hz, 10925 .. 11125";
   }
   if (StartsWith(arg, "G")) {
+    std::optional<float> accepted;
     if (auto gamma = WholeReal(NumberPart(arg))) {
       const float single = float(*gamma);
-      if (single >= 0.2f && single <= 5.0f) options.Gamma = single;
+      if (single >= 0.2f && single <= 5.0f) accepted = single;
     }
+    if (accepted)
+      options.Gamma = *accepted;
+    else
+      note = "option '" + argument + "' ignored: G takes a gamma from 0.2 to 5.0";
   }
   if (StartsWith(arg, "M")) {
     options.SensorModel = Contains(arg, "NOAA15") ? 3
                           : Contains(arg, "NOAA14") ? 2
                           : Contains(arg, "NOAA12") ? 1
                                                     : 0;
+    if (options.SensorModel == 0)
+      note = "option '" + argument + "'" +
+             " names no sensor model (MNOAA12, MNOAA14 or MNOAA15): the model is unknown "
+             "for this run";
   }
+  const bool known = arg.find_first_of("SIKHWBCFGM") == 0 || StartsWith(arg, "2B") ||
+                     StartsWith(arg, "2LB") || StartsWith(arg, "2F") || StartsWith(arg, "2HLS");
+  if (!known)
+    note = "option '" + argument + "'" +
+           " ignored: not a batch option (S, I, K, H, W, B, 2B, 2LB, 2F, 2HLS, C, F, G, M)";
+  return note;
+}
+
+std::vector<std::string> BatchOptionNotes(const std::vector<std::string>& args) {
+  const TCommandLine line = ParseCommandLine(args);
+  std::vector<std::string> notes;
+  if (line.Form != TCommandLineForm::Batch) return notes;
+  TBatchOptions options;
+  for (const std::string& argument : line.Options)
+    if (std::string note = ApplyBatchOption(argument, options); !note.empty())
+      notes.push_back(std::move(note));
+  return notes;
 }

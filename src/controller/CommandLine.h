@@ -48,5 +48,11 @@ struct TBatchOptions {
 // Applies one option argument: upper-cased, it is tested against every
 // option in turn, and each whose letters start the argument applies
 // (SOUTH applies S; 2LB applies only 2LB). Malformed or out-of-range F and
-// G values are ignored.
-void ApplyBatchOption(const std::string& argument, TBatchOptions& options);
+// G values are ignored. Returns what the user should know when the argument
+// does not do what it seems to ask (no option of that letter, a value out of
+// range, no sensor model named), naming it and what is allowed; "" otherwise.
+std::string ApplyBatchOption(const std::string& argument, TBatchOptions& options);
+
+// ApplyBatchOption's notes for every option argument of a batch command line
+// (none for the other forms), in argument order.
+std::vector<std::string> BatchOptionNotes(const std::vector<std::string>& args);

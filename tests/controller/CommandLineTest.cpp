@@ -90,4 +90,43 @@ TEST(CommandLine, SampleRateAndGammaLimits) {
   }
 }
 
+TEST(CommandLine, OptionsThatDoNotApplyAsAskedAreNamedWithWhatIsAllowed) {
+  struct Case {
+    const char* arg;
+    std::vector<const char*> noteHas;  // empty: the option applies as given, no note
+  };
+  const Case cases[] = {
+      {"f11030", {}},
+      {"f12000", {"'f12000' ignored", "10925 .. 11125"}},
+      {"f", {"'f' ignored", "10925 .. 11125"}},
+      {"F110.5", {"'F110.5' ignored", "whole Hz"}},
+      {"g2.2", {}},
+      {"g7", {"'g7' ignored", "0.2 to 5.0"}},
+      {"gamma", {"'gamma' ignored", "0.2 to 5.0"}},
+      {"mnoaa15", {}},
+      {"mnoaa99", {"'mnoaa99' names no sensor model", "MNOAA15", "unknown for this run"}},
+      {"x", {"'x' ignored: not a batch option", "2HLS"}},
+      {"2q", {"'2q' ignored: not a batch option"}},
+      {"", {"'' ignored: not a batch option"}},
+      {"south", {}},
+      {"2lb", {}},
+      {"cx", {}},  // C without a level is sharpening off, as asked
+  };
+  for (const auto& c : cases) {
+    TBatchOptions o;
+    const std::string note = ApplyBatchOption(c.arg, o);
+    if (c.noteHas.empty()) {
+      EXPECT_EQ(note, "") << c.arg;
+    }
+    for (const char* part : c.noteHas) EXPECT_NE(note.find(part), std::string::npos) << note;
+  }
+
+  // Only the batch form has option letters; its notes come in argument order.
+  EXPECT_EQ(BatchOptionNotes({"pass.wav", "out.", "k", "f9", "x", "g2"}).size(), 2u);
+  EXPECT_NE(BatchOptionNotes({"pass.wav", "out.", "k", "f9", "x"}).front().find("'f9'"),
+            std::string::npos);
+  EXPECT_TRUE(BatchOptionNotes({"pass.wav", "s"}).empty());
+  EXPECT_TRUE(BatchOptionNotes({"pass.wav"}).empty());
+}
+
 }  // namespace
