@@ -261,6 +261,12 @@ void TFormMain::CreateStrip(QWidget* strip) {
   FExitButton->setObjectName("ButtonExit");
   connect(FExitButton, &QPushButton::clicked, this, &QWidget::close);
 
+  // The readouts' text on the buttons' line.
+  for (QLabel* readout : {FTemperatureReadout, FSnrReadout}) {
+    readout->setFixedHeight(FOpenButton->sizeHint().height());
+    readout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+
   // Left group keeps to the left edge, the overlay controls, Save and Exit
   // to the right edge.
   layout->addWidget(FOpenButton, 0, Qt::AlignBottom);
