@@ -11,7 +11,8 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   // During a run the pictures are being rebuilt; Save is disabled then.
   if (Running()) return false;
   if (FMainPicture.Empty()) return true;
-  const int32_t format = FRunOutputFormat.value_or(FSettings->OutputFormat.Value());
+  const int32_t format =
+      FRunOutputFormat.value_or(OutputFormatForSetting(FSettings->OutputFormat.Value()));
   const TOutputNames names = OutputNamesFor(fileName, format, FOptions.ChannelJpeg);
 
   // A missing folder fails every file alike: say so once, by its name,

@@ -137,6 +137,9 @@ double GammaForSetting(int32_t code) {
 
 int32_t SharpenForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : 1; }
 
+// A stored value no format answers to would leave the main picture unwritten.
+int32_t OutputFormatForSetting(int32_t code) { return code >= ofBMP && code <= ofPNG ? code : ofJPEG; }
+
 int32_t SatelliteModelForSetting(int32_t code) { return code >= 1 && code <= 3 ? code : 2; }
 
 int32_t DetectorBandwidthForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : 1; }

@@ -146,6 +146,7 @@ struct TPersistedSettings {
 // falls back to the setting's default for an unknown code.
 double GammaForSetting(int32_t code);      // 0 -> 1.0, 1 -> 1.5, 2 -> 2.2, 3 -> 3.5
 int32_t SharpenForSetting(int32_t code);   // 0 .. 2, default 1
+int32_t OutputFormatForSetting(int32_t code);  // 0 .. 2 (TOutputFormat), default JPEG
 int32_t SatelliteModelForSetting(int32_t code);  // 1 .. 3, default 2
 // Hz within 10900 .. 11150 (what the window's menu and rate dialog can set),
 // default 11025: a hand-edited rate far off would size the decoder's

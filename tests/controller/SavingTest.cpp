@@ -74,6 +74,8 @@ TEST(Saving, FilesFollowTheOutputFormatAndTheChannelOption) {
   const std::vector<TCase> cases = {
       {1, true, "jpg", "jpg"}, {1, false, "jpg", "bmp"}, {0, true, "bmp", "jpg"},
       {2, true, "png", "jpg"}, {2, false, "png", "bmp"},
+      // A value edited into the settings file that names no format: the default.
+      {7, true, "jpg", "jpg"}, {-1, false, "jpg", "bmp"},
   };
   for (const auto& k : cases) {
     const std::string what = std::to_string(k.outputFormat) + (k.channelJpeg ? " jpeg" : " bmp");

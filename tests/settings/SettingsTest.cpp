@@ -187,17 +187,18 @@ TEST(SettingCodes, OutOfRangeValuesFallBackToDefaults) {
   struct Case {
     int32_t code;
     double gamma;
-    int32_t sharpen, model, bandwidth;
+    int32_t sharpen, model, bandwidth, outputFormat;
   };
   const Case cases[] = {
-      {0, 1.0, 0, 2, 0}, {1, 1.5, 1, 1, 1}, {2, 2.2, 2, 2, 2},
-      {3, 3.5, 1, 3, 1}, {4, 1.5, 1, 2, 1}, {-1, 1.5, 1, 2, 1},
+      {0, 1.0, 0, 2, 0, ofBMP}, {1, 1.5, 1, 1, 1, ofJPEG}, {2, 2.2, 2, 2, 2, ofPNG},
+      {3, 3.5, 1, 3, 1, ofJPEG}, {4, 1.5, 1, 2, 1, ofJPEG}, {-1, 1.5, 1, 2, 1, ofJPEG},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(GammaForSetting(c.code), c.gamma) << c.code;
     EXPECT_EQ(SharpenForSetting(c.code), c.sharpen) << c.code;
     EXPECT_EQ(SatelliteModelForSetting(c.code), c.model) << c.code;
     EXPECT_EQ(DetectorBandwidthForSetting(c.code), c.bandwidth) << c.code;
+    EXPECT_EQ(OutputFormatForSetting(c.code), c.outputFormat) << c.code;
   }
   // Rates the window can set stay; others would size the decoder's buffers.
   for (const auto& [stored, used] : std::vector<std::pair<int32_t, int32_t>>{
