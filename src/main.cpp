@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     if (options.DetectorBandwidth) controller.Options().DetectorBandwidth = *options.DetectorBandwidth;
   };
   // An ignored option letter is said once, before either front end runs.
-  for (const std::string& note : BatchOptionNotes(args)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());
+  for (const std::string& note : BatchCommandNotes(args)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());
 #if ORBITVIEW_HAS_UI
   if (WindowAvailable(options.Platform))
     return RunMainWindow(argc, argv, args, {ProgramPath(argv[0]), DataFolder(), {}}, configure);

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "picture/PictureFiles.h"
+
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   TCommandLine line;
   if (args.empty()) return line;
@@ -118,10 +120,15 @@ std::string ApplyBatchOption(const std::string& argument, TBatchOptions& options
   return note;
 }
 
-std::vector<std::string> BatchOptionNotes(const std::vector<std::string>& args) {
+std::vector<std::string> BatchCommandNotes(const std::vector<std::string>& args) {
   const TCommandLine line = ParseCommandLine(args);
   std::vector<std::string> notes;
   if (line.Form != TCommandLineForm::Batch) return notes;
+  const std::string extension = UpperCase(ExtractFileExt(line.Output));
+  if (extension != "." && extension != ".BMP" && extension != ".JPG" && extension != ".PNG")
+    notes.push_back("output name '" + line.Output +
+                    "' writes no main picture: give it .bmp, .jpg or .png, or end it in \".\" "
+                    "for the output format");
   TBatchOptions options;
   for (const std::string& argument : line.Options)
     if (std::string note = ApplyBatchOption(argument, options); !note.empty())

@@ -53,6 +53,7 @@ struct TBatchOptions {
 // range, no sensor model named), naming it and what is allowed; "" otherwise.
 std::string ApplyBatchOption(const std::string& argument, TBatchOptions& options);
 
-// ApplyBatchOption's notes for every option argument of a batch command line
-// (none for the other forms), in argument order.
-std::vector<std::string> BatchOptionNotes(const std::vector<std::string>& args);
+// What the user should know about a batch command line before it runs (none
+// for the other forms): an output name whose extension no main picture is
+// written under, then ApplyBatchOption's notes in argument order.
+std::vector<std::string> BatchCommandNotes(const std::vector<std::string>& args);

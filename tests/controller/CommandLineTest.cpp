@@ -122,11 +122,21 @@ TEST(CommandLine, OptionsThatDoNotApplyAsAskedAreNamedWithWhatIsAllowed) {
   }
 
   // Only the batch form has option letters; its notes come in argument order.
-  EXPECT_EQ(BatchOptionNotes({"pass.wav", "out.", "k", "f9", "x", "g2"}).size(), 2u);
-  EXPECT_NE(BatchOptionNotes({"pass.wav", "out.", "k", "f9", "x"}).front().find("'f9'"),
+  EXPECT_EQ(BatchCommandNotes({"pass.wav", "out.", "k", "f9", "x", "g2"}).size(), 2u);
+  EXPECT_NE(BatchCommandNotes({"pass.wav", "out.", "k", "f9", "x"}).front().find("'f9'"),
             std::string::npos);
-  EXPECT_TRUE(BatchOptionNotes({"pass.wav", "s"}).empty());
-  EXPECT_TRUE(BatchOptionNotes({"pass.wav"}).empty());
+  EXPECT_TRUE(BatchCommandNotes({"pass.wav", "s"}).empty());
+  // The main picture is written only under a picture extension (or a final
+  // "." that takes the output format's).
+  for (const char* output : {"out.", "out.BMP", "dir.d/out.jpg", "out.png"})
+    EXPECT_TRUE(BatchCommandNotes({"pass.wav", output}).empty()) << output;
+  for (const char* output : {"out.tif", "out.jpeg", "out", "dir.d/out"}) {
+    const auto notes = BatchCommandNotes({"pass.wav", output, "k"});
+    ASSERT_EQ(notes.size(), 1u) << output;
+    EXPECT_NE(notes[0].find(std::string("'") + output + "' writes no main picture"), std::string::npos)
+        << notes[0];
+  }
+  EXPECT_TRUE(BatchCommandNotes({"pass.wav"}).empty());
 }
 
 }  // namespace
