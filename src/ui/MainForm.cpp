@@ -153,8 +153,6 @@ void TFormMain::CreateStrip(QWidget* strip) {
   FOpenButton->setDefault(true);
   FOpenButton->setProperty(HelpContextProperty, HelpOpenContext);
   FOpenButton->installEventFilter(this);
-  // Wide enough for "Stop" and "Open" alike, so the strip does not move.
-  FOpenButton->setMinimumWidth(FOpenButton->fontMetrics().horizontalAdvance("Stop") + 40);
   connect(FOpenButton, &QPushButton::clicked, this, &TFormMain::OpenCommand);
 
   FDirection = new QGroupBox(" Direction, towards ");
@@ -177,7 +175,6 @@ void TFormMain::CreateStrip(QWidget* strip) {
   FTemperatureReadout = new QLabel;
   FTemperatureReadout->setObjectName("LabelTemperature");
   FTemperatureReadout->setToolTip("Apparent temperature - click to change units");
-  FTemperatureReadout->setMinimumWidth(FTemperatureReadout->fontMetrics().horizontalAdvance("-100°C") + 8);
   FTemperatureReadout->installEventFilter(this);
 
   FProcessButton = new QPushButton("Process");
@@ -200,15 +197,11 @@ void TFormMain::CreateStrip(QWidget* strip) {
   FProgressBar->setTextVisible(false);
   FProgressBar->setMaximumHeight(FProgressText->sizeHint().height());
   FProgressBar->hide();
-  // The bar keeps its place in the strip while hidden.
-  QSizePolicy keep = FProgressBar->sizePolicy();
-  keep.setRetainSizeWhenHidden(true);
-  FProgressBar->setSizePolicy(keep);
+  FProgressText->hide();
   progressLayout->addWidget(FProgressText);
   progressLayout->addWidget(FProgressBar);
   FSnrReadout = new QLabel;
   FSnrReadout->setObjectName("LabelSnr");
-  FSnrReadout->setMinimumWidth(FSnrReadout->fontMetrics().horizontalAdvance("SNR = 58 dB") + 8);
 
   FOverlayCheck = new QCheckBox("Overlay");
   FOverlayCheck->setObjectName("CheckOverlay");
@@ -260,6 +253,23 @@ void TFormMain::CreateStrip(QWidget* strip) {
   FExitButton = new QPushButton("Exit");
   FExitButton->setObjectName("ButtonExit");
   connect(FExitButton, &QPushButton::clicked, this, &QWidget::close);
+
+  // The controls keep their natural widths: a narrow window grows to fit
+  // them rather than clip their captions. The progress display (during a
+  // run) and the overlay controls (after one) are never shown together, so
+  // the strip has room for either at the smallest window size.
+  for (QWidget* fixed : std::initializer_list<QWidget*>{FDirection, FOverlayCheck})
+    fixed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // Buttons as wide as their captions need (the style's usual minimum of
+  // 80 pixels would not leave room for the overlay controls).
+  const QFontMetrics metrics = FOpenButton->fontMetrics();
+  for (QPushButton* button : {FOpenButton, FProcessButton, FSaveButton, FExitButton}) {
+    const int caption = std::max({metrics.horizontalAdvance(button->text()),
+                                  metrics.horizontalAdvance("Stop"), metrics.horizontalAdvance("Exit")});
+    button->setFixedWidth(std::max(caption + 28, 60));
+  }
+  const int buttonHeight = FOpenButton->sizeHint().height();
+  for (QToolButton* button : FOverlayButtons) button->setFixedSize(buttonHeight - 2, buttonHeight - 2);
 
   // The readouts' text on the buttons' line.
   for (QLabel* readout : {FTemperatureReadout, FSnrReadout}) {
@@ -481,6 +491,7 @@ void TFormMain::TitleChanged(const std::string& text) {
 void TFormMain::ProgressShown(const std::string& text, int percent) {
   FProgressText->setText(Q(text));
   FProgressBar->setValue(percent);
+  FProgressText->show();
   FProgressBar->show();
   FProgressText->repaint();
   FProgressBar->repaint();
@@ -489,6 +500,7 @@ void TFormMain::ProgressShown(const std::string& text, int percent) {
 
 void TFormMain::ProgressHidden() {
   FProgressText->clear();
+  FProgressText->hide();
   FProgressBar->hide();
 }
 
