@@ -803,3 +803,48 @@ TEST(MainForm, ExitDuringARunStopsItAndThenAsksAboutTheResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// At the smallest window size every control of the strip keeps the width its
+// caption needs, with the overlay controls shown and a readout in use, and
+// during a run with the progress display.
+TEST(MainForm, StripFitsTheSmallestWindowUnclipped) {
+  TWindowFixture f;
+  f.form->resize(TFormMain::MinimumWidth, TFormMain::MinimumHeight);
+  auto* strip = f.Widget<QWidget>("ControlStrip");
+  struct TCase {
+    const char* name;
+    std::function<void()> set;
+  } cases[] = {
+      {"overlay controls and temperature",
+       [&] {
+         f.form->SetOverlayControlsVisible(true);
+         f.form->TemperatureReadout().setText("-100°C");
+       }},
+      {"progress", [&] {
+         f.form->SetOverlayControlsVisible(false);
+         f.form->SnrReadout().setText("SNR = 58 dB");
+         f.form->ProgressShown("Processing wave file", 42);
+       }},
+  };
+  for (const auto& c : cases) {
+    c.set();
+    QApplication::processEvents();
+    EXPECT_LE(strip->minimumSizeHint().width(), strip->width()) << c.name;
+    for (QWidget* w : strip->findChildren<QWidget*>()) {
+      if (!w->isVisible() || w->objectName().isEmpty()) continue;
+      const std::string name = c.name + std::string(" ") + w->objectName().toStdString();
+      const QRect inStrip(w->mapTo(strip, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(strip->rect().contains(inStrip)) << name;
+      // Each caption fits its control.
+      QString text;
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+      if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+      if (auto* group = qobject_cast<QGroupBox*>(w)) text = group->title();
+      EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text)) << name;
+    }
+  }
+}
+
+}  // namespace
