@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   const auto configure = [&options](TProcessingController& controller) {
     controller.SetRunOutputFormat(options.OutputFormat);
     if (options.DetectorBandwidth) controller.Options().DetectorBandwidth = *options.DetectorBandwidth;
+    if (options.SpecifiedDecoding) controller.Options().SpecifiedDecoding = true;
   };
   // An ignored option letter is said once, before either front end runs.
   for (const std::string& note : BatchCommandNotes(args)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());

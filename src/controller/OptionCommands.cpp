@@ -57,6 +57,13 @@ TOptionEffect TProcessingController::SetInputFilter(bool on) {
   return OfferReload("input filter");
 }
 
+TOptionEffect TProcessingController::SetSpecifiedDecoding(bool on) {
+  if (Running()) return TOptionEffect::Refused;
+  FSettings->SpecifiedDecoding.SetValue(on);
+  FOptions.SpecifiedDecoding = on;
+  return OfferReload("line decoding");
+}
+
 TOptionEffect TProcessingController::SetSampleRate(int32_t rate) {
   if (Running()) return TOptionEffect::Refused;
   const bool changed = rate != FSettings->SampleRate.Value();

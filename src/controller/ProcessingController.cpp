@@ -53,6 +53,7 @@ TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore
   FOptions.NormaliseLevel = FSettings->NormaliseLevel.Value();
   FOptions.CorrectSampleRate = FSettings->CorrectSampleRate.Value();
   FOptions.DetectorBandwidth = DetectorBandwidthForSetting(FSettings->DetectorBandwidth.Value());
+  FOptions.SpecifiedDecoding = FSettings->SpecifiedDecoding.Value();
 
   CreateChain();
   FAnalysisAverage = std::make_unique<TSignalAverage>("Analysis_average");

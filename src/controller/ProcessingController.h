@@ -65,6 +65,7 @@ struct TProcessingOptions {
   bool NormaliseLevel = true;       // bring the stream to the format's recommended level
   bool CorrectSampleRate = true;    // resample a recorder's measured clock to nominal
   int32_t DetectorBandwidth = 1;    // TDetectorBandwidth: auto, narrow (default), full
+  bool SpecifiedDecoding = false;   // the specified line assembly instead of the tracking
 };
 
 class TProcessingController {
@@ -122,6 +123,8 @@ public:
   // and then re-runs post-processing, offers to reload the source, or leaves
   // the change for the next file.
   TOptionEffect SetInputFilter(bool on);
+  // "as specified": the specified line assembly and detector.
+  TOptionEffect SetSpecifiedDecoding(bool on);
   TOptionEffect SetSampleRate(int32_t rate);  // Hz
   // model 1 NOAA 12, 2 NOAA 14, 3 NOAA 15; quorum: the "NOAA 14 - Quorum" entry.
   TOptionEffect SetSensorModel(int32_t model, bool quorum);

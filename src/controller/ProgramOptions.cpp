@@ -42,6 +42,9 @@ const std::vector<TLongOption> Options = {
      }},
     {"quiet", nullptr, "no progress on standard error",
      [](TProgramOptions& o, const std::string&) { return o.Quiet = true, Accepted(); }},
+    {"specified-decoding", nullptr,
+     "this run: the specified line assembly and detector, not the tracking",
+     [](TProgramOptions& o, const std::string&) { return o.SpecifiedDecoding = true, Accepted(); }},
 };
 
 // The option that name (without "--") stands for: an exact name, else the

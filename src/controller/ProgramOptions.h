@@ -23,6 +23,7 @@ struct TProgramOptions {
   std::string ReportFile;               // empty: no report
   std::optional<int32_t> DetectorBandwidth;  // this run's detector: 0 auto, 1 narrow, 2 full
   std::string Platform;                 // -platform NAME; empty: not given
+  bool SpecifiedDecoding = false;       // this run decodes lines as specified
 
   std::vector<std::string> Arguments;   // for the command-line forms, in order
 };

@@ -260,6 +260,7 @@ void TProcessingController::ConfigureChain(int code, const std::string& fileName
   FSignalSource->SetDataSink(detector);
   FVideoDecoder->SetTapeInput(FOptions.TapeInput);
   FVideoDecoder->SetMatchedSampling(choice.MatchedSampling);
+  FVideoDecoder->SetSpecifiedDecoding(FOptions.SpecifiedDecoding);
   const int32_t rate = SampleRateForSetting(FSettings->SampleRate.Value());
   if (FOptions.TapeInput) {
     // The synchronous detector delivers four samples per carrier cycle.

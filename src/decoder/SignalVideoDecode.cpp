@@ -175,6 +175,17 @@ void TSatelliteVideoDecoder::ConfigureBuffers() {
     FillSichTemplate(FSyncTemplate.data(), FTemplateLength);
     FSyncThreshold = DecodeFormatRow(dpSich).SyncThreshold;
   }
+  TLineTracker::TGeometry geometry;
+  geometry.SyncTemplate = FSyncTemplate;
+  geometry.LinePeriod = double(FRXSampleRate) / FLinesPerSecond;
+  geometry.RowLength = FSamplesPerLine;
+  geometry.CycleSamples =
+      FSyncCycles > 1 && FDecodeParameters != dpSich ? double(FRXSampleRate) / FSyncFrequency : 0.0;
+  FTracker.Configure(std::move(geometry));
+  FTracker.SetRowSink([this](const float* row, int32_t count, double start) {
+    WriteLine(row, count, start);
+    if (FLineCount % LinesPerReport == 0) Report(psRunning, FPercentDone, "Processing wave file");
+  });
 }
 
 void TSatelliteVideoDecoder::StreamStart() {
@@ -206,10 +217,13 @@ void TSatelliteVideoDecoder::StreamStart() {
   TSignalProcessor::StreamStart();
   FStartTick = TickCountMs();
   FScanState = ssSearch;
+  FTracker.Reset();
+  FTrackingLocked = false;
 }
 
 void TSatelliteVideoDecoder::StreamEnd() {
   FDecodeTime = TickCountMs() - FStartTick;
+  if (!FSpecifiedDecoding) FTracker.Flush();
   if (FRawPicture) {
     nspsbMpy1(1.0f / float(FRawPicture->height), FAverageLine.data(), int(FAverageLine.size()));
     FLineCount -= FLineCount % 2;
@@ -219,7 +233,20 @@ void TSatelliteVideoDecoder::StreamEnd() {
   TSignalProcessor::StreamEnd();
 }
 
+void TSatelliteVideoDecoder::TrackSamples(const SCplx* samples, int32_t count) {
+  if (!FTrackingLocked) Report(psRunning, FPercentDone, "Scanning for sync");
+  FTracker.Push(&samples[0].re, 2, count, StreamPosition(0));
+  if (!FTrackingLocked && FTracker.Locked()) {
+    FTrackingLocked = true;
+    Report(psRunning, FPercentDone, "Refining sync");
+  }
+}
+
 void TSatelliteVideoDecoder::ScanSamples(const SCplx* samples, int32_t count) {
+  if (!FSpecifiedDecoding) {
+    TrackSamples(samples, count);
+    return;
+  }
   if (FScanState == ssSearch) Report(psRunning, FPercentDone, "Scanning for sync");
   int32_t index = 0;
   while (index < count) {

@@ -25,6 +25,7 @@
 #include "decoder/DecodeTypes.h"
 #include "decoder/Grey16Image.h"
 #include "decoder/SpanIntegrator.h"
+#include "decoder/LineTracker.h"
 #include "decoder/SyncTemplates.h"
 #include "noaa/SignalNOAAapt.h"
 #include "noaa/Thermal.h"
@@ -194,6 +195,14 @@ public:
   const TExtBitmap* TempToColourLookup() const { return FTempToColourLookup; }
   void SetTempToColourLookup(const TExtBitmap* lookup) { FTempToColourLookup = lookup; }
 
+  // The specified line assembly (threshold search, refine, end-of-line
+  // watch) instead of the line tracking that holds through noise. Takes
+  // effect at the next stream.
+  bool SpecifiedDecoding() const { return FSpecifiedDecoding; }
+  void SetSpecifiedDecoding(bool value) { FSpecifiedDecoding = value; }
+  // The tracking's state after a stream (unused with SpecifiedDecoding).
+  const TLineTracker& Tracker() const { return FTracker; }
+
   // Width of the finished picture; the controller sets 554 for Okean.
   int32_t ImageWidth() const { return FImageWidth; }
   void SetImageWidth(int32_t width) { FImageWidth = width; }
@@ -253,6 +262,8 @@ private:
   bool SichPulseAt(const SCplx* position, int32_t positionsLeft) const;
   // A line begins at the stream position of the store index `first`.
   void StartLine(int32_t first);
+  // The tracking's scan of count positions.
+  void TrackSamples(const SCplx* samples, int32_t count);
   TFinishSettings FinishSettings(bool tapeInput) const;
   void BuildMainPicture(TExtBitmap& mainPicture, bool tapeInput, TStatisticsLog* log);
   // NOAA processing of the raw picture (NoaaHandOff.cpp).
@@ -280,6 +291,9 @@ private:
   int32_t FFirstCleanLine = 0;
   double FLineStart = 0;  // stream position of the current line's first sample
   bool FMatchedSampling = false;
+  bool FSpecifiedDecoding = false;
+  bool FTrackingLocked = false;  // progress: the tracking has found the sync
+  TLineTracker FTracker;
   std::unique_ptr<TSensor> FSensor;
 };
 

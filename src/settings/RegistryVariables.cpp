@@ -123,6 +123,7 @@ TPersistedSettings::TPersistedSettings(TSettingsStore& store, const std::string&
       ConvertOtherFormats(store, keyPath, "ConvertOtherFormats", true),
       NormaliseLevel(store, keyPath, "NormaliseLevel", true),
       CorrectSampleRate(store, keyPath, "CorrectSampleRate", true),
+      SpecifiedDecoding(store, keyPath, "SpecifiedDecoding", false),
       RecentFiles(store, keyPath, "RecentFiles", ""),
       DetectorBandwidth(store, keyPath, "DetectorBandwidth", 1) {}
 

@@ -137,6 +137,9 @@ struct TPersistedSettings {
   TRegistryBoolean ConvertOtherFormats;  // read other formats and rates, converted to 11025 Hz
   TRegistryBoolean NormaliseLevel;       // one gain to the format's recommended level
   TRegistryBoolean CorrectSampleRate;    // measure the recorder's clock and resample to nominal
+  // The specified line assembly and detector instead of the line tracking
+  // that holds through noise (and the detector chosen for it).
+  TRegistryBoolean SpecifiedDecoding;
   // The File menu's recent sources, most recent first, one full path a line.
   TRegistryString RecentFiles;
   TRegistryInteger DetectorBandwidth;    // 0 auto (by the video SNR), 1 narrow (default), 2 full

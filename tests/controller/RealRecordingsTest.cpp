@@ -30,12 +30,16 @@ std::vector<int16_t> ReadSamples(const std::filesystem::path& file) {
 
 TEST(RealRecordings, LoopedThirtySecondsAreTooFewLinesForAPicture) {
   SKIP_WITHOUT_RECORDINGS();
-  TControllerFixture f;
-  EXPECT_FALSE(f.controller->ProcessWaveFile(
-      testsupport::Recording("noaa19-2016-strong-looped-30s.wav").string()));
-  EXPECT_TRUE(f.controller->IsNoaa());
-  EXPECT_TRUE(Logged(f.controller->Statistics(),
-                     "No picture: only 56 lines were decoded, at least 60 are needed."));
+  // The tracking also gives the first and the last line, still two short.
+  for (const auto& [specified, lines] : {std::pair{true, 56}, std::pair{false, 58}}) {
+    TControllerFixture f;
+    f.controller->Options().SpecifiedDecoding = specified;
+    EXPECT_FALSE(f.controller->ProcessWaveFile(
+        testsupport::Recording("noaa19-2016-strong-looped-30s.wav").string()));
+    EXPECT_TRUE(f.controller->IsNoaa());
+    EXPECT_TRUE(Logged(f.controller->Statistics(), "No picture: only " + std::to_string(lines) +
+                                                       " lines were decoded, at least 60 are needed."));
+  }
 }
 
 TEST(RealRecordings, LongerLoopOfTheStrongClipGivesAMainPicture) {

@@ -46,6 +46,9 @@ struct TRun {
     auto& c = *f.controller;
     c.Options().NormaliseLevel = normalise;
     c.Options().CorrectSampleRate = correct;
+    // The figures below were measured on the specified line assembly (the
+    // slant of an uncorrected clock is its fault; the tracking follows it).
+    c.Options().SpecifiedDecoding = true;
     c.Options().CropNoise = false;
     c.VideoDecoder().SetSharpen(shNone);  // levels as sent, for the temperatures
     produced = c.OpenSource(file.string());

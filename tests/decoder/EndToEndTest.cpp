@@ -104,13 +104,14 @@ std::vector<double> SyncBPattern() {
 }
 
 TEST(EndToEnd, NominalRateOnASlowRecorderSlantsAsTheWatchAllows) {
-  // At 11025 Hz a line is 5512 samples and the watch window 3: a line ends
+  // The specified line assembly. At 11025 Hz a line is 5512 samples and the watch window 3: a line ends
   // between 5512 - 3 + 1 + 2 and 5512 - 3 + 1 + 5 samples after the last,
   // while the recording's lines are 5510 long. Each row therefore begins 2
   // to 5 samples later in its line than the row before, and the picture
   // slants left by that much per row.
   const synth::Recording recording = Synthesize(synth::Format::Noaa, 600, 11020);
   TDecodeChain chain(dpNOAAapt, 11025);
+  chain.Decoder.SetSpecifiedDecoding(true);
   DecodeRecording(chain, recording);
   const IplImage* raw = chain.Decoder.RawPicture();
   ASSERT_NE(raw, nullptr);

@@ -38,8 +38,10 @@ TEST(RowStarts, EveryCleanFormatPutsEachRowOnItsLine) {
     // sample of RMS error from the rounding alone.
     EXPECT_LT(p.JitterWords, 0.2);
     // The row opens two samples after its sync's start (Okean up to three
-    // cycles early), behind the detector's 21-tap filter (10 samples).
-    EXPECT_NEAR(p.Offset, format.SyncStart() + 2 + 10, format.SyncTolerance() + 0.5);
+    // cycles early), behind the detector's 21-tap filter (10 samples); a
+    // single step's best match on the envelope lies up to two samples later.
+    EXPECT_NEAR(p.Offset, format.SyncStart() + 2 + 10,
+                format.SyncTolerance() + (format.SyncCycles > 1 ? 0.5 : 2.0));
   }
 }
 

@@ -116,8 +116,12 @@ TLineSignal NoaaSignal(double firstLineStart) {
   return s;
 }
 
+// These tests follow the specified line assembly step by step.
 struct TNoaaDecoder : TSatelliteVideoDecoder {
-  TNoaaDecoder() { SetDecodeParameters(dpNOAAapt); }
+  TNoaaDecoder() {
+    SetDecodeParameters(dpNOAAapt);
+    SetSpecifiedDecoding(true);
+  }
 };
 
 // Every row must begin two samples after its line's sync (the best template
@@ -226,6 +230,7 @@ std::vector<std::vector<float>> ReferenceLines(const std::vector<float>& env, in
 void ExpectDecoderMatchesReference(const std::vector<float>& env, int32_t blockSize,
                                    TDecodeParameters format, bool tape, int32_t minLines) {
   TSatelliteVideoDecoder decoder;
+  decoder.SetSpecifiedDecoding(true);
   decoder.SetDecodeParameters(format);
   decoder.SetTapeInput(tape);
   Decode(decoder, env, blockSize);
@@ -437,6 +442,7 @@ TEST(SyncSearch, SichNeedsAPulseNotJustAStep) {
   signal.LinesPerSecond = 4;
   signal.FirstLineStart = 1.3;
   TSatelliteVideoDecoder decoder;
+  decoder.SetSpecifiedDecoding(true);
   decoder.SetDecodeParameters(dpSich);
   Decode(decoder, MakeEnvelope(signal, 8 * 11025));
   EXPECT_EQ(decoder.MaxLineLength(), 2756);

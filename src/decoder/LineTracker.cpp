@@ -1,0 +1,538 @@
+#include "decoder/LineTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+// A line's row opens this many samples after its sync's template start,
+// as the specified line assembly has it.
+constexpr int32_t RowOffset = 2;
+
+// Scores (normalised correlations, -1 .. 1). A burst's envelope matches
+// the sine template at about 0.9, a step the step template at 1; noise
+// alone over a template of L samples scatters by 1 / sqrt(L).
+// A line's sync convinces when its score lies this many noise spreads
+// above zero, and at least at MinConvincingScore: the detector's band
+// limit leaves fewer independent samples in a template than it is long,
+// so noise alone reaches 0.4 .. 0.6 now and then; a burst scores 0.6 at
+// 3 dB SNR and 0.9 at 10 dB.
+constexpr float ConvincingSpreads = 4.0f;
+constexpr float MinConvincingScore = 0.5f;
+// Line starts and the period come from a weighted straight-line fit of
+// the convincing syncs among the last FitLines lines; until it spans
+// MinFitSpan lines the nominal period holds.
+constexpr int64_t FitLines = 48;
+constexpr int64_t MinFitSpan = 6;
+// A fitted sync further off its line than this many of its own spreads
+// (or than one sample) is left out of the fit: a click or a picture
+// feature near the sync.
+constexpr double OutlierSpreads = 3.0;
+// The period moves only as far as the syncs show it clearly: the fit's
+// slope is held to the period of the last fit that determined it within
+// PeriodSpread / 2 (samples per line), with this spread, which many clear
+// syncs outweigh and a few faint ones do not; so faint syncs cannot walk
+// the period away.
+constexpr double PeriodSpread = 0.01;
+constexpr double LoosePeriodSpread = 1.0;
+constexpr double MaxSlopeSpread = 0.05;
+// Two consecutive syncs this exact (samples) give the period before a fit can.
+constexpr double QuickPeriodSpread = 0.2;
+// A line's sync is taken within GateSpreads spreads of the prediction and
+// GateAllowance samples, but never closer than MinGate nor further than a
+// fraction of a sync cycle.
+constexpr double GateSpreads = 3.0;
+constexpr double GateAllowance = 0.5;
+constexpr double MinGate = 1.0;
+// StepLines syncs in a row scoring StepScore, displaced alike within
+// StepAgreement samples, move the lines by that much.
+constexpr float StepScore = 0.7f;
+constexpr double StepAgreement = 1.0;
+constexpr int32_t StepLines = 3;
+// The period stays within this share of nominal.
+constexpr double PeriodRange = 0.01;
+// Lines without a convincing sync before the fold searches the whole line again.
+constexpr int32_t LossLines = 8;
+
+// The fold averages the scores of each line phase over up to this many
+// line periods, and locks where one phase stands out of all the others:
+// its mean this many standard deviations above the fold's mean, and
+// clearly above the best phase outside its own neighbourhood. The spread
+// is taken as at least half of what noise alone gives a single line, so
+// that a noise-free signal without a sync (whose other phases all score
+// alike) cannot stand out by a tiny spread.
+constexpr int64_t FoldDepth = 8;
+constexpr float FoldSigmas = 7.0f;
+constexpr float FoldMinimumScore = 0.3f;
+constexpr float FoldMargin = 0.05f;
+// With no phase standing out, a fold whose best phase scores this much
+// locks on the first match of the stream scoring StrongShare of it.
+constexpr float StrongScore = 0.6f;
+constexpr float StrongShare = 0.9f;
+// A single line whose sync scores StrongLineScore, StrongLineMargin above
+// every phase outside its neighbourhood, locks without the fold.
+constexpr float StrongLineScore = 0.75f;
+constexpr float StrongLineMargin = 0.25f;
+
+// Rows are interpolated with an 8-tap windowed sinc at 64 fractional phases.
+constexpr int InterpolationTaps = 8;
+constexpr int InterpolationPhases = 64;
+
+// Before the lock the history keeps up to this many samples (three
+// minutes at 11025 Hz), so that the lines of a pass that rose slowly out
+// of the noise get their rows once the fold has found their phase.
+constexpr int64_t PreLockHistory = int64_t(1) << 21;
+
+struct TInterpolationTable {
+  float Taps[InterpolationPhases + 1][InterpolationTaps];
+  TInterpolationTable() {
+    for (int p = 0; p <= InterpolationPhases; ++p) {
+      const double fraction = double(p) / InterpolationPhases;
+      double sum = 0;
+      double taps[InterpolationTaps];
+      for (int j = 0; j < InterpolationTaps; ++j) {
+        const double x = j - (InterpolationTaps / 2 - 1) - fraction;  // sample j sits at x
+        const double sinc = std::fabs(x) < 1e-12 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+        const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * x / (InterpolationTaps / 2));
+        taps[j] = sinc * window;
+        sum += taps[j];
+      }
+      for (int j = 0; j < InterpolationTaps; ++j) Taps[p][j] = float(taps[j] / sum);
+    }
+  }
+};
+
+const TInterpolationTable& Interpolation() {
+  static const TInterpolationTable table;
+  return table;
+}
+
+// Sum of a[i] * b[i] and of a[i], a[i]^2, in eight lanes for the vectoriser.
+struct TWindowSums {
+  float Dot = 0, Sum = 0, Squares = 0;
+};
+TWindowSums WindowSums(const float* a, const float* b, int32_t n) {
+  constexpr int Lanes = 8;
+  float dot[Lanes] = {}, sum[Lanes] = {}, squares[Lanes] = {};
+  int32_t i = 0;
+  for (; i + Lanes <= n; i += Lanes)
+    for (int j = 0; j < Lanes; ++j) {
+      dot[j] += a[i + j] * b[i + j];
+      sum[j] += a[i + j];
+      squares[j] += a[i + j] * a[i + j];
+    }
+  TWindowSums s;
+  for (int j = 0; j < Lanes; ++j) {
+    s.Dot += dot[j];
+    s.Sum += sum[j];
+    s.Squares += squares[j];
+  }
+  for (; i < n; ++i) {
+    s.Dot += a[i] * b[i];
+    s.Sum += a[i];
+    s.Squares += a[i] * a[i];
+  }
+  return s;
+}
+
+}  // namespace
+
+TLineTracker::TLineTracker() = default;
+
+void TLineTracker::Configure(TGeometry geometry) {
+  FGeometry = std::move(geometry);
+  FLength = int32_t(FGeometry.SyncTemplate.size());
+  FTemplate = FGeometry.SyncTemplate;
+  double mean = 0;
+  for (float v : FTemplate) mean += v;
+  if (FLength > 0) mean /= FLength;
+  double norm = 0;
+  for (float& v : FTemplate) {
+    v = float(v - mean);
+    norm += double(v) * v;
+  }
+  FTemplateNorm = std::sqrt(norm);
+  // Two fifths of a sync cycle tell a line that moved from one that slipped
+  // by a cycle; steps and pulses allow a few samples.
+  const double cycle = FGeometry.CycleSamples;
+  FGate = cycle > 0 ? std::max(2, int32_t(cycle * 0.4)) : 4;
+  FSearch = FGate + (cycle > 0 ? int32_t(std::ceil(cycle)) : FGate);
+  FConvincing = std::max(MinConvincingScore, ConvincingSpreads / std::sqrt(float(std::max(FLength, 1))));
+  // Timing spread of a match of score r: about cycle / (2 pi sqrt(L)) x
+  // sqrt(1 - r^2) / r for a burst; a step or pulse as for a 4-sample cycle.
+  FTimingScale = (cycle > 0 ? cycle : 4.0) / (2 * std::numbers::pi * std::sqrt(double(std::max(FLength, 1))));
+  FRow.assign(size_t(std::max(FGeometry.RowLength, 0)), 0.0f);
+  Reset();
+}
+
+void TLineTracker::Reset() {
+  FHistory.clear();
+  FHistory.reserve(size_t((FoldDepth + 4) * std::max(FGeometry.LinePeriod, 1.0)) + 4 * size_t(FLength));
+  FBase = 0;
+  FState = stAcquire;
+  FPeriod = FGeometry.LinePeriod;
+  FAnchorPeriod = FPeriod;
+  FAnchored = false;
+  FPredictionSpread = FGate;
+  FStepLines = 0;
+  FHaveLastMatch = false;
+  FHaveCurrent = false;
+  FMisses = 0;
+  FRows = 0;
+  FHaveRelock = false;
+  FFit.clear();
+  FLineNumber = 0;
+  StartFold(0);
+}
+
+void TLineTracker::StartFold(int64_t from) {
+  const size_t bins = size_t(std::ceil(std::max(FPeriod, 1.0)));
+  FFold.assign(bins, 0.0f);
+  FLastLine.assign(bins, 0.0f);
+  FFoldOrigin = from;
+  FFoldNext = from;
+  FFoldLines = 0;
+  FFolding = true;
+}
+
+void TLineTracker::Push(const float* values, int32_t stride, int32_t count, int64_t first) {
+  if (FLength <= 0 || FGeometry.RowLength <= 0 || FPeriod <= 0 || count <= 0) return;
+  // Positions are contiguous; a gap (which the decoder never makes) would
+  // be filled with silence.
+  while (HistoryEnd() < first) FHistory.push_back(0.0f);
+  const int64_t skip = HistoryEnd() - first;
+  for (int32_t i = int32_t(std::max<int64_t>(skip, 0)); i < count; ++i)
+    FHistory.push_back(values[size_t(i) * size_t(stride)]);
+
+  if (FState == stAcquire) {
+    if (!FoldNewPositions()) {
+      Compact();
+      return;
+    }
+  }
+  TrackLines();
+  Compact();
+}
+
+void TLineTracker::Flush() {
+  if (FState == stTrack && FHaveCurrent) {
+    const int64_t start = int64_t(std::floor(FCurrent)) + RowOffset;
+    if (start - InterpolationTaps >= FBase &&
+        start + FGeometry.RowLength + InterpolationTaps <= HistoryEnd())
+      EmitRow();
+  }
+}
+
+float TLineTracker::ScoreAt(int64_t position) const {
+  if (position < FBase || position + FLength > HistoryEnd()) return 0.0f;
+  const TWindowSums s = WindowSums(FHistory.data() + (position - FBase), FTemplate.data(), FLength);
+  const double variance = double(s.Squares) - double(s.Sum) * s.Sum / FLength;
+  if (variance <= 1e-9 * std::max(1.0, double(s.Squares)) || FTemplateNorm <= 0) return 0.0f;
+  // The template has zero mean, so the window's mean drops out of the dot.
+  return float(s.Dot / (std::sqrt(variance) * FTemplateNorm));
+}
+
+TLineTracker::TMatch TLineTracker::BestMatch(int64_t from, int64_t to) const {
+  TMatch best{double(from), -2.0f};
+  int64_t at = from;
+  float left = 0, right = 0;
+  for (int64_t p = from; p <= to; ++p) {
+    const float s = ScoreAt(p);
+    if (s > best.Score) {
+      best.Score = s;
+      at = p;
+    }
+  }
+  best.Position = double(at);
+  // A parabola through the peak and its neighbours places it between samples.
+  left = ScoreAt(at - 1);
+  right = ScoreAt(at + 1);
+  const double curvature = double(left) - 2.0 * best.Score + right;
+  if (curvature < 0) {
+    const double shift = 0.5 * (double(left) - right) / curvature;
+    if (std::fabs(shift) < 1) best.Position += shift;
+  }
+  return best;
+}
+
+bool TLineTracker::FoldNewPositions() {
+  const double period = FPeriod;
+  const int64_t last = HistoryEnd() - FLength;  // last position with a whole window
+  const int64_t bins = int64_t(FFold.size());
+  while (FFoldNext <= last) {
+    const double offset = double(FFoldNext - FFoldOrigin);
+    const int64_t line = int64_t(std::floor(offset / period));
+    if (line > FFoldLines) {
+      // A line period is complete: judge the fold.
+      FFoldLines = line;
+      double start = 0;
+      if (EvaluateFold(start)) {
+        if (FState == stAcquire) {
+          // The earliest line of that phase still in the history.
+          const double earliest = double(FBase + 2);
+          while (start - period >= earliest) start -= period;
+          while (start < earliest) start += period;
+          FPredicted = start;
+          FState = stTrack;
+        } else {
+          // Found again: the next prediction moves there if it is elsewhere.
+          FRelock = start;
+          FHaveRelock = true;
+          FMisses = 0;
+        }
+        FFolding = false;
+        return true;
+      }
+    }
+    const int64_t bin = std::min(bins - 1, int64_t(offset - double(line) * period));
+    const float weight = 1.0f / float(std::min<int64_t>(line + 1, FoldDepth));
+    float& mean = FFold[size_t(bin)];
+    const float score = ScoreAt(FFoldNext);
+    mean += (score - mean) * weight;
+    FLastLine[size_t(bin)] = score;
+    ++FFoldNext;
+  }
+  return false;
+}
+
+bool TLineTracker::EvaluateFold(double& templateStart) {
+  const size_t bins = FFold.size();
+  if (bins == 0) return false;
+  // One strong line alone, its sync far above every other phase, locks at
+  // once: the fold of a recording whose clock is off by a hundred ppm or
+  // more smears the sync over the lines it averages.
+  {
+    const size_t best = size_t(std::max_element(FLastLine.begin(), FLastLine.end()) - FLastLine.begin());
+    const int64_t near = std::max<int64_t>(FLength, int64_t(std::ceil(FGeometry.CycleSamples)) + 2);
+    float other = -2.0f;
+    for (size_t j = 0; j < bins; ++j) {
+      int64_t d = std::abs(int64_t(j) - int64_t(best));
+      d = std::min<int64_t>(d, int64_t(bins) - d);
+      if (d > near) other = std::max(other, FLastLine[j]);
+    }
+    if (FLastLine[best] >= StrongLineScore && FLastLine[best] - other >= StrongLineMargin) {
+      templateStart = double(FFoldOrigin) + double(best) + double(FFoldLines - 1) * FPeriod;
+      return true;
+    }
+  }
+  const size_t best = size_t(std::max_element(FFold.begin(), FFold.end()) - FFold.begin());
+  const float peak = FFold[best];
+  // The other phases: outside the peak's neighbourhood (its side peaks a
+  // cycle away, and the template's own width).
+  const int64_t near = std::max<int64_t>(FLength, int64_t(std::ceil(FGeometry.CycleSamples)) + 2);
+  double sum = 0, squares = 0;
+  int64_t others = 0;
+  float other = -2.0f;
+  for (size_t j = 0; j < bins; ++j) {
+    int64_t d = std::abs(int64_t(j) - int64_t(best));
+    d = std::min<int64_t>(d, int64_t(bins) - d);
+    if (d <= near) continue;
+    other = std::max(other, FFold[j]);
+    sum += FFold[j];
+    squares += double(FFold[j]) * FFold[j];
+    ++others;
+  }
+  if (others < 2) return false;
+  const double mean = sum / double(others);
+  const double sd = std::max(std::sqrt(std::max(0.0, squares / double(others) - mean * mean)),
+                             0.5 / std::sqrt(double(std::max(FLength, 1))));
+  const bool clear = peak >= FoldMinimumScore && peak - mean >= FoldSigmas * sd && peak - other >= FoldMargin;
+  if (clear) {
+    templateStart = double(FFoldOrigin) + double(best) + double(FFoldLines - 1) * FPeriod;
+    return true;
+  }
+  // A strong sync that the picture matches as well (a step against a
+  // picture of vertical edges): after a full fold, the first strong match
+  // of the stream is taken, as a search from the start would.
+  if (FState != stAcquire || peak < StrongScore || FFoldLines < FoldDepth) return false;
+  const float wanted = std::max(StrongScore, StrongShare * peak);
+  for (int64_t p = std::max<int64_t>(FBase, FFoldOrigin); p + FLength <= HistoryEnd(); ++p) {
+    if (ScoreAt(p) < wanted) continue;
+    templateStart = BestMatch(p, p + FSearch).Position;
+    return true;
+  }
+  return false;
+}
+
+void TLineTracker::TrackLines() {
+  for (;;) {
+    if (FFolding) FoldNewPositions();
+    if (!FHaveCurrent) {
+      const int64_t centre = int64_t(std::lround(FPredicted));
+      if (HistoryEnd() < centre + FSearch + FLength + 2) return;
+      MeasureLine();
+    }
+    const int64_t start = int64_t(std::floor(FCurrent)) + RowOffset;
+    if (HistoryEnd() < start + FGeometry.RowLength + InterpolationTaps) return;
+    EmitRow();
+  }
+}
+
+void TLineTracker::MeasureLine() {
+  const int64_t centre = int64_t(std::lround(FPredicted));
+  const TMatch match = BestMatch(std::max(centre - FSearch, FBase + 1), centre + FSearch);
+  const double departure = match.Position - FPredicted;
+  // The gate narrows as the fit of the recent syncs predicts this line
+  // more exactly, so that noise matching the template near the line
+  // cannot pull it away.
+  const double gate = std::clamp(GateSpreads * FPredictionSpread + GateAllowance, MinGate, double(FGate));
+  bool convincing = match.Score >= FConvincing && std::fabs(departure) <= gate;
+  // Strong syncs that keep the same departure beyond the gate are a step
+  // in the timing (a join in the recording, a dropped sample): the lines
+  // follow it, and the fit starts afresh.
+  if (!convincing && match.Score >= StepScore && std::fabs(departure) <= FSearch) {
+    if (FStepLines > 0 && std::fabs(departure - FStepDeparture) <= StepAgreement) {
+      ++FStepLines;
+    } else {
+      FStepLines = 1;
+      FStepDeparture = departure;
+    }
+    if (FStepLines >= StepLines) {
+      FFit.clear();
+      FHaveLastMatch = false;
+      convincing = true;
+    }
+  }
+  if (convincing) {
+    FStepLines = 0;
+    const double r = std::min(double(match.Score), 0.995);
+    const double spread = std::max(0.02, FTimingScale * std::sqrt(1 - r * r) / r);
+    FFit.push_back({FLineNumber, match.Position, spread, 1 / (spread * spread)});
+    FMisses = 0;
+    FFolding = false;
+  } else if (++FMisses >= LossLines && !FFolding) {
+    StartFold(int64_t(std::floor(FPredicted)));
+  }
+  while (!FFit.empty() && FFit.front().Line <= FLineNumber - FitLines) FFit.erase(FFit.begin());
+  FCurrent = FPredicted;
+  const bool fitted = FitLine(FCurrent, FPeriod);
+  if (!fitted) FPredictionSpread = FGate;  // the whole gate until the syncs are fitted
+  if (!fitted && convincing) {
+    // Too few syncs for a fit yet: take this one, and the period from it
+    // and the line before when that one convinced too (a receiver rate a
+    // few hertz off shows at once).
+    if (FHaveLastMatch && FLastMatchLine == FLineNumber - 1 && FFit.back().Spread <= QuickPeriodSpread &&
+        FLastMatchSpread <= QuickPeriodSpread) {
+      const double nominal = FGeometry.LinePeriod;
+      FPeriod = std::clamp(0.5 * (FPeriod + match.Position - FLastMatch), nominal * (1 - PeriodRange),
+                           nominal * (1 + PeriodRange));
+    }
+    FCurrent = match.Position;
+  }
+  if (convincing) {
+    FLastMatch = match.Position;
+    FLastMatchLine = FLineNumber;
+    FLastMatchSpread = FFit.back().Spread;
+    FHaveLastMatch = true;
+  }
+  FHaveCurrent = true;
+}
+
+bool TLineTracker::FitLine(double& position, double& period) {
+  if (FFit.size() < 3 || FFit.back().Line - FFit.front().Line < MinFitSpan) return false;
+  // Weighted least squares of the positions' departures from the nominal
+  // grid, against the line number counted back from this line; once more
+  // without the points that lie far off the first fit.
+  const double nominal = FGeometry.LinePeriod;
+  const double reference = FFit.back().Position - double(FFit.back().Line - FLineNumber) * nominal;
+  double slope = 0, intercept = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    double w = 0, wu = 0, wuu = 0, wy = 0, wuy = 0;
+    for (const TFitPoint& point : FFit) {
+      const double u = double(point.Line - FLineNumber);
+      const double y = point.Position - reference - u * nominal;
+      if (pass == 1 && std::fabs(y - (intercept + slope * u)) > std::max(1.0, OutlierSpreads * point.Spread))
+        continue;
+      w += point.Weight;
+      wu += point.Weight * u;
+      wuu += point.Weight * u * u;
+      wy += point.Weight * y;
+      wuy += point.Weight * u * y;
+    }
+    // The slope's own spread decides whether this fit sets the anchor.
+    const double dataDeterminant = w * wuu - wu * wu;
+    const bool clear = dataDeterminant > 0 && w / dataDeterminant < 0.25 * PeriodSpread * PeriodSpread;
+    // The prior on the slope joins the normal equations; until a fit has
+    // determined the period clearly it is loose.
+    const double spread = FAnchored ? PeriodSpread : LoosePeriodSpread;
+    const double hold = 1 / (spread * spread);
+    const double anchor = FAnchorPeriod - nominal;
+    wuu += hold;
+    wuy += hold * anchor;
+    const double determinant = w * wuu - wu * wu;
+    if (w <= 0 || determinant <= 1e-12 * w * wuu) return pass == 1 && (position = reference + intercept, true);
+    slope = (w * wuy - wu * wy) / determinant;
+    // The spread of the next line's predicted position (u = 1).
+    double next = (wuu - 2 * wu + w) / determinant;
+    // A slope the syncs leave this uncertain is not taken: the period
+    // holds, and only the position is fitted.
+    if (w / determinant > MaxSlopeSpread * MaxSlopeSpread) {
+      slope = FPeriod - nominal;
+      const double lever = (1 - wu / w) * MaxSlopeSpread;
+      next = 1 / w + lever * lever;
+    }
+    FPredictionSpread = std::sqrt(next);
+    intercept = (wy - slope * wu) / w;
+    if (pass == 1 && clear) {
+      FAnchorPeriod = nominal + slope;
+      FAnchored = true;
+    }
+  }
+  period = std::clamp(nominal + slope, nominal * (1 - PeriodRange), nominal * (1 + PeriodRange));
+  position = reference + intercept;
+  return true;
+}
+
+void TLineTracker::EmitRow() {
+  const double start = FCurrent + RowOffset;
+  const int64_t whole = int64_t(std::floor(start));
+  const double fraction = start - double(whole);
+  const int phase = int(std::lround(fraction * InterpolationPhases));
+  const int32_t n = FGeometry.RowLength;
+  const float* x = FHistory.data() + (whole - FBase);
+  if (phase == 0 || phase == InterpolationPhases) {
+    const float* from = x + (phase == 0 ? 0 : 1);
+    std::copy(from, from + n, FRow.begin());
+  } else {
+    const float* taps = Interpolation().Taps[phase];
+    const float* base = x - (InterpolationTaps / 2 - 1);
+    for (int32_t c = 0; c < n; ++c) {
+      float v = 0;
+      for (int j = 0; j < InterpolationTaps; ++j) v += taps[j] * base[c + j];
+      FRow[size_t(c)] = v;
+    }
+  }
+  if (FSink) FSink(FRow.data(), n, double(whole) + double(phase) / InterpolationPhases);
+  ++FRows;
+  FPredicted = FCurrent + FPeriod;
+  FHaveCurrent = false;
+  ++FLineNumber;
+  if (FHaveRelock) {
+    const double shift = std::remainder(FRelock - FPredicted, FPeriod);
+    if (std::fabs(shift) > MinGate) {
+      FPredicted += shift;
+      FFit.clear();  // the old lines' positions say nothing of the new ones
+    }
+    FHaveRelock = false;
+  }
+}
+
+void TLineTracker::Compact() {
+  // Keep what a back-projected lock, the fold and the next row may read.
+  const double period = std::max(FPeriod, 1.0);
+  int64_t keep;
+  if (FState == stAcquire) {
+    keep = HistoryEnd() - std::max(PreLockHistory, int64_t((FoldDepth + 2) * period) + 2 * FLength);
+  } else {
+    const double oldest = FHaveCurrent ? FCurrent : FPredicted;
+    keep = int64_t(std::floor(oldest)) - FSearch - 2 * InterpolationTaps;
+  }
+  if (FFolding) keep = std::min(keep, FFoldNext);
+  const int64_t drop = keep - FBase;
+  // Drop in large steps so that the move is rare.
+  if (drop <= std::max(int64_t(2 * period), int64_t(FHistory.size() / 2))) return;
+  FHistory.erase(FHistory.begin(), FHistory.begin() + drop);
+  FBase += drop;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+// Line tracking that holds through noise: one row per transmission line
+// once the sync is found, each row cut at its line's start to a fraction
+// of a sample.
+//
+// The sync is matched against the envelope itself (not a sliced copy),
+// as a normalised correlation with the sync template, so that its score
+// means the same at every signal level. The first sync is found by folding
+// these scores over line periods and taking the phase that stands out of
+// all the others: a weak pass adds up over several lines before it is
+// trusted. Once locked, each line's sync is looked for on both sides of
+// the predicted start; a convincing match pulls the start and the line
+// period towards it (an alpha-beta filter), an unconvincing one leaves the
+// prediction (flywheel), so rows stay consecutive transmission lines.
+// After a long loss the fold runs again, and a convincing phase elsewhere
+// moves the lines there.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TLineTracker {
+public:
+  // A finished row: RowLength values starting at stream position `start`.
+  using TRowSink = std::function<void(const float* row, int32_t count, double start)>;
+
+  struct TGeometry {
+    std::vector<float> SyncTemplate;  // as the decoder's; the row starts 2 samples after it
+    double LinePeriod = 0;            // samples, nominal
+    int32_t RowLength = 0;            // samples per row
+    // Samples per sync cycle (a burst's correlation has side peaks one
+    // cycle away); 0 for a single step or pulse.
+    double CycleSamples = 0;
+  };
+
+  TLineTracker();
+
+  // Sets the geometry; forgets the stream.
+  void Configure(TGeometry geometry);
+  // Starts a stream at position 0.
+  void Reset();
+  // The envelope values of stream positions [first, first + count), in
+  // order, each position once.
+  void Push(const float* values, int32_t stride, int32_t count, int64_t first);
+  // Emits the row in progress if its samples are all in.
+  void Flush();
+
+  void SetRowSink(TRowSink sink) { FSink = std::move(sink); }
+
+  bool Locked() const { return FState != stAcquire; }
+  double LinePeriod() const { return FPeriod; }
+  int32_t RowsEmitted() const { return FRows; }
+
+private:
+  enum TState { stAcquire, stTrack };
+
+  struct TMatch {
+    double Position = 0;  // template start, fractional
+    float Score = 0;      // normalised correlation at the peak
+  };
+
+  // Normalised correlation of the template with the history at an absolute
+  // position (the template's first sample); 0 where the window is flat.
+  float ScoreAt(int64_t position) const;
+  // The best match within [from, to], refined to a fraction of a sample.
+  TMatch BestMatch(int64_t from, int64_t to) const;
+  // Folds the scores of every position whose window is complete, and
+  // evaluates the fold once per line period; true when it locks.
+  bool FoldNewPositions();
+  bool EvaluateFold(double& templateStart);
+  void StartFold(int64_t from);
+  // Tracking: measure lines and emit rows while the history allows.
+  void TrackLines();
+  void MeasureLine();
+  // Position (template start) of this line and the period from the fit of
+  // the recent convincing syncs; false while they are too few.
+  bool FitLine(double& position, double& period);
+  void EmitRow();
+  void Compact();
+
+  float Value(int64_t position) const { return FHistory[size_t(position - FBase)]; }
+  int64_t HistoryEnd() const { return FBase + int64_t(FHistory.size()); }
+
+  TGeometry FGeometry;
+  std::vector<float> FTemplate;  // zero-mean copy of the sync template
+  double FTemplateNorm = 0;
+  int32_t FLength = 0;           // template length
+  int32_t FGate = 0;             // largest accepted departure from the prediction
+  int32_t FSearch = 0;           // half-width of a line's search window
+  float FConvincing = 0;         // score of a sync that the tracking trusts
+  double FTimingScale = 0;       // timing spread of a match, before its score's share
+  TRowSink FSink;
+
+  std::vector<float> FHistory;
+  int64_t FBase = 0;
+
+  TState FState = stAcquire;
+  // Fold: mean score per line phase, with the positions folded so far.
+  std::vector<float> FFold;
+  std::vector<float> FLastLine;  // the scores of the last line period alone
+  int64_t FFoldOrigin = 0;
+  int64_t FFoldNext = 0;   // next position to fold
+  int64_t FFoldLines = 0;  // whole line periods folded
+  bool FFolding = false;
+
+  // Tracking.
+  double FPeriod = 0;
+  double FAnchorPeriod = 0;  // period of the last fit that determined it clearly
+  bool FAnchored = false;
+  double FPredictionSpread = 0;  // expected error of the next line's prediction, samples
+  int32_t FStepLines = 0;        // strong syncs in a row beyond the gate, displaced alike
+  double FStepDeparture = 0;
+  double FLastMatch = 0;     // the last convincing sync, and its line
+  int64_t FLastMatchLine = 0;
+  double FLastMatchSpread = 0;
+  bool FHaveLastMatch = false;
+  double FPredicted = 0;   // template start predicted for the next line
+  double FCurrent = 0;     // template start of the row awaiting emission
+  bool FHaveCurrent = false;
+  int32_t FMisses = 0;     // consecutive lines without a convincing sync
+  struct TFitPoint {
+    int64_t Line = 0;      // FLineNumber of the measurement
+    double Position = 0;   // measured template start
+    double Spread = 0;     // its expected timing error, samples
+    double Weight = 0;     // 1 / Spread^2
+  };
+  std::vector<TFitPoint> FFit;
+  int64_t FLineNumber = 0;  // lines since the lock, the one being measured
+  double FRelock = 0;      // a template start the fold found after a loss
+  bool FHaveRelock = false;
+  int32_t FRows = 0;
+  std::vector<float> FRow;
+};

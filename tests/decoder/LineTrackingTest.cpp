@@ -1,0 +1,137 @@
+// The line tracking through noise, fades, gaps and clock errors, measured
+// against the synthesizer's line starts: rows in place (row i carrying
+// line FirstLine + i within a word of its start) and line-start jitter.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Measure.h"
+#include "SynthCases.h"
+#include "decoder/DecodeFormats.h"
+
+namespace {
+
+using namespace decodertest;
+
+synth::PlacementOptions Usable(const TSatelliteVideoDecoder& decoder, int64_t frames) {
+  synth::PlacementOptions options;
+  options.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
+  options.MaxRows = RawPictureRows(11025, decoder.LinesPerSecond(), frames) - 2;
+  return options;
+}
+
+synth::LinePlacement Decode(const synth::Recording& recording, TDecodeParameters format,
+                            int32_t rate = 11025) {
+  TDecodeChain chain(format, rate);
+  DecodeRecording(chain, recording);
+  if (!chain.Decoder.RawPicture()) return {};
+  return synth::MeasurePlacement(recording.Truth, chain.Decoder.RowStarts(),
+                                 Usable(chain.Decoder, int64_t(recording.Samples.size())));
+}
+
+TEST(LineTracking, RowsStayInPlaceThroughNoise) {
+  // Measured (seed 1): 20 dB 100 % at 0.011 word; 10 dB 100 % at 0.022;
+  // 6 dB 100 % at 0.04; a pass peaking at 10 dB 100 % at 0.24 (its ends,
+  // below 0 dB, flywheeled); through the receiver, a pass peaking at a CNR
+  // of 7 dB 100 %; Meteor and WEFAX at 10 dB 100 %.
+  struct Case {
+    const char* What;
+    synth::Format Format;
+    TDecodeParameters Decode;
+    double Seconds;
+    std::function<void(synth::Options&)> Set;
+    double MinInPlace;  // %
+    double MaxJitter;   // words
+  };
+  const Case cases[] = {
+      {"NOAA 20 dB", synth::Format::Noaa, dpNOAAapt, 60, [](auto& o) { o.Impair.SnrDb = 20; }, 100, 0.05},
+      {"NOAA 10 dB", synth::Format::Noaa, dpNOAAapt, 120, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
+      {"NOAA 6 dB", synth::Format::Noaa, dpNOAAapt, 60, [](auto& o) { o.Impair.SnrDb = 6; }, 90, 0.25},
+      {"NOAA pass peaking at 10 dB", synth::Format::Noaa, dpNOAAapt, 300,
+       [](auto& o) { o.Impair.Pass = true, o.Impair.SnrDb = 10; }, 98, 0.25},
+      {"NOAA pass through the receiver peaking at CNR 7 dB", synth::Format::Noaa, dpNOAAapt, 300,
+       [](auto& o) { o.Impair.Pass = true, o.Impair.FmCnrDb = 7; }, 98, 0.5},
+      {"Meteor 10 dB", synth::Format::Meteor, dpMeteor, 60, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
+      {"WEFAX 10 dB", synth::Format::Wefax, dpWEFAX, 60, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    synth::Options options;
+    options.Format = c.Format;
+    options.Seconds = c.Seconds;
+    c.Set(options);
+    const synth::Recording recording = synth::Synthesize(options);
+    const synth::LinePlacement p = Decode(recording, c.Decode);
+    EXPECT_GE(p.InPlacePercent, c.MinInPlace) << p.InPlace << " of " << p.ExpectedLines;
+    EXPECT_LT(p.JitterWords, c.MaxJitter);
+  }
+}
+
+TEST(LineTracking, FollowsARecorderClockOffTheReceiverRate) {
+  // 11020 Hz recorded, decoded at 11025 Hz: the line period follows the
+  // syncs, where the specified watch can only lengthen lines.
+  synth::Options options;
+  options.Seconds = 120;
+  options.TrueRate = 11020;
+  const synth::Recording recording = synth::Synthesize(options);
+  const synth::LinePlacement p = Decode(recording, dpNOAAapt);
+  EXPECT_EQ(p.InPlace, p.Rows);
+  EXPECT_GE(p.InPlacePercent, 99);
+  EXPECT_LT(p.JitterWords, 0.05);
+}
+
+TEST(LineTracking, SilenceKeepsTheRowsAndAGapIsFoundAgain) {
+  // Ten seconds of silence in the middle: the rows go on, one per line, and
+  // those after it are in place. A gap (1.3 s cut out) moves every later
+  // line start by 1.3 s: after a few lines the sync is searched for again
+  // and the rows start on lines once more.
+  synth::Options options;
+  options.Seconds = 120;
+  options.Impair.SnrDb = 20;
+  synth::Recording recording = synth::Synthesize(options);
+  const size_t from = 50 * 11025;
+  {
+    synth::Recording silent = recording;
+    std::fill(silent.Samples.begin() + long(from), silent.Samples.begin() + long(from + 10 * 11025), 0);
+    const synth::LinePlacement p = Decode(silent, dpNOAAapt);
+    EXPECT_EQ(p.FirstLine, 0);
+    EXPECT_EQ(p.InPlace, p.Rows);
+  }
+  const size_t gap = 14332;  // 2.6 lines
+  recording.Samples.erase(recording.Samples.begin() + long(from), recording.Samples.begin() + long(from + gap));
+  synth::Truth& truth = recording.Truth;
+  std::vector<synth::LineTruth> lines;
+  for (synth::LineTruth line : truth.Lines) {
+    if (line.Start + truth.SamplesPerLine <= double(from)) lines.push_back(line);
+    if (line.Start >= double(from + gap)) lines.push_back((line.Start -= double(gap), line));
+  }
+  truth.Lines = lines;
+  const synth::LinePlacement p = Decode(recording, dpNOAAapt);
+  EXPECT_GT(p.Rows, 225);
+  // Rows on some line's start: all but those across the gap and the few
+  // before the search finds the sync again.
+  EXPECT_GE(p.OnALine, p.Rows - 14);
+}
+
+TEST(LineTracking, NoSyncNoRows) {
+  // Noise alone, and a steady carrier, give no rows at all.
+  for (const bool carrier : {false, true}) {
+    SCOPED_TRACE(carrier ? "carrier" : "noise");
+    synth::Options options;
+    options.Seconds = 60;
+    options.Impair.SnrDb = carrier ? 30 : -30;
+    options.Impair.FadingDb = 0;
+    synth::Recording recording = synth::Synthesize(options);
+    if (carrier) {
+      for (size_t n = 0; n < recording.Samples.size(); ++n)
+        recording.Samples[n] = int16_t(20000 * std::sin(2 * M_PI * 2400 * double(n) / 11025));
+    }
+    TDecodeChain chain(dpNOAAapt);
+    DecodeRecording(chain, recording);
+    EXPECT_EQ(chain.Decoder.RawPicture(), nullptr);
+    EXPECT_EQ(chain.Decoder.LineCount(), 0);
+  }
+}
+
+}  // namespace
