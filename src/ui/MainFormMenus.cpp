@@ -209,10 +209,14 @@ void TFormMain::CreateOptionsMenu() {
                                &TProcessingController::SetCorrectSampleRate);
   correct->setToolTip("Measure the recorder's clock from the line rate and resample to 11025 Hz");
   FToggles.push_back({correct, [&o] { return o.CorrectSampleRate; }});
-  FDetectorItems = AddCodeItems(options, "&Detector bandwidth", "MenuDetectorBandwidth",
+  FDetectorItems = AddCodeItems(options, "De&tector bandwidth", "MenuDetectorBandwidth",
                                 {"Automatic (by the signal)", "Narrow (as specified)",
                                  "Full video band"},
                                 &TProcessingController::SetDetectorBandwidth);
+  QAction* specified = AddToggle(options, "Decode lines &as specified", "MenuSpecifiedDecoding",
+                                 &TProcessingController::SetSpecifiedDecoding);
+  specified->setToolTip("The classic line assembly and detector instead of the line tracking");
+  FToggles.push_back({specified, [&o] { return o.SpecifiedDecoding; }});
   // Menu items show their hints in the menu itself.
   options->setToolTipsVisible(true);
 }

@@ -111,7 +111,8 @@ TEST(MainForm, MenusCarryTheirCaptionsInOrder) {
           "Con&vert other recording formats",
           "Normalise the si&gnal level",
           "Correct the sa&mpling rate",
-          "&Detector bandwidth: Automatic (by the signal) | Narrow (as specified) | Full video band",
+          "De&tector bandwidth: Automatic (by the signal) | Narrow (as specified) | Full video band",
+          "Decode lines &as specified",
       }));
   EXPECT_EQ(Captions(TopMenu(*f.form, "&Help")),
             (std::vector<std::string>{"Introduction", "&Contents", "&Index", "FAQs", "-",
@@ -163,7 +164,7 @@ TEST(MainForm, StartsAsAFirstStartShowsIt) {
                              "MenuEqualiseHistogram", "MenuRate11025", "MenuNoaa14",
                              "MenuColourMap0"})
     EXPECT_TRUE(f.Action(ticked)->isChecked()) << ticked;
-  for (const char* clear : {"MenuLargeImage", "MenuInputFilter", "MenuGeostationary",
+  for (const char* clear : {"MenuSpecifiedDecoding", "MenuLargeImage", "MenuInputFilter", "MenuGeostationary",
                             "MenuTapeInput", "MenuNoaaLumChanB", "MenuNoaaSaveStats", "MenuRateUser"})
     EXPECT_FALSE(f.Action(clear)->isChecked()) << clear;
   EXPECT_FALSE(f.Action("MenuFileSave")->isEnabled());
@@ -843,6 +844,27 @@ TEST(MainForm, StripFitsTheSmallestWindowUnclipped) {
       if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
       if (auto* group = qobject_cast<QGroupBox*>(w)) text = group->title();
       EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text)) << name;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Within each menu an access key leads to one item only.
+TEST(MainForm, AccessKeysAreUniqueInEachMenu) {
+  TWindowFixture f;
+  for (const QAction* top : f.form->menuBar()->actions()) {
+    std::map<QChar, QString> keys;
+    for (const QAction* item : top->menu()->actions()) {
+      const QString text = item->text();
+      const qsizetype amp = text.indexOf('&');
+      if (amp < 0 || amp + 1 >= text.size()) continue;
+      const QChar key = text[amp + 1].toLower();
+      EXPECT_FALSE(keys.count(key)) << top->text().toStdString() << ": " << text.toStdString()
+                                    << " and " << keys[key].toStdString();
+      keys[key] = text;
     }
   }
 }
