@@ -29,7 +29,12 @@ std::string PictureErrorText(const EPictureError& error, const std::string& file
 
 bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
   std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) return false;
+  // Nothing changes, but the user is told, as for a missing recording (a
+  // recent file may have gone since).
+  if (!std::filesystem::exists(fileName, ec)) {
+    FFrontEnd.ShowMessage(fileName + " does not exist.", "");
+    return false;
+  }
 
   FRunning = true;
   FPictureSource = true;

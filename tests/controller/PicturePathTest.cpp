@@ -287,10 +287,13 @@ TEST(PicturePath, BadPictureFilesFailTheBatchRunWithAMessageAndWriteNothing) {
   }
 }
 
-TEST(PicturePath, AMissingFileIsIgnoredQuietly) {
+TEST(PicturePath, AMissingFileIsNamedAndChangesNothing) {
   TControllerFixture f;
-  EXPECT_FALSE(f.controller->OpenSource((f.dir / "missing.png").string()));
-  EXPECT_TRUE(f.frontEnd.calls.empty());
+  const std::string missing = (f.dir / "missing.png").string();
+  EXPECT_FALSE(f.controller->OpenSource(missing));
+  // The message alone: no run started, no statistics, no pictures touched.
+  EXPECT_EQ(f.frontEnd.calls, std::vector<std::string>{"ShowMessage"});
+  EXPECT_EQ(f.frontEnd.messages, std::vector<std::string>{": " + missing + " does not exist."});
 }
 
 TEST(NoaaStatisticsFile, WrittenOnlyWhenAPictureIsReprocessedWithTheSettingOn) {

@@ -18,14 +18,14 @@ TEST(ProcessingController, OpenSourceDispatchesByTheLowerCasedExtension) {
     const char* fileName;
     const char* firstCall;  // empty: ignored without any notification
   };
+  const char* const missing = "ShowMessage";  // the picture path names a missing file, runs nothing
   const std::vector<TCase> cases = {
       {"x.WAV", "RunStarted(wave)"},
       {"D:\\in\\pass.15.wav", "RunStarted(wave)"},
       {"/data/pass.Wav", "RunStarted(wave)"},
-      // A picture file that does not exist is ignored like an unknown type.
-      {"a.bmp", ""},
-      {"a.JPG", ""},
-      {"a.png", ""},
+      {"a.bmp", missing},
+      {"a.JPG", missing},
+      {"a.png", missing},
       {"x.jpeg", ""},
       {"x.wav.txt", ""},
       {"recording", ""},
@@ -40,6 +40,8 @@ TEST(ProcessingController, OpenSourceDispatchesByTheLowerCasedExtension) {
     EXPECT_FALSE(controller.OpenSource(c.fileName)) << c.fileName;
     if (*c.firstCall == 0) {
       EXPECT_TRUE(frontEnd.calls.empty()) << c.fileName;
+    } else if (c.firstCall == missing) {
+      EXPECT_EQ(frontEnd.calls, std::vector<std::string>{missing}) << c.fileName;
     } else {
       ASSERT_FALSE(frontEnd.calls.empty()) << c.fileName;
       EXPECT_EQ(frontEnd.calls.front(), c.firstCall) << c.fileName;
