@@ -39,20 +39,26 @@ std::string ProgramPath(const char* argv0) {
   return std::filesystem::absolute(argv0, ec).string();
 }
 
-int UsageError(const std::string& problem) {
+void UsageError(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "orbitview: %s\n", problem.c_str());
   std::fprintf(stderr, "Usage: orbitview [OPTION...] SOURCE [N|S]\n"
                        "       orbitview [OPTION...] SOURCE OUTPUT [LETTERS...]\n"
                        "Try 'orbitview --help' for more information.\n");
-  return ecUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const TProgramArguments parsed = ParseProgramArguments({argv + 1, argv + argc});
-  if (!parsed.Problem.empty()) return UsageError(parsed.Problem);
+  const std::vector<std::string> programArgs(argv + 1, argv + argc);
+  const TProgramArguments parsed = ParseProgramArguments(programArgs);
   const TProgramOptions& options = parsed.Options;
+  TRunReport report;
+  report.Arguments = programArgs;
+  if (!parsed.Problem.empty()) {
+    UsageError(parsed.Problem);
+    report.Fail(roUsage, parsed.Problem);
+    return FinishReport(report, options.ReportFile, stderr);
+  }
   if (options.Help) {
     std::fputs(ProgramHelp().c_str(), stdout);
     return ecPicturesWritten;
@@ -71,15 +77,20 @@ int main(int argc, char** argv) {
   // An ignored option letter is said once, before either front end runs.
   for (const std::string& note : BatchCommandNotes(args)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());
 #if ORBITVIEW_HAS_UI
-  if (WindowAvailable(options.Platform))
+  // A run whose report a script waits for runs without a window.
+  if (options.ReportFile.empty() && WindowAvailable(options.Platform))
     return RunMainWindow(argc, argv, args, {ProgramPath(argv[0]), DataFolder(), {}}, configure);
 #endif
-  if (args.empty()) return UsageError("");
+  if (args.empty()) {
+    UsageError("");
+    report.Fail(roUsage, "no SOURCE given");
+    return FinishReport(report, options.ReportFile, stderr);
+  }
 
   TConsoleFrontEnd frontEnd(stdout, stderr, options.Quiet);
   TSettingsStore store(TSettingsStore::DefaultFile());
-  if (!store.Load()) frontEnd.ShowMessage(store.LoadProblem(), "Orbitview");
-  int exitCode = ecNoPicture;
+  const bool loaded = store.Load();
+  if (!loaded) frontEnd.ShowMessage(store.LoadProblem(), "Orbitview");
 #if ORBITVIEW_HAS_UI
   // Overlay captions need fonts: Qt's, on the offscreen platform here.
   TQtCaptionCanvasProvider captions;
@@ -87,11 +98,20 @@ int main(int argc, char** argv) {
   {
     TProcessingController controller(frontEnd, store, {ProgramPath(argv[0]), DataFolder(), {}});
     configure(controller);
+    controller.Report().Arguments = programArgs;
+    if (!loaded) controller.Report().Warn(store.LoadProblem());
 #if ORBITVIEW_HAS_UI
     controller.SetCaptionCanvasProvider(&captions);
 #endif
-    exitCode = controller.RunCommandLine(args);
+    controller.RunCommandLine(args);
+    report = controller.Report();
   }
-  if (!store.Flush()) frontEnd.ShowMessage(store.FlushProblem(), "Orbitview");
-  return exitCode;
+  // A failure the run did not explain on standard error already.
+  if (report.Failed && !frontEnd.Shown(report.Reason))
+    std::fprintf(stderr, "orbitview: %s\n", report.Reason.c_str());
+  if (!store.Flush()) {
+    frontEnd.ShowMessage(store.FlushProblem(), "Orbitview");
+    report.Warn(store.FlushProblem());
+  }
+  return FinishReport(report, options.ReportFile, stderr);
 }

@@ -39,15 +39,17 @@ int TProcessingController::RunCommandLine(const std::vector<std::string>& args,
       if (line.Northbound) FOptions.Northbound = *line.Northbound;
       FSourceFileName = line.Source;
       const bool produced = OpenSource(line.Source);
-      if (produced) FFrontEnd.IntroductionChanged("");
-      return produced ? 0 : 1;
+      if (produced) {
+        FFrontEnd.IntroductionChanged("");
+        FReport.Succeed(roDecoded);
+      }
+      return FReport.ExitCode();
     }
     case TCommandLineForm::Batch:
       break;
   }
 
   FBatchMode = true;
-  int exitCode = 1;
   FFrontEnd.IntroductionChanged("Processing file: " + line.Source);
   TBatchOptions options;
   for (const std::string& argument : line.Options) ApplyBatchOption(argument, options);
@@ -67,10 +69,11 @@ int TProcessingController::RunCommandLine(const std::vector<std::string>& args,
       ProcessPendingEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    // A picture that could not be written is a failed run, not a success.
-    if (saved) exitCode = 0;
+    // A picture that could not be written is a failed run, not a success;
+    // saving has said which file.
+    if (saved) FReport.Succeed(roWritten);
   }
   FUnsavedResults = false;
   FFrontEnd.TitleChanged(ApplicationTitle);
-  return exitCode;
+  return FReport.ExitCode();
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 // Without a terminal a progress report is a line of its own, so a percentage
 // is printed only when it has moved this far.
@@ -82,6 +84,7 @@ void TConsoleFrontEnd::ResultsChanged() {}
 
 void TConsoleFrontEnd::ShowMessage(const std::string& text, const std::string& caption) {
   ClearProgressLine();
+  FMessages.push_back(text);
   if (caption.empty())
     std::fprintf(FErr, "%s\n", ConsoleText(text).c_str());
   else
@@ -99,6 +102,10 @@ TAskAnswer TConsoleFrontEnd::Ask(const std::string& title, const std::string& te
 }
 
 void TConsoleFrontEnd::ProcessPendingEvents() {}
+
+bool TConsoleFrontEnd::Shown(const std::string& text) const {
+  return std::find(FMessages.begin(), FMessages.end(), text) != FMessages.end();
+}
 
 void TConsoleFrontEnd::ClearProgressLine() {
   if (!FProgressLineOpen) return;

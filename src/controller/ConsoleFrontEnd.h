@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "controller/FrontEnd.h"
 
@@ -37,6 +38,9 @@ public:
                  TAskAnswer defaultButton) override;
   void ProcessPendingEvents() override;
 
+  // Whether a message with exactly this text has been printed.
+  bool Shown(const std::string& text) const;
+
 private:
   void ClearProgressLine();
 
@@ -47,6 +51,7 @@ private:
   std::string FProgressText;   // text of the progress line being shown
   int FProgressPercent = -1;   // its last printed percentage
   bool FProgressLineOpen = false;
+  std::vector<std::string> FMessages;  // the texts of the messages printed
 };
 
 // Carriage returns of message texts become line breaks.

@@ -14,11 +14,16 @@ constexpr int MinimumPictureRows = 60;
 void TProcessingController::ReportMissingPicture() {
   const IplImage* raw = FVideoDecoder->RawPicture();
   const int rows = raw ? raw->height : 0;
-  if (rows == 0)
-    FStatistics.Add("No picture: no line sync was found in the recording.");
-  else if (rows < MinimumPictureRows)
-    FStatistics.Add("No picture: only " + std::to_string(rows) + " lines were decoded, at least " +
-                    std::to_string(MinimumPictureRows) + " are needed.");
+  std::string reason;
+  if (rows == 0) {
+    reason = "No picture: no line sync was found in the recording.";
+    FReport.Fail(roNoLineSync, reason);
+  } else if (rows < MinimumPictureRows) {
+    reason = "No picture: only " + std::to_string(rows) + " lines were decoded, at least " +
+             std::to_string(MinimumPictureRows) + " are needed.";
+    FReport.Fail(roTooFewLines, reason);
+  }
+  if (!reason.empty()) FStatistics.Add(reason);
 }
 
 bool TProcessingController::PostProcess() {
@@ -52,6 +57,7 @@ bool TProcessingController::PostProcess() {
                                  nullptr, nullptr, nullptr);
   }
   if (FMainPicture.Empty()) ReportMissingPicture();
+  ReportResults();
   FStatistics.Add("Video post-processing time: " + std::to_string(FVideoDecoder->FinishTime()) +
                   " millisecs (elapsed)");
 

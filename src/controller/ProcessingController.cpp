@@ -22,6 +22,16 @@ void TProcessingController::TFrontEndStatistics::Add(const std::string& line) {
   FFrontEnd.StatisticsLine(line);
 }
 
+void TProcessingController::TFrontEndStatistics::Warn(const std::string& line) {
+  FReport.Warn(line);
+  Add(line);
+}
+
+void TProcessingController::Tell(const std::string& text) {
+  FReport.Warn(text);
+  FFrontEnd.ShowMessage(text, "");
+}
+
 void TProcessingController::TFrontEndStatistics::Clear() {
   FLines.clear();
   FFrontEnd.StatisticsCleared();
@@ -33,10 +43,10 @@ TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore
     : FFrontEnd(frontEnd),
       FStore(store),
       FPaths(std::move(paths)),
-      FMessageBox(frontEnd),
+      FMessageBox(frontEnd, FReport),
       FMessageBoxInstalled(FMessageBox),
-      FStatistics(frontEnd),
-      FSaver([this](const std::string& text) { FFrontEnd.ShowMessage(text, ""); }) {
+      FStatistics(frontEnd, FReport),
+      FSaver([this](const std::string& text) { Tell(text); }) {
   RegisterAppPath(store, FPaths.ProgramFile);
   FSettings = std::make_unique<TPersistedSettings>(store, ProgramKeyPath(FPaths.ProgramFile),
                                                    windowFontName);
@@ -126,7 +136,15 @@ bool TProcessingController::CanOpen(const std::string& fileName) const {
 bool TProcessingController::OpenSource(const std::string& fileName) {
   // A reload or an option change must not start a run inside the event
   // handling of a run in progress.
-  if (Running() || !CanOpen(fileName)) return false;
+  if (Running()) return false;
+  FReport.BeginSource(fileName);
+  if (!CanOpen(fileName)) {
+    FReport.Fail(roUnsupportedSource,
+                 fileName + " is neither a recording (.wav" +
+                     (FOptions.ConvertOtherFormats ? std::string(", .flac, ...") : std::string()) +
+                     ") nor a picture (.bmp, .jpg, .png).");
+    return false;
+  }
   const bool wave = IsWaveSource(LowerCaseExtension(fileName));
   FRunning = true;
   struct TEnd {

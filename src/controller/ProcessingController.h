@@ -15,6 +15,7 @@
 #include "analysis/SignalAnalysis.h"
 #include "controller/CommandLine.h"
 #include "controller/FrontEnd.h"
+#include "controller/RunReport.h"
 #include "decoder/DecodeTypes.h"
 #include "noaa/ColourMaps.h"
 #include "noaa/Thermal.h"
@@ -153,8 +154,10 @@ public:
   TOptionEffect Process();
 
   // Runs the command line as the program was started with it; returns the
-  // process exit code (0 once a batch run produced a picture, else 1; the
-  // open forms return 0 when a picture was produced). showResultsMs: how
+  // process exit code of the run's outcome (controller/ExitCodes.h: 0 once a
+  // batch run produced and saved its pictures, or an open form produced a
+  // picture; 1 no picture; 3, 4 for an unreadable source or a file that
+  // could not be written). Report() says what happened. showResultsMs: how
   // long a batch run keeps showing its results after saving (0 without a
   // window).
   int RunCommandLine(const std::vector<std::string>& args, int showResultsMs = 0);
@@ -225,6 +228,10 @@ public:
   int CurrentColourMapIndex() const { return FCurrentColourMap; }  // -1: none
   void SelectColourMap(int index);
 
+  // What the last run did, for --report; the parts of a run fill it in.
+  const TRunReport& Report() const { return FReport; }
+  TRunReport& Report() { return FReport; }
+
   // The statistics list of the last run, in order.
   const std::vector<std::string>& Statistics() const { return FStatistics.Lines(); }
 
@@ -256,31 +263,45 @@ public:
   void SetStopRequested(bool requested) { FStopRequested = requested; }
 
 private:
-  // Forwards core message boxes to the front end.
+  // Forwards core message boxes to the front end; each is a warning of the
+  // run's report.
   class TFrontEndMessageBox : public TMessageBoxService {
   public:
-    explicit TFrontEndMessageBox(TFrontEnd& frontEnd) : FFrontEnd(frontEnd) {}
+    TFrontEndMessageBox(TFrontEnd& frontEnd, TRunReport& report)
+        : FFrontEnd(frontEnd), FReport(report) {}
     void Show(const std::string& text, const std::string& caption) override {
+      FReport.Warn(caption.empty() ? text : caption + ": " + text);
       FFrontEnd.ShowMessage(text, caption);
     }
 
   private:
     TFrontEnd& FFrontEnd;
+    TRunReport& FReport;
   };
 
   // The statistics list: kept for the diagnostics panel and shown by the
-  // front end line by line.
+  // front end line by line; its warnings also go to the run's report.
   class TFrontEndStatistics : public TStatisticsLog {
   public:
-    explicit TFrontEndStatistics(TFrontEnd& frontEnd) : FFrontEnd(frontEnd) {}
+    TFrontEndStatistics(TFrontEnd& frontEnd, TRunReport& report)
+        : FFrontEnd(frontEnd), FReport(report) {}
     void Add(const std::string& line) override;
+    void Warn(const std::string& line) override;
     void Clear();
     const std::vector<std::string>& Lines() const { return FLines; }
 
   private:
     TFrontEnd& FFrontEnd;
+    TRunReport& FReport;
     std::vector<std::string> FLines;
   };
+
+  // A message to the user that is also a warning of the run's report.
+  void Tell(const std::string& text);
+  // The report's part of a post-processing: picture size, NOAA results.
+  void ReportResults();
+  // A picture file has been written: its name, kind, format and size.
+  void RecordWrittenFile(const char* kind, const std::string& name);
 
   // Start-up steps.
   void CreateChain();
@@ -344,6 +365,7 @@ private:
   TFrontEnd& FFrontEnd;
   TSettingsStore& FStore;  // also holds the tracker's key and App Paths
   TControllerPaths FPaths;
+  TRunReport FReport;
   TFrontEndMessageBox FMessageBox;
   TScopedMessageBoxService FMessageBoxInstalled;
   TFrontEndStatistics FStatistics;

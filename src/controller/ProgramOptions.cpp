@@ -40,6 +40,11 @@ const std::vector<TLongOption> Options = {
        if (!o.DetectorBandwidth) return "unknown bandwidth '" + name + "': use auto, narrow or full";
        return Accepted();
      }},
+    {"report", "FILE", "write what the run did to FILE as JSON (no window)",
+     [](TProgramOptions& o, const std::string& file) {
+       if (file.empty()) return std::string("the report file name is empty");
+       return o.ReportFile = file, Accepted();
+     }},
     {"quiet", nullptr, "no progress on standard error",
      [](TProgramOptions& o, const std::string&) { return o.Quiet = true, Accepted(); }},
     {"specified-decoding", nullptr,

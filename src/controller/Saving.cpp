@@ -21,8 +21,10 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::path(names.Main).parent_path();
   if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-    FFrontEnd.ShowMessage(
-        "Cannot save the result pictures: the folder " + folder.string() + " does not exist.", "");
+    const std::string reason =
+        "Cannot save the result pictures: the folder " + folder.string() + " does not exist.";
+    FReport.Fail(roNotWritten, reason);
+    FFrontEnd.ShowMessage(reason, "");
     return false;
   }
 
@@ -33,36 +35,59 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
                               "The file " + names.Main + " already exists.  " +
                                   "Do you wish to overwrite the existing file?",
                               abYesNo, aaNo) == aaYes;
-    if (!writeMain) FStatistics.Add("Existing file kept, not overwritten: " + names.Main);
+    if (!writeMain) FStatistics.Warn("Existing file kept, not overwritten: " + names.Main);
   }
 
   FUnsavedResults = false;
   bool allWritten = true;
-  auto attempt = [&](auto&& write) {
+  // Writes one picture that is not empty; the report lists what was written.
+  auto attempt = [&](const char* kind, const TExtBitmap& picture, const std::string& name,
+                     auto&& write) {
+    if (picture.Empty()) return;
+    bool written = false;
     try {
-      if (!write()) allWritten = false;
+      written = write();
     } catch (const std::exception& error) {
-      FFrontEnd.ShowMessage(error.what(), "");
+      Tell(error.what());
+    }
+    if (written) {
+      RecordWrittenFile(kind, name);
+    } else {
       allWritten = false;
+      FReport.Fail(roNotWritten, "The picture file " + name + " could not be written.");
     }
   };
 
   if (writeMain) {
-    attempt([&] { return FSaver.SavePicture(FMainPicture, names.Main); });
+    attempt("main", FMainPicture, names.Main, [&] { return FSaver.SavePicture(FMainPicture, names.Main); });
     if (!allWritten) FUnsavedResults = true;
   }
-  if (!FMainOverlayPicture.Empty())
-    attempt([&] { return FSaver.SavePicture(FMainOverlayPicture, names.Overlay); });
+  attempt("overlay", FMainOverlayPicture, names.Overlay,
+          [&] { return FSaver.SavePicture(FMainOverlayPicture, names.Overlay); });
 
   const bool jpeg = FOptions.ChannelJpeg;
   const TExtBitmap& channelB =
       FChannelBOverlayPicture.Empty() ? FChannelBPicture : FChannelBOverlayPicture;
   const TExtBitmap& falseColour =
       FFalseColourOverlayPicture.Empty() ? FFalseColourPicture : FFalseColourOverlayPicture;
-  attempt([&] { return FSaver.SaveChannelPicture(FChannelAPicture, "-a", 40, jpeg, names.Main); });
-  attempt([&] { return FSaver.SaveChannelPicture(channelB, "-b", 40, jpeg, names.Main); });
-  attempt([&] { return FSaver.SaveChannelPicture(falseColour, "-c", 60, jpeg, names.Main); });
+  attempt("channel-a", FChannelAPicture, names.ChannelA,
+          [&] { return FSaver.SaveChannelPicture(FChannelAPicture, "-a", 40, jpeg, names.Main); });
+  attempt("channel-b", channelB, names.ChannelB,
+          [&] { return FSaver.SaveChannelPicture(channelB, "-b", 40, jpeg, names.Main); });
+  attempt("false-colour", falseColour, names.FalseColour,
+          [&] { return FSaver.SaveChannelPicture(falseColour, "-c", 60, jpeg, names.Main); });
   return allWritten;
+}
+
+void TProcessingController::RecordWrittenFile(const char* kind, const std::string& name) {
+  const std::string extension = LowerCaseExtension(name);
+  std::error_code ec;
+  const uintmax_t bytes = std::filesystem::file_size(name, ec);
+  FReport.Files.push_back({name, kind,
+                           extension == ".bmp"   ? "bmp"
+                           : extension == ".png" ? "png"
+                                                 : "jpeg",
+                           ec ? 0 : bytes});
 }
 
 void TProcessingController::OfferToSaveUnsaved() {

@@ -57,6 +57,36 @@ std::string SatelliteCaptionSuffix(int code, TSensorModel model) {
   }
 }
 
+namespace {
+
+// Why a file's wave header could not be read, in words the user can act on.
+std::string UnreadableWaveReason(const std::string& fileName, bool opened) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return fileName + " does not exist.";
+  if (!opened) return fileName + " cannot be read.";
+  return fileName + " is not a wave recording: no RIFF WAVE header with \"fmt \" and \"data\" chunks.";
+}
+
+// The stored format of a wave file whose header could be read, in the
+// converter's words.
+TReportInputFormat WaveFormatOf(TWaveInput& file) {
+  const TWaveLayout layout = LocateWaveChunks(file);
+  const TWaveFormat& f = layout.Format;
+  TReportInputFormat format;
+  format.Container = "WAV";
+  if (f.FormatTag != 1)
+    format.Encoding = "format tag " + std::to_string(f.FormatTag);
+  else if (f.BitsPerSample == 8)
+    format.Encoding = "Unsigned 8 bit PCM";
+  else
+    format.Encoding = "Signed " + std::to_string(f.BitsPerSample) + " bit PCM";
+  format.Channels = f.Channels;
+  format.SampleRate = int32_t(f.SamplesPerSec);
+  format.Frames = layout.Frames();
+  return format;
+}
+
+}  // namespace
 
 bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
   FRunning = true;
@@ -109,19 +139,21 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
     return ConvertRecordingFile(fileName, frames);
   }
   if (!header) {
-    std::error_code ec;
-    FFrontEnd.ShowMessage(std::filesystem::exists(fileName, ec)
-                              ? fileName + " is not a wave recording: no RIFF WAVE header with "
-                                           "\"fmt \" and \"data\" chunks."
-                              : fileName + " does not exist.",
-                          "");
+    const std::string reason = UnreadableWaveReason(fileName, file != nullptr);
+    FReport.Fail(roUnreadableSource, reason);
+    FFrontEnd.ShowMessage(reason, "");
     return false;
   }
+  FReport.InputFormat = WaveFormatOf(*file);
   FWaveSampleRate = rate;
   if (rate == AcceptedSampleRate && frames / rate >= MinimumSeconds) {
     FRecording = std::move(file);
     return true;
   }
+  char found[96];
+  std::snprintf(found, sizeof found, " This one is sampled at %d Hz and lasts %.1f s.", int(rate),
+                rate > 0 ? double(frames) / rate : 0.0);
+  FReport.Fail(roNotAccepted, WrongFileMessage + std::string(found));
   FFrontEnd.ProgressHidden();
   FFrontEnd.ShowMessage(WrongFileMessage, "");
   return false;
@@ -132,22 +164,30 @@ bool TProcessingController::ConvertRecordingFile(const std::string& fileName, in
   try {
     converted = ConvertRecording(fileName, AcceptedSampleRate);
   } catch (const ERecordingError& error) {
+    FReport.Fail(roUnreadableSource, error.what());
     FFrontEnd.ProgressHidden();
     FFrontEnd.ShowMessage(error.what(), "");
     return false;
   }
   FWaveSampleRate = AcceptedSampleRate;
   frames = int32_t(converted.Stream->Samples().size());
-  FStatistics.Add("Converted " + DescribeSoundFormat(converted.From) + " to " +
-                  std::to_string(AcceptedSampleRate) + " Hz, 16 bit, 1 channel");
+  const TSoundFormat& from = converted.From;
+  FReport.InputFormat = TReportInputFormat{from.Container, from.Encoding, from.Channels,
+                                           from.SampleRate, from.Frames};
+  const std::string conversion = DescribeSoundFormat(from) + " to " +
+                                 std::to_string(AcceptedSampleRate) + " Hz, 16 bit, 1 channel";
+  FReport.Conversion = conversion;
+  FStatistics.Add("Converted " + conversion);
   FStatistics.Add(Format("Conversion time: %.0f msec", converted.Seconds * 1000.0));
   // The minimum applies to what the decoder will see.
   if (frames / AcceptedSampleRate < MinimumSeconds) {
+    const std::string reason = Format("%.1f", double(frames) / AcceptedSampleRate) +
+                               " seconds of " + fileName +
+                               " converted: Orbitview needs a recording of at least " +
+                               std::to_string(MinimumSeconds) + " seconds.";
+    FReport.Fail(roNotAccepted, reason);
     FFrontEnd.ProgressHidden();
-    FFrontEnd.ShowMessage(Format("%.1f", double(frames) / AcceptedSampleRate) + " seconds of " +
-                              fileName + " converted: Orbitview needs a recording of at least " +
-                              std::to_string(MinimumSeconds) + " seconds.",
-                          "");
+    FFrontEnd.ShowMessage(reason, "");
     return false;
   }
   FRecordingStream = converted.Stream.get();
@@ -174,6 +214,7 @@ int TProcessingController::AnalyseSatelliteType(const std::string& fileName) {
     if (outcome.Result != arNotRecognised) break;
   }
   FStatistics.Add(Format("Net signal analysis time: %.0f msec", outcome.ElapsedSeconds * 1000.0));
+  FReport.FormatCode = int(outcome.Result);
   return outcome.Result;
 }
 
@@ -193,14 +234,24 @@ int32_t TProcessingController::MeasureSamplingRate(const std::string& fileName, 
   std::snprintf(line, sizeof line, "  ACF derived sampling freq: %d Hz  (using %d Hz tone)",
                 int(measured.MeasuredRate), 0);
   FStatistics.Add(line);
+  if (measured.MeasuredRate > 0) FReport.MeasuredRate = measured.MeasuredRate;
   FFrontEnd.DiagnosticsChanged();
   return measured.MeasuredRate;
 }
 
 bool TProcessingController::ConfirmUndeterminedType(int& code) {
   if (code != arNotRecognised) return true;
-  if (FBatchMode) return false;
-  if (FFrontEnd.Ask(UndeterminedTitle, UndeterminedQuestion, abYesNo, aaNo) != aaYes) return false;
+  const char* const reason =
+      "The type of transmission could not be determined: no format's tones were found "
+      "(the analysis lines list the levels found).";
+  if (FBatchMode) {
+    FReport.Fail(roNotRecognised, reason);
+    return false;
+  }
+  if (FFrontEnd.Ask(UndeterminedTitle, UndeterminedQuestion, abYesNo, aaNo) != aaYes) {
+    FReport.Fail(roNotRecognised, reason);
+    return false;
+  }
   code = arNOAA;
   return true;
 }
@@ -277,8 +328,11 @@ bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
   } catch (const std::exception& error) {
     // The decoder finishes with what it has; post-processing still runs,
     // and the diagnostics say why the replay ended.
-    FStatistics.Add(error.what());
+    FStatistics.Warn(error.what());
   }
+  FReport.AppliedRate = FVideoDecoder->RXSampleRate();
+  const IplImage* raw = FVideoDecoder->RawPicture();
+  FReport.LinesDecoded = raw ? raw->height : 0;
   FStatistics.Add("Wave file processing time: " + std::to_string(FVideoDecoder->DecodeTime()) +
                   " millisecs (elapsed)");
   ReportStageTimes();

@@ -158,7 +158,7 @@ void LocateNoaa(const IplImage& picture, const float* avg, const TAverageLineMea
     int32_t count = 0;
     for (int32_t i = std::max(ref.J, 0); i <= std::min(ref.M, m.Width - 1); ++i, ++count) sum += avg[i];
     ref.O = count > 0 ? Round(sum / count) : 0;
-    if (log) log->Add(NoaaSyncBNotFound);
+    if (log) log->Warn(NoaaSyncBNotFound);
     return;
   }
   ref.L = Round(38.0 * rate / AptWordRate);

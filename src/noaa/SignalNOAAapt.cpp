@@ -32,6 +32,11 @@ std::vector<TNoaaLineStats>& RecordStore() {
   return records;
 }
 
+TChannelIdentification& IdentificationStore() {
+  static TChannelIdentification identification;
+  return identification;
+}
+
 void Progress(const TProgressEvent& handler, int percent, const char* message) {
   ReportProgress(handler, nullptr, psRunning, percent, message);
 }
@@ -115,6 +120,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   store.clear();
   store.shrink_to_fit();
   Records = nullptr;
+  IdentificationStore() = TChannelIdentification{};
 
   // Every unsuccessful call leaves the channel pictures it was given empty.
   if (ChannelAPicture) ChannelAPicture->SetHeight(0);
@@ -123,7 +129,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
     // A short pass is a normal outcome, but the user should see why the
     // channels are missing.
     if (Log && RawPicture && RawPicture->height > 0 && RawPicture->height < MinimumRows)
-      Log->Add("NOAA: " + std::to_string(RawPicture->height) + " lines, at least " +
+      Log->Warn("NOAA: " + std::to_string(RawPicture->height) + " lines, at least " +
                std::to_string(MinimumRows) + " are needed for the channel pictures.");
     return false;
   }
@@ -137,7 +143,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   const TAptGeometry geometry = AlignOnSyncB(*picture, Log);
   if (geometry.SyncPosition <= (19 * words) / 40) {
     if (Log)
-      Log->Add("NOAA: channel B sync not found, no channel pictures (lines slanted by a wrong "
+      Log->Warn("NOAA: channel B sync not found, no channel pictures (lines slanted by a wrong "
                "sampling rate setting?).");
     return false;
   }
@@ -169,6 +175,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   TIplImagePtr smoothed;
   if (FalseColourPicture) {
     id = IdentifyChannels(records, wedgePhase, MinuteMarkerLine, OnProgress, Log);
+    IdentificationStore() = id;
     if (id.Complete) {
       counts = TWedgeCounts::Fit(id);
       CalibrateSensor(Sensor, id, counts);
@@ -210,3 +217,5 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   Progress(OnProgress, 100, "NOAA complete");
   return true;
 }
+
+const TChannelIdentification& LastChannelIdentification() { return IdentificationStore(); }

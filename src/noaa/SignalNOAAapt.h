@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "decoder/DecodeTypes.h"
+#include "noaa/ChannelIdentification.h"
 #include "noaa/Thermal.h"
 
 struct IplImage;
@@ -76,3 +77,8 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
                     TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
                     int32_t& RecordCount, TNoaaLineStats*& Records, int32_t& MinuteMarkerLine,
                     int32_t& FirstCleanLine, TStatisticsLog* Log);
+
+// The channel identification of the last ProcessNoaaApt call, kept like the
+// records until the next call. Complete is false when the call made none
+// (no false-colour picture asked for, or it stopped earlier) or it failed.
+const noaa::TChannelIdentification& LastChannelIdentification();

@@ -166,7 +166,7 @@ TZeroAndGainFit FitZeroAndGain(std::span<TNoaaLineStats> records, int wedgePhase
   if (fit.GainPoints >= enough) {
     fit.Gain = FitQuadratic(x, v);
   } else {
-    if (log) log->Add("NOAA: Poor signal, cannot determine gain for NOAA processing!");
+    if (log) log->Warn("NOAA: Poor signal, cannot determine gain for NOAA processing!");
     ok = false;
     if (fit.GainPoints > 6) fit.Gain = FitLine(x, v);
   }

@@ -11,6 +11,10 @@ class TStatisticsLog {
 public:
   virtual ~TStatisticsLog() = default;
   virtual void Add(const std::string& line) = 0;
+  // A line that says something went wrong or was left out (no gain fit, no
+  // channel pictures): listed like any other, and also among a run's
+  // warnings where a log keeps them.
+  virtual void Warn(const std::string& line) { Add(line); }
 };
 
 // A log that keeps its lines in memory.

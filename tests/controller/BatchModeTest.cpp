@@ -141,36 +141,51 @@ TEST(BatchMode, SecondColourMapForTheRunOnly) {
   EXPECT_EQ(f.controller->CurrentColourMapIndex(), 0);
 }
 
-TEST(BatchMode, SourcesThatGiveNoPictureOrCannotBeSavedExitOne) {
+TEST(BatchMode, SourcesThatGiveNoPictureOrCannotBeSavedSayWhy) {
   struct TCase {
     const char* what;
     std::string source;
     std::string output;  // relative to the output folder
     size_t messages;
     bool replayed;  // the recording went through the decoding chain
+    int exitCode;
+    TRunOutcome outcome;
+    std::string reason;  // a part of the report's reason
   };
   const std::vector<TCase> cases = {
-      {"unknown extension", "notes.txt", "out.", 0, false},
-      {"29.9 s", testsupport::ShortRecording().string(), "out.", 1, false},
-      {"undetermined type", NoiseRecording().string(), "out.", 0, false},
+      {"unknown extension", "notes.txt", "out.", 0, false, 1, roUnsupportedSource,
+       "notes.txt is neither"},
+      {"29.9 s", testsupport::ShortRecording().string(), "out.", 1, false, 1, roNotAccepted,
+       "This one is sampled at 11025 Hz and lasts 29.9 s."},
+      {"undetermined type", NoiseRecording().string(), "out.", 0, false, 1, roNotRecognised,
+       "could not be determined"},
       // No modulation, so no satellite: not decoded as a guess either.
       {"steady carrier", testsupport::CarrierRecording("carrier.wav", 32000, 0).string(), "out.", 0,
-       false},
+       false, 1, roNotRecognised, "could not be determined"},
       {"carrier in noise", testsupport::CarrierRecording("carrier-noise.wav", 16000, 1500).string(),
-       "out.", 0, false},
-      {"silence", testsupport::CarrierRecording("silence.wav", 0, 0).string(), "out.", 0, false},
-      {"missing output folder", NoaaRecording().string(), "missing/out.", 1, true},
+       "out.", 0, false, 1, roNotRecognised, "could not be determined"},
+      {"silence", testsupport::CarrierRecording("silence.wav", 0, 0).string(), "out.", 0, false, 1,
+       roNotRecognised, "could not be determined"},
+      {"missing source", "absent.wav", "out.", 1, false, 3, roUnreadableSource,
+       "absent.wav does not exist."},
+      {"missing output folder", NoaaRecording().string(), "missing/out.", 1, true, 4, roNotWritten,
+       "/missing does not exist."},
   };
   for (const auto& k : cases) {
     TControllerFixture f;
     const auto out = f.UseOutputFolder();
-    EXPECT_EQ(f.controller->RunCommandLine({k.source, (out / k.output).string()}), 1) << k.what;
+    EXPECT_EQ(f.controller->RunCommandLine({k.source, (out / k.output).string()}), k.exitCode)
+        << k.what;
     EXPECT_TRUE(f.frontEnd.questions.empty()) << k.what;  // never asked in batch mode
     EXPECT_EQ(f.frontEnd.messages.size(), k.messages) << k.what;
     EXPECT_TRUE(FileNamesIn(out).empty()) << k.what;
     EXPECT_FALSE(f.controller->UnsavedResults()) << k.what;
     const auto& lines = f.frontEnd.statistics;
     EXPECT_EQ(FindLine(lines, "Wave file processing time: ") < lines.size(), k.replayed) << k.what;
+    const TRunReport& report = f.controller->Report();
+    EXPECT_EQ(report.Outcome, k.outcome) << k.what;
+    EXPECT_NE(report.Reason.find(k.reason), std::string::npos) << k.what << ": " << report.Reason;
+    EXPECT_TRUE(report.Files.empty()) << k.what;
   }
 }
 
@@ -191,22 +206,34 @@ TEST(BatchMode, AChannelPictureThatCannotBeWrittenFailsTheRun) {
   const auto out = f.UseOutputFolder();
   // A folder where channel A's file would go.
   std::filesystem::create_directory(out / "out-a.jpg");
-  EXPECT_EQ(f.controller->RunCommandLine({NoaaRecording().string(), (out / "out.").string()}), 1);
+  EXPECT_EQ(f.controller->RunCommandLine({NoaaRecording().string(), (out / "out.").string()}),
+            ecNotWritten);
   // The others are still written, and the user is told about the one that is not.
   EXPECT_EQ(FileNamesIn(out), (std::vector<std::string>{"out-b.jpg", "out-c.jpg", "out.jpg"}));
   EXPECT_EQ(f.frontEnd.messages,
             std::vector<std::string>{": Error saving to file: " + (out / "out-a.jpg").string()});
   EXPECT_TRUE(f.frontEnd.questions.empty());
+  // The report lists what was written and names the file that was not.
+  const TRunReport& report = f.controller->Report();
+  std::vector<std::string> kinds;
+  for (const TReportFile& file : report.Files) kinds.push_back(file.Kind);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"main", "channel-b", "false-colour"}));
+  EXPECT_EQ(report.Outcome, roNotWritten);
+  EXPECT_EQ(report.Reason, "The picture file " + (out / "out-a.jpg").string() + " could not be written.");
+  EXPECT_EQ(report.Warnings,
+            std::vector<std::string>{"Error saving to file: " + (out / "out-a.jpg").string()});
 }
 
-TEST(BatchMode, AnOpenFormWithoutAPictureExitsOne) {
+TEST(BatchMode, AnOpenFormWithoutAPictureExitsWithItsReason) {
   const struct {
     const char* what;
     std::string source;
-  } cases[] = {{"missing source", "absent.wav"}, {"undetermined type", NoiseRecording().string()}};
+    int exitCode;
+  } cases[] = {{"missing source", "absent.wav", ecUnreadableSource},
+               {"undetermined type", NoiseRecording().string(), ecNoPicture}};
   for (const auto& k : cases) {
     TControllerFixture f;
-    EXPECT_EQ(f.controller->RunCommandLine({k.source, "s"}), 1) << k.what;
+    EXPECT_EQ(f.controller->RunCommandLine({k.source, "s"}), k.exitCode) << k.what;
     EXPECT_FALSE(f.controller->BatchMode()) << k.what;
   }
 }

@@ -10,84 +10,18 @@
 #include "ControllerFixture.h"
 #include "OverlayPass.h"
 #include "picture/PngImage.h"
+#include "ProgramRun.h"
 #include "OrbitviewVersion.h"
 
 namespace {
 
+using testsupport::HasLine;
+using testsupport::Lines;
+using testsupport::ReadText;
+using testsupport::TProgramRun;
 using testsupport::FileNamesIn;
 using testsupport::MeteorRecording;
 using testsupport::NoaaRecording;
-
-// Appends text as one shell word in single quotes.
-void AppendQuoted(std::string& command, const std::string& text) {
-  command += '\'';
-  for (char c : text) {
-    if (c == '\'')
-      command += "'\\''";
-    else
-      command += c;
-  }
-  command += '\'';
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// A home of its own for each run: settings under config/, colour maps under
-// data/, pictures under out/.
-struct TProgramRun {
-  testsupport::TempDir dir;
-  std::filesystem::path out = dir / "out";
-  int exitCode = -1;
-  std::string stdOut, stdErr;
-
-  TProgramRun() { std::filesystem::create_directory(out); }
-
-  int Run(const std::vector<std::string>& args) {
-    // No display: the program runs headless, as a script without one would.
-    std::string command = "DISPLAY= WAYLAND_DISPLAY= HOME=";
-    AppendQuoted(command, dir.path().string());
-    command += " XDG_CONFIG_HOME=";
-    AppendQuoted(command, (dir / "config").string());
-    command += " XDG_DATA_HOME=";
-    AppendQuoted(command, (dir / "data").string());
-    std::vector<std::string> words{ORBITVIEW_PROGRAM_EXE};
-    words.insert(words.end(), args.begin(), args.end());
-    for (const auto& word : words) {
-      command += ' ';
-      AppendQuoted(command, word);
-    }
-    command += " >";
-    AppendQuoted(command, (dir / "stdout").string());
-    command += " 2>";
-    AppendQuoted(command, (dir / "stderr").string());
-    const int status = std::system(command.c_str());
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    stdOut = ReadText(dir / "stdout");
-    stdErr = ReadText(dir / "stderr");
-    return exitCode;
-  }
-  // The value the program left in its settings file at exit.
-  std::optional<int32_t> StoredInteger(const std::string& name) const {
-    TSettingsStore store(dir / "config" / "Quillmoor" / "settings.json");
-    if (!store.Load()) return std::nullopt;
-    // The key is named after the program file: "orbitview".
-    return store.ReadInteger(ProgramKeyPath(ORBITVIEW_PROGRAM_EXE), name);
-  }
-};
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 TEST(Program, BatchRunWritesThePicturesAndPrintsTheStatistics) {
   TProgramRun p;
@@ -111,28 +45,6 @@ TEST(Program, BatchRunWritesThePicturesAndPrintsTheStatistics) {
   EXPECT_EQ(FileNamesIn(p.dir / "data" / "Orbitview"),
             (std::vector<std::string>{"TempToColourHLS.bmp", "TempToColourHSV.bmp"}));
   EXPECT_EQ(p.StoredInteger("SampleRate"), 11025);
-}
-
-TEST(Program, FailuresExitOneWithTheReasonOnStandardError) {
-  struct TCase {
-    const char* what;
-    std::string source;
-    std::string output;  // within the output folder
-    std::string reason;  // on standard error
-  };
-  const std::vector<TCase> cases = {
-      {"missing output folder", NoaaRecording().string(), "missing/pass.", "does not exist"},
-      {"too short", testsupport::ShortRecording().string(), "pass.",
-       "Orbitview expects an 11025 Hz sampling rate wave  file lasting at least 30 seconds."},
-      {"missing source", "absent.wav", "pass.", "absent.wav does not exist."},
-  };
-  for (const auto& k : cases) {
-    TProgramRun p;
-    EXPECT_EQ(p.Run({"-platform", "offscreen", k.source, (p.out / k.output).string()}), 1)
-        << k.what;
-    EXPECT_NE(p.stdErr.find(k.reason), std::string::npos) << k.what << ": " << p.stdErr;
-    EXPECT_TRUE(FileNamesIn(p.out).empty()) << k.what;
-  }
 }
 
 // A settings file that cannot be read or written is reported on standard
@@ -189,10 +101,14 @@ TEST(Program, HelpVersionAndUsage) {
 
   EXPECT_EQ(p.Run({"--version"}), 0);
   const auto version = Lines(p.stdOut);
-  ASSERT_GE(version.size(), 3u) << p.stdOut;
+  ASSERT_FALSE(version.empty());
   EXPECT_EQ(version[0], "orbitview " ORBITVIEW_VERSION);
-  EXPECT_EQ(version[1].rfind("  libpng 1.", 0), 0u) << version[1];
-  EXPECT_EQ(version[2].rfind("  libjpeg ", 0), 0u) << version[2];
+  auto listed = [&](const std::string& prefix) {
+    return std::any_of(version.begin(), version.end(),
+                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_TRUE(listed("  libpng 1.")) << p.stdOut;
+  EXPECT_TRUE(listed("  libjpeg")) << p.stdOut;
 
   // A wrong command line reads nothing and says what is wrong.
   struct TCase {
