@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Checks a built Debian package: its control data, that Debian 12 can
+# satisfy its dependencies, and the installed programs, run from a scratch
+# root: --version, the synthesizer's --help, and a headless decode of a
+# synthesized pass with a report. Then the desktop entry, the metainfo and
+# the manual pages as the desktop's and the manual's own tools read them.
+# Usage: scripts/check-package.sh PACKAGE.deb
+set -euo pipefail
+deb=$(realpath "$1")
+scripts/ensure-deps.sh desktop-file-utils appstream man-db
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+info=$(dpkg-deb --info "$deb")
+for field in "Package: orbitview" "Section: hamradio" "Depends: .*libqt6widgets6" \
+             "Depends: .*libsndfile1" "Depends: .*fonts-dejavu-core"; do
+  grep -q "^ $field" <<<"$info" || fail "control field '$field' missing"
+done
+# The colour maps are made per user at the first start, never installed.
+if dpkg-deb --contents "$deb" | grep -q TempToColour; then fail "colour maps in the package"; fi
+apt-get install --simulate -q "$deb" >/dev/null || fail "dependencies cannot be satisfied"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+bin=$root/usr/bin
+"$bin/orbitview" --version | grep -q "^orbitview " || fail "orbitview --version"
+"$bin/orbitview-synth" --help | grep -q "^Usage: orbitview-synth" || fail "orbitview-synth --help"
+
+home=$root/home
+mkdir -p "$home/out"
+"$bin/orbitview-synth" --format noaa --seconds 120 "$home/pass.wav"
+status=0
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data DISPLAY= WAYLAND_DISPLAY= \
+  "$bin/orbitview" --quiet --report "$home/pass.json" "$home/pass.wav" "$home/out/pass." \
+  >"$home/stdout" || status=$?
+[ "$status" -eq 0 ] || fail "the installed orbitview exited $status"
+for f in pass.jpg pass-a.jpg pass-b.jpg pass-c.jpg; do
+  [ -s "$home/out/$f" ] || fail "the decode wrote no $f"
+done
+grep -q '"status": "written"' "$home/pass.json" || fail "the report does not say written"
+[ -s "$home/data/Orbitview/TempToColourHSV.bmp" ] || fail "no colour map in the user's data folder"
+
+share=$root/usr/share
+desktop-file-validate "$share"/applications/*.desktop
+appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml
+for size in 16x16 32x32 48x48 64x64 128x128 256x256 scalable; do
+  ls "$share/icons/hicolor/$size/apps/orbitview."* >/dev/null || fail "no $size icon"
+done
+for page in "$share"/man/man1/*.1; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man cannot render $page"
+  [ -z "$warnings" ] || fail "$page: $warnings"
+done
+echo "package checked: $(basename "$deb")" >&2
