@@ -15,9 +15,11 @@
 //   chan      NOAA channel pictures made (1) or not (0)
 //   vsnr      the video SNR the automatic detector choice measured, dB
 //
-// Each case is decoded with every detector bandwidth setting (column det):
-// narrow (the specified detector), full (the whole video band with matched
-// sampling) and auto (chosen by the measured video SNR, the default).
+// Each case is decoded as specified (column det "spec": the specified line
+// assembly and detector, setting SpecifiedDecoding), and with the line
+// tracking and every detector bandwidth setting: narrow (the specified
+// detector), full (the whole video band with matched sampling) and auto
+// (chosen by the measured video SNR, the default).
 //
 // A measurement, not a test. Usage: orbitview_quality_bench [FILTER]
 // (only cases whose name, with the detector after it, contains FILTER).
@@ -124,8 +126,10 @@ struct TResult {
 struct TDetector {
   const char* Name;
   int32_t Code;  // DetectorBandwidth
+  bool Specified = false;  // SpecifiedDecoding: the specified line assembly and detector
 };
-const TDetector Detectors[] = {{"narrow", dbNarrow}, {"full", dbFull}, {"auto", dbAuto}};
+const TDetector Detectors[] = {
+    {"spec", dbNarrow, true}, {"narrow", dbNarrow}, {"full", dbFull}, {"auto", dbAuto}};
 
 TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector) {
   synth::Options options;
@@ -144,6 +148,7 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   controller.SetCropNoise(false);
   controller.SetLargeImage(false);
   controller.SetDetectorBandwidth(detector.Code);
+  controller.SetSpecifiedDecoding(detector.Specified);
   if (options.TrueRate) controller.Options().CorrectSampleRate = false;
 
   TResult result;
