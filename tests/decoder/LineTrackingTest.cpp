@@ -6,20 +6,11 @@
 
 #include <functional>
 
-#include "Measure.h"
 #include "SynthCases.h"
-#include "decoder/DecodeFormats.h"
 
 namespace {
 
 using namespace decodertest;
-
-synth::PlacementOptions Usable(const TSatelliteVideoDecoder& decoder, int64_t frames) {
-  synth::PlacementOptions options;
-  options.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
-  options.MaxRows = RawPictureRows(11025, decoder.LinesPerSecond(), frames) - 2;
-  return options;
-}
 
 synth::LinePlacement Decode(const synth::Recording& recording, TDecodeParameters format,
                             int32_t rate = 11025) {
@@ -27,7 +18,7 @@ synth::LinePlacement Decode(const synth::Recording& recording, TDecodeParameters
   DecodeRecording(chain, recording);
   if (!chain.Decoder.RawPicture()) return {};
   return synth::MeasurePlacement(recording.Truth, chain.Decoder.RowStarts(),
-                                 Usable(chain.Decoder, int64_t(recording.Samples.size())));
+                                 UsablePlacement(chain.Decoder, int64_t(recording.Samples.size())));
 }
 
 TEST(LineTracking, RowsStayInPlaceThroughNoise) {

@@ -3,22 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Measure.h"
 #include "SynthCases.h"
-#include "decoder/DecodeFormats.h"
 
 namespace {
 
 using namespace decodertest;
-
-// What a decoder can give rows for: whole blocks less the keep-back, and
-// at most the allocated rows less one.
-synth::PlacementOptions Usable(const TSatelliteVideoDecoder& decoder, int64_t frames) {
-  synth::PlacementOptions options;
-  options.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
-  options.MaxRows = RawPictureRows(11025, decoder.LinesPerSecond(), frames) - 2;
-  return options;
-}
 
 TEST(RowStarts, EveryCleanFormatPutsEachRowOnItsLine) {
   for (const TFormatCase& format : FormatCases()) {
@@ -30,7 +19,7 @@ TEST(RowStarts, EveryCleanFormatPutsEachRowOnItsLine) {
     const std::vector<double>& starts = chain.Decoder.RowStarts();
     ASSERT_EQ(int(starts.size()), chain.Decoder.RawPicture()->height);
     const synth::LinePlacement p = synth::MeasurePlacement(
-        recording.Truth, starts, Usable(chain.Decoder, int64_t(recording.Samples.size())));
+        recording.Truth, starts, UsablePlacement(chain.Decoder, int64_t(recording.Samples.size())));
     EXPECT_EQ(p.InPlace, p.Rows);
     EXPECT_GE(p.InPlace, p.ExpectedLines - 1);
     EXPECT_EQ(p.FirstLine, 0);

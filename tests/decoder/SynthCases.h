@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "DecodeChain.h"
+#include "Measure.h"
 #include "Synth.h"
+#include "decoder/DecodeFormats.h"
 #include "picture/BMPExtImage.h"
 
 namespace decodertest {
@@ -65,6 +67,15 @@ inline synth::Recording Synthesize(synth::Format format, double seconds, double 
   options.Seconds = seconds;
   if (trueRate != 11025) options.TrueRate = trueRate;
   return synth::Synthesize(options);
+}
+
+// The transmitted lines a decoder can give rows for: whole blocks less the
+// keep-back, at most the allocated rows less one (an even count).
+inline synth::PlacementOptions UsablePlacement(const TSatelliteVideoDecoder& decoder, int64_t frames) {
+  synth::PlacementOptions options;
+  options.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
+  options.MaxRows = RawPictureRows(11025, decoder.LinesPerSecond(), frames) - 2;
+  return options;
 }
 
 // Decodes a recording through the chain.
