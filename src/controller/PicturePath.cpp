@@ -32,6 +32,7 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
   // Nothing changes, but the user is told, as for a missing recording (a
   // recent file may have gone since).
   if (!std::filesystem::exists(fileName, ec)) {
+    FReport.Fail(roUnreadableSource, fileName + " does not exist.");
     FFrontEnd.ShowMessage(fileName + " does not exist.", "");
     return false;
   }
@@ -65,8 +66,10 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
       result = PostProcess();
       FStatistics.Add("Minute marker at line: " + std::to_string(FVideoDecoder->MinuteMarkerLine()));
     } else {
-      FStatistics.Add("No picture: " + fileName + " has " + std::to_string(FMainPicture.Height()) +
-                      " rows, at least 60 are needed.");
+      const std::string reason = "No picture: " + fileName + " has " +
+                                 std::to_string(FMainPicture.Height()) + " rows, at least 60 are needed.";
+      FReport.Fail(roTooFewLines, reason);
+      FStatistics.Add(reason);
     }
   }
   FFrontEnd.ProgressHidden();
@@ -78,6 +81,7 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
 bool TProcessingController::LoadSourcePicture(const std::string& fileName) {
   std::error_code ec;
   if (std::filesystem::is_directory(fileName, ec)) {
+    FReport.Fail(roUnreadableSource, fileName + " is a folder, not a picture file.");
     FFrontEnd.ShowMessage(fileName + " is a folder, not a picture file.", "");
     FMainPicture.SetSize(0, 0);
     return false;
@@ -87,6 +91,7 @@ bool TProcessingController::LoadSourcePicture(const std::string& fileName) {
     if (extension == ".bmp") {
       FMainPicture.LoadFromFile(fileName);
       if (FMainPicture.PixelFormat() != pf8bit) {
+        FReport.Fail(roUnreadableSource, fileName + " is not an 8-bit greyscale picture.");
         FFrontEnd.ShowMessage("Warning: file " + fileName + " is not an 8-bit greyscale file.  " +
                                   "\r" + "Orbitview cannot process this file further.",
                               "");
@@ -105,6 +110,7 @@ bool TProcessingController::LoadSourcePicture(const std::string& fileName) {
       return false;
     }
   } catch (const EPictureError& error) {
+    FReport.Fail(roUnreadableSource, PictureErrorText(error, fileName));
     FFrontEnd.ShowMessage(PictureErrorText(error, fileName), "");
     FMainPicture.ResetGrey();
     return false;

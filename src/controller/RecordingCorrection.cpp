@@ -39,6 +39,8 @@ bool TProcessingController::CorrectClock(const std::string& fileName, int32_t& f
   stream.SetSamples(ResampleStream(stream.Samples(), rate, NominalRate));
   FCorrectedFromRate = rate;
   frames = int32_t(stream.Samples().size());
+  const std::string resampled = FormatText("clock resampled from %.1f Hz to %d Hz", rate, int(NominalRate));
+  FReport.Conversion = FReport.Conversion ? *FReport.Conversion + "; " + resampled : resampled;
   LogLine(&FStatistics, "  Clock: resampled from %.1f Hz to %d Hz (%+.0f ppm) in %.0f msec", rate,
           int(NominalRate), (rate / NominalRate - 1.0) * 1e6,
           TicksToSeconds(PerformanceCounter() - started) * 1000.0);
@@ -48,6 +50,7 @@ bool TProcessingController::CorrectClock(const std::string& fileName, int32_t& f
 void TProcessingController::NormaliseLevel(const std::string& fileName, int code, int32_t frames) {
   if (!FOptions.NormaliseLevel) return;
   const double gain = LevelGain(fileName, code, frames);
+  FReport.LevelGain = gain;
   if (gain != 1.0) ScaleSamples(RecordingStream(fileName).MutableSamples(), gain);
 }
 
@@ -81,6 +84,7 @@ double TProcessingController::MeasuredClockRate(const std::string& fileName, int
                                                      frames, acfRate > 0 ? acfRate : NominalRate);
   LogLine(&FStatistics, "  Clock: sampling freq %.1f Hz, measured over %.0f s", clock.Rate,
           clock.BaselineSeconds);
+  if (clock.BaselineSeconds > 0.0) FReport.MeasuredRate = clock.Rate;
   if (clock.BaselineSeconds <= 0.0 || std::abs(clock.Rate - NominalRate) <= ClockDeadBandHz) {
     LogLine(&FStatistics, "  Clock: within %.1f Hz of %d Hz, not resampled", ClockDeadBandHz,
             int(NominalRate));

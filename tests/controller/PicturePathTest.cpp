@@ -277,7 +277,12 @@ TEST(PicturePath, BadPictureFilesFailTheBatchRunWithAMessageAndWriteNothing) {
       WriteBytes(file, c.bytes);
     const auto out = f.dir / "out";
     std::filesystem::create_directories(out);
-    EXPECT_EQ(f.controller->RunCommandLine({file.string(), (out / "x.").string()}), 1) << c.name;
+    // A picture that cannot be read is an unreadable source, with the reason.
+    EXPECT_EQ(f.controller->RunCommandLine({file.string(), (out / "x.").string()}),
+              ecUnreadableSource)
+        << c.name;
+    EXPECT_EQ(f.controller->Report().Outcome, roUnreadableSource) << c.name;
+    EXPECT_NE(f.controller->Report().Reason.find(file.string()), std::string::npos) << c.name;
     ASSERT_EQ(f.frontEnd.messages.size(), 1u) << c.name;
     EXPECT_NE(f.frontEnd.messages[0].find(file.string()), std::string::npos)
         << "the message names the file: " << f.frontEnd.messages[0];

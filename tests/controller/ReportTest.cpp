@@ -71,6 +71,8 @@ TEST(Report, NoaaPassDescribesTheRunAndTheFilesItWrote) {
   EXPECT_EQ(r["sampling_rate"]["header"], 11025);
   EXPECT_NEAR(r["sampling_rate"]["measured"].get<double>(), truth.TrueRate, 2.0);
   EXPECT_EQ(r["sampling_rate"]["applied"], 11020);  // the F letter of this run
+  // The level was measured (and, at the synthesizer's level, left alone).
+  EXPECT_GT(r["input"]["level_gain"].get<double>(), 0.0);
   // Two lines a second; the decoder keeps an even count of whole lines.
   const int lines = r["lines_decoded"];
   EXPECT_GE(lines, 396);
@@ -127,6 +129,24 @@ TEST(Report, NoaaPassDescribesTheRunAndTheFilesItWrote) {
   EXPECT_EQ(FileNamesIn(p.dir.path()), (std::vector<std::string>{"run.json", "stderr", "stdout"}));
 }
 
+TEST(Report, AFastRecorderClockIsMeasuredAndCorrected) {
+  TProgramRun p;
+  const auto source = p.dir / "fast.wav";
+  synth::Options options;
+  options.Seconds = 120;
+  options.TrueRate = 11036;  // 0.1 % fast
+  synth::WriteWave(source, synth::Synthesize(options));
+  const auto reportFile = p.dir / "run.json";
+  ASSERT_EQ(p.Run({"--report", reportFile.string(), source.string(), (p.out / "pass.").string()}), 0)
+      << p.stdErr;
+  const json r = ReadReport(reportFile);
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_NEAR(r["sampling_rate"]["measured"].get<double>(), 11036.0, 1.0);
+  const std::string conversion = r["input"]["conversion"].is_string() ? r["input"]["conversion"] : "";
+  EXPECT_EQ(conversion.rfind("clock resampled from 1103", 0), 0u) << conversion;
+  EXPECT_EQ(r["exit"]["status"], "written");
+}
+
 TEST(Report, FailedRunsExitWithTheirCodeAndSayWhy) {
   struct TCase {
     const char* what;
@@ -145,6 +165,8 @@ TEST(Report, FailedRunsExitWithTheirCodeAndSayWhy) {
       {"unwritable folder", {noaa, "OUT/missing/pass."}, 4, "not-written", "does not exist.", 3},
       {"missing source", {"absent.wav", "OUT/pass."}, 3, "unreadable-source",
        "absent.wav does not exist.", std::nullopt},
+      {"missing picture", {"absent.png", "OUT/pass."}, 3, "unreadable-source",
+       "absent.png does not exist.", std::nullopt},
       {"not a recording", {"OUT/", "OUT/pass."}, 1, "unsupported-source", "is neither",
        std::nullopt},
       {"wrong command line", {"--format=tiff", noaa, "OUT/pass."}, 2, "usage",
