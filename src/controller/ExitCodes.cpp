@@ -35,7 +35,7 @@ const std::vector<TExitCodeText>& ExitCodeTexts() {
       {ecPicturesWritten, "pictures were made (and, with OUTPUT, written)"},
       {ecNoPicture, "no picture: recording not accepted or not recognised, or too few lines"},
       {ecUsage, "wrong command line"},
-      {ecUnreadableSource, "SOURCE is missing or cannot be read as a recording"},
+      {ecUnreadableSource, "SOURCE is missing or cannot be read as a recording or picture"},
       {ecNotWritten, "pictures were made, but a file could not be written"},
       {ecReportNotWritten, "the --report file could not be written"},
   };

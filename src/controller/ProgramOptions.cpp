@@ -146,18 +146,25 @@ TProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
 }
 
 std::string LongOptionsHelp() {
+  // Help texts start in one column; a head too long for it puts its text on
+  // the next line, so that the lines stay within a terminal's 80 columns.
+  constexpr size_t HelpColumn = 26;
   std::vector<std::pair<std::string, std::string>> rows;
-  size_t width = 0;
   for (const TLongOption& option : Options) {
     std::string head = std::string("  --") + option.Name;
     if (option.ValueName) head += std::string(" ") + option.ValueName;
-    width = std::max(width, head.size());
     rows.emplace_back(std::move(head), option.Help);
   }
   rows.emplace_back("  -platform NAME", "the window system's platform (offscreen: no window)");
   std::string text;
-  for (const auto& [head, help] : rows)
-    text += head + std::string(std::max(width, head.size()) + 3 - head.size(), ' ') + help + "\n";
+  for (const auto& [head, help] : rows) {
+    text += head;
+    if (head.size() + 2 > HelpColumn)
+      text += "\n" + std::string(HelpColumn, ' ');
+    else
+      text += std::string(HelpColumn - head.size(), ' ');
+    text += help + "\n";
+  }
   return text;
 }
 

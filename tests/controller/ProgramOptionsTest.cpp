@@ -92,7 +92,7 @@ TEST(ProgramOptions, HelpListsEveryLongOptionAligned) {
     ASSERT_NE(at, std::string::npos) << option.Name;
     const size_t helpAt = help.find(option.Help, at);
     ASSERT_NE(helpAt, std::string::npos) << option.Name;
-    const size_t lineStart = help.rfind('\n', at) == std::string::npos ? 0 : help.rfind('\n', at) + 1;
+    const size_t lineStart = help.rfind('\n', helpAt) == std::string::npos ? 0 : help.rfind('\n', helpAt) + 1;
     if (column == std::string::npos) column = helpAt - lineStart;
     EXPECT_EQ(helpAt - lineStart, column) << option.Name;
   }
