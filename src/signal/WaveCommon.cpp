@@ -245,8 +245,11 @@ bool IsReplayablePcm(const TWaveFormat& format) {
 
 bool ReplaysAsItIs(TWaveInput& input, int32_t sampleRate) {
   const TWaveLayout layout = LocateWaveChunks(input);
+  // The replay spreads mono and takes stereo frames; any other channel count
+  // would be read as the wrong samples.
+  const uint16_t channels = layout.Format.Channels;
   return layout.FormatFound && layout.DataFound && IsReplayablePcm(layout.Format) &&
-         layout.Format.SamplesPerSec == uint32_t(sampleRate);
+         (channels == 1 || channels == 2) && layout.Format.SamplesPerSec == uint32_t(sampleRate);
 }
 
 bool GetWaveFileInfo(TWaveInput& input, int32_t& sampleRate, int32_t& frameCount) {

@@ -120,7 +120,7 @@ TWaveLayout LocateWaveChunks(TWaveInput& input);
 // True when the format can be replayed: PCM, 8 or 16 bits per sample.
 bool IsReplayablePcm(const TWaveFormat& format);
 // True when the input is a wave file with sample data that the reader
-// replays as it is at the given rate (Hz).
+// replays as it is at the given rate (Hz): replayable PCM, mono or stereo.
 bool ReplaysAsItIs(TWaveInput& input, int32_t sampleRate);
 
 // The extension of the files the reader replays (lower case).

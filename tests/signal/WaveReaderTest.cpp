@@ -60,6 +60,31 @@ TEST(GetWaveFileInfo, ReportsRateAndFramesWhateverTheFormatTag) {
   }
 }
 
+TEST(ReplaysAsItIs, OnlyMonoOrStereoPcmAtTheRate) {
+  struct TCase {
+    const char* what;
+    TWaveFileBuilder file;
+    bool replays;
+  };
+  const std::vector<TCase> cases = {
+      {"16-bit mono", MonoRamp(300), true},
+      {"16-bit stereo", TWaveFileBuilder().Channels(2).DataBytes(std::vector<uint8_t>(1200)), true},
+      {"8-bit mono", TWaveFileBuilder().BitsPerSample(8).Samples8(std::vector<uint8_t>(300, 128)), true},
+      {"another rate", MonoRamp(300).SampleRate(22050), false},
+      {"24-bit", TWaveFileBuilder().BitsPerSample(24).DataBytes(std::vector<uint8_t>(900)), false},
+      // A header that gives no channels, or more than two, must not be
+      // replayed as stereo frames.
+      {"no channels", MonoRamp(300).Channels(0).BlockAlign(2), false},
+      {"three channels", TWaveFileBuilder().Channels(3).DataBytes(std::vector<uint8_t>(1800)), false},
+      {"no data chunk", MonoRamp(300).OmitData(), false},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = c.file.Bytes();
+    TWaveMemoryInput input(bytes.data(), bytes.size());
+    EXPECT_EQ(ReplaysAsItIs(input, 11025), c.replays) << c.what;
+  }
+}
+
 TEST(GetWaveFileInfo, FailsOnMissingChunksAndLeavesOutputsUntouched) {
   struct TCase {
     const char* what;
