@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     controller.SetRunOutputFormat(options.OutputFormat);
     if (options.DetectorBandwidth) controller.Options().DetectorBandwidth = *options.DetectorBandwidth;
     if (options.SpecifiedDecoding) controller.Options().SpecifiedDecoding = true;
+    controller.TurnOffForRun({options.NoConvert, options.NoLevel, options.NoClock});
   };
   // An ignored option letter is said once, before either front end runs.
   for (const std::string& note : BatchCommandNotes(args)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());

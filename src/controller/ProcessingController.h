@@ -69,6 +69,13 @@ struct TProcessingOptions {
   bool SpecifiedDecoding = false;   // the specified line assembly instead of the tracking
 };
 
+// Corrections of the recording that the command line turns off.
+struct TRunCorrectionsOff {
+  bool Convert = false;
+  bool Level = false;
+  bool Clock = false;
+};
+
 class TProcessingController {
 public:
   static constexpr const char* ApplicationTitle = "Orbitview - Quillmoor's weather satellite decoder";
@@ -165,6 +172,9 @@ public:
   // The output format of this program run (0 BMP, 1 JPEG, 2 PNG) in place
   // of the setting OutputFormat, which keeps its value; nullopt: the setting.
   void SetRunOutputFormat(std::optional<int32_t> format) { FRunOutputFormat = format; }
+  // Turns corrections of the recording off for this program run; their
+  // settings keep their values.
+  void TurnOffForRun(const TRunCorrectionsOff& off);
 
   // The platform's text drawing for overlay captions (the Qt canvas in the
   // program); without one, captions are not drawn. Not owned.

@@ -50,6 +50,12 @@ const std::vector<TLongOption> Options = {
     {"specified-decoding", nullptr,
      "this run: the specified line assembly and detector, not the tracking",
      [](TProgramOptions& o, const std::string&) { return o.SpecifiedDecoding = true, Accepted(); }},
+    {"no-convert", nullptr, "read only 11025 Hz 8/16-bit PCM wave files, as they are",
+     [](TProgramOptions& o, const std::string&) { return o.NoConvert = true, Accepted(); }},
+    {"no-level", nullptr, "keep the recording's level (no gain to the recommended level)",
+     [](TProgramOptions& o, const std::string&) { return o.NoLevel = true, Accepted(); }},
+    {"no-clock", nullptr, "keep the recording's clock (no sampling-rate correction)",
+     [](TProgramOptions& o, const std::string&) { return o.NoClock = true, Accepted(); }},
 };
 
 // The option that name (without "--") stands for: an exact name, else the

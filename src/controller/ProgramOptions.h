@@ -22,6 +22,10 @@ struct TProgramOptions {
   std::optional<int32_t> OutputFormat;  // this run's output format: 0 BMP, 1 JPEG, 2 PNG
   std::string ReportFile;               // empty: no report
   std::optional<int32_t> DetectorBandwidth;  // this run's detector: 0 auto, 1 narrow, 2 full
+  // Corrections of the recording turned off for this run.
+  bool NoConvert = false;               // only wave files the reader takes as they are
+  bool NoLevel = false;                 // the level as recorded
+  bool NoClock = false;                 // the clock as recorded
   std::string Platform;                 // -platform NAME; empty: not given
   bool SpecifiedDecoding = false;       // this run decodes lines as specified
 

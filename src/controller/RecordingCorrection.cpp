@@ -29,6 +29,12 @@ double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
 }  // namespace
 
+void TProcessingController::TurnOffForRun(const TRunCorrectionsOff& off) {
+  if (off.Convert) FOptions.ConvertOtherFormats = false;
+  if (off.Level) FOptions.NormaliseLevel = false;
+  if (off.Clock) FOptions.CorrectSampleRate = false;
+}
+
 bool TProcessingController::CorrectClock(const std::string& fileName, int32_t& frames,
                                          int32_t acfRate) {
   if (!FOptions.CorrectSampleRate) return false;

@@ -224,3 +224,40 @@ TEST(Program, BatchRunDrawsTheOverlayCaptionHeadless) {
 }
 
 }  // namespace
+
+// --no-convert, --no-level and --no-clock turn one correction each off for
+// the run: its lines are gone from the statistics, the others stay.
+TEST(Program, LongOptionsTurnTheRecordingsCorrectionsOff) {
+  TProgramRun p;
+  synth::Options options;
+  options.Seconds = 40;
+  options.TrueRate = 11020;
+  options.LevelDb = -12;
+  const auto pass = p.dir / "pass.wav";
+  synth::WriteWave(pass, synth::Synthesize(options));
+  options.HeaderRate = 22050;
+  options.TrueRate.reset();
+  const auto fast = p.dir / "fast.wav";
+  synth::WriteWave(fast, synth::Synthesize(options));
+  struct TCase {
+    std::vector<std::string> options;
+    std::filesystem::path source;
+    int exitCode;
+    bool level, clock, converted;  // lines present
+  };
+  for (const TCase& k : {TCase{{}, pass, 0, true, true, false}, TCase{{"--no-level"}, pass, 0, false, true, false},
+                         TCase{{"--no-clock"}, pass, 0, true, false, false},
+                         TCase{{}, fast, 0, true, true, true}, TCase{{"--no-convert"}, fast, 1, false, false, false}}) {
+    std::vector<std::string> args = k.options;
+    args.insert(args.end(), {"-platform", "offscreen", k.source.string(), (p.out / "pass.").string()});
+    EXPECT_EQ(p.Run(args), k.exitCode) << p.stdErr;
+    const auto out = Lines(p.stdOut);
+    const auto starts = [&out](const std::string& prefix) {
+      return std::any_of(out.begin(), out.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    const std::string what = k.source.filename().string() + (k.options.empty() ? "" : " " + k.options[0]);
+    EXPECT_EQ(starts("  Signal level: "), k.level) << what;
+    EXPECT_EQ(starts("  Clock: "), k.clock) << what;
+    EXPECT_EQ(starts("Converted WAV, Signed 16 bit PCM, 22050 Hz, 1 channel to 11025 Hz"), k.converted) << what;
+  }
+}

@@ -105,6 +105,11 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   };
   const std::map<std::string, std::function<void()>> flags = {
       {"stereo", [&] { o.Channels = 2; }},
+      {"float", [&] {
+         o.FloatSamples = true;
+         if (o.Bits < 32) o.Bits = 32;
+       }},
+      {"extensible", [&] { o.Extensible = true; }},
       {"pass", [&] { o.Impair.Pass = true; }},
       {"explain", [&] { cmd.Explain = true; }},
       {"help", [&] { cmd.Help = true; }},
@@ -165,10 +170,12 @@ Recording:
   --seconds N          length of the file in seconds (1 .. 3600, default 120)
   --seed N             seed of noise, fading, wobble and carrier phase (default 1);
                        the same seed and options give the same bytes
-  --rate HZ            sampling rate written in the header (default 11025)
+  --rate HZ            sampling rate of the file, written in its header (default 11025)
   --true-rate HZ       rate the recorder really sampled at (default: the header's)
   --channels 1|2, --stereo   mono or stereo (the same signal on both)
-  --bits 8|16          sample size (default 16)
+  --bits 8|16|24|32    integer sample size (default 16); with --float 32 or 64
+  --float              IEEE float samples (32-bit unless --bits 64 follows)
+  --extensible         WAVE_FORMAT_EXTENSIBLE header (40-byte "fmt " chunk)
   --level DBFS         peak of the white carrier against full scale (default -3;
                        0 and above clip)
   --depth F            modulation depth: black carrier = (1 - F) x white (default 0.9)

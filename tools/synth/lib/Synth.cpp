@@ -38,7 +38,11 @@ void Validate(const Options& o) {
   Require(std::isfinite(trueRate) && std::fabs(trueRate / o.HeaderRate - 1) <= MaxRateDeviation,
           "true sampling rate", trueRate, "10 % of the header rate (" + Number(o.HeaderRate) + " Hz)");
   Require(o.Channels == 1 || o.Channels == 2, "channel count", o.Channels, "1 .. 2");
-  Require(o.Bits == 8 || o.Bits == 16, "bits per sample", o.Bits, "{8, 16}");
+  if (o.FloatSamples)
+    Require(o.Bits == 32 || o.Bits == 64, "bits per float sample", o.Bits, "{32, 64}");
+  else
+    Require(o.Bits == 8 || o.Bits == 16 || o.Bits == 24 || o.Bits == 32, "bits per sample", o.Bits,
+            "{8, 16, 24, 32}");
   Require(std::isfinite(o.LevelDb) && o.LevelDb >= -80 && o.LevelDb <= 12, "level", o.LevelDb,
           "-80 .. +12 dBFS");
   Require(o.ModulationDepth > 0 && o.ModulationDepth <= 1, "modulation depth", o.ModulationDepth,
@@ -111,6 +115,8 @@ Recording Synthesize(const Options& options) {
   rec.HeaderRate = options.HeaderRate;
   rec.Channels = options.Channels;
   rec.Bits = options.Bits;
+  rec.FloatSamples = options.FloatSamples;
+  rec.Extensible = options.Extensible;
 
   Truth& truth = rec.Truth;
   truth.Format = options.Format;

@@ -78,7 +78,9 @@ struct Options {
   int HeaderRate = 11025;      // Hz, written into the wave header
   std::optional<double> TrueRate;  // Hz the recorder really sampled at; default HeaderRate
   int Channels = 1;            // 1 or 2 (the same signal on both)
-  int Bits = 16;               // 8 or 16
+  int Bits = 16;               // integer samples: 8, 16, 24 or 32; float samples: 32 or 64
+  bool FloatSamples = false;   // IEEE float samples (format tag 3), full scale +-1.0
+  bool Extensible = false;     // a WAVE_FORMAT_EXTENSIBLE "fmt " chunk (40 bytes)
   double LevelDb = -3;         // peak of the white carrier, dB relative to full scale
   double ModulationDepth = 0.9;  // black (zero modulation) lies at (1 - depth) of the white envelope
   double CarrierHz = 2400;
@@ -183,14 +185,19 @@ struct Recording {
   int HeaderRate = 11025;
   int Channels = 1;
   int Bits = 16;
-  std::vector<int16_t> Samples;  // one per frame; stereo files repeat each, 8-bit files round them
+  bool FloatSamples = false;
+  bool Extensible = false;
+  // One per frame; stereo files repeat each, 8-bit files round them, wider
+  // and float files hold them exactly (the signal has 16 bits of precision).
+  std::vector<int16_t> Samples;
   synth::Truth Truth;
 };
 
 // Builds the recording. Throws SynthError for bad options or pictures.
 Recording Synthesize(const Options& options);
 
-// The wave file's bytes (RIFF "WAVE", PCM).
+// The wave file's bytes (RIFF "WAVE": PCM, or IEEE float; the extensible
+// header when asked for).
 std::vector<uint8_t> EncodeWave(const Recording& recording);
 // Writes the file through a temporary name in the same folder and a rename;
 // throws SynthError naming the path when it cannot be written.

@@ -1,4 +1,5 @@
-// RIFF "WAVE" writing: a 16-byte PCM "fmt " chunk and the "data" chunk.
+// RIFF "WAVE" writing: a 16-byte PCM or IEEE-float "fmt " chunk (or the
+// 40-byte extensible one) and the "data" chunk.
 
 #include <unistd.h>
 
@@ -26,44 +27,69 @@ void PutTag(std::vector<uint8_t>& out, const char* tag) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
 }
 
+// One sample in the file's coding, little-endian.
+void PutSample(uint8_t*& p, int16_t s, int bits, bool isFloat) {
+  if (isFloat) {
+    // The 16-bit value on the +-1.0 scale, exactly.
+    if (bits == 32) {
+      const float f = static_cast<float>(s) / 32768.0f;
+      std::memcpy(p, &f, 4);
+    } else {
+      const double d = static_cast<double>(s) / 32768.0;
+      std::memcpy(p, &d, 8);
+    }
+    p += bits / 8;
+    return;
+  }
+  if (bits == 8) {
+    // 8-bit PCM is unsigned with 128 as zero: the 16-bit sample rounded.
+    const int v = (static_cast<int>(s) + 32768 + 128) >> 8;
+    *p++ = static_cast<uint8_t>(v > 255 ? 255 : v);
+    return;
+  }
+  // Wider integers hold the 16-bit value in their top bits.
+  const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(s) * (1 << (bits - 16)));
+  for (int b = 0; b < bits / 8; ++b) *p++ = static_cast<uint8_t>(v >> (8 * b));
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeWave(const Recording& rec) {
   const uint32_t bytesPerSample = rec.Bits / 8;
   const uint32_t blockAlign = bytesPerSample * rec.Channels;
   const uint32_t dataBytes = static_cast<uint32_t>(rec.Samples.size()) * blockAlign;
+  const uint16_t tag = rec.FloatSamples ? 3 : 1;  // IEEE float or PCM
+  const uint32_t fmtBytes = rec.Extensible ? 40 : 16;
   std::vector<uint8_t> out;
-  out.reserve(44 + dataBytes + 1);
+  out.reserve(28 + fmtBytes + dataBytes + 1);
   PutTag(out, "RIFF");
-  Put32(out, 36 + dataBytes + (dataBytes & 1));
+  Put32(out, 20 + fmtBytes + dataBytes + (dataBytes & 1));
   PutTag(out, "WAVE");
   PutTag(out, "fmt ");
-  Put32(out, 16);
-  Put16(out, 1);  // PCM
+  Put32(out, fmtBytes);
+  Put16(out, rec.Extensible ? 0xFFFE : tag);
   Put16(out, rec.Channels);
   Put32(out, rec.HeaderRate);
   Put32(out, rec.HeaderRate * blockAlign);
   Put16(out, blockAlign);
   Put16(out, rec.Bits);
+  if (rec.Extensible) {
+    Put16(out, 22);         // extension size
+    Put16(out, rec.Bits);   // valid bits
+    Put32(out, rec.Channels == 1 ? 0x4 : 0x3);  // front centre, or front left and right
+    // The subformat GUID: the format tag, then the fixed tail.
+    static const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    Put16(out, tag);
+    out.insert(out.end(), tail, tail + 14);
+  }
   PutTag(out, "data");
   Put32(out, dataBytes);
   const size_t header = out.size();
   out.resize(header + dataBytes + (dataBytes & 1));  // chunks are padded to an even length
   uint8_t* p = out.data() + header;
-  const int channels = rec.Channels;
-  if (rec.Bits == 16) {
-    for (int16_t s : rec.Samples)
-      for (int c = 0; c < channels; ++c) {
-        *p++ = static_cast<uint8_t>(s);
-        *p++ = static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8);
-      }
-  } else {
-    for (int16_t s : rec.Samples) {
-      // 8-bit PCM is unsigned with 128 as zero: the 16-bit sample rounded.
-      const int v = (static_cast<int>(s) + 32768 + 128) >> 8;
-      for (int c = 0; c < channels; ++c) *p++ = static_cast<uint8_t>(v > 255 ? 255 : v);
-    }
-  }
+  for (int16_t s : rec.Samples)
+    for (int c = 0; c < rec.Channels; ++c) PutSample(p, s, rec.Bits, rec.FloatSamples);
   return out;
 }
 
