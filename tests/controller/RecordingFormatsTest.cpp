@@ -11,6 +11,7 @@
 
 #include "ControllerFixture.h"
 #include "RecordingTruth.h"
+#include "controller/ExitCodes.h"
 #include "decoder/DecodeChain.h"
 #include "signal/SoundFiles.h"
 #include "support/SoundFileWriter.h"
@@ -119,8 +120,8 @@ TEST(RecordingFormats, EveryFormatMatchesTheSceneAsTheOriginalDoes) {
 }
 
 // Files that cannot be read: each is refused with a message that names it
-// and says why, before anything is analysed; the batch run ends with exit
-// code 1 and writes nothing.
+// and says why, before anything is analysed; the batch run ends with the
+// exit code of an unreadable source and writes nothing.
 TEST(RecordingFormats, UnreadableFilesAreRefusedByName) {
   TempDir folder;
   const auto truncated = folder / "truncated.flac";
@@ -150,7 +151,9 @@ TEST(RecordingFormats, UnreadableFilesAreRefusedByName) {
                          TCase{empty, "Format not recognised."}}) {
     TControllerFixture f;
     const auto out = f.UseOutputFolder();
-    EXPECT_EQ(f.controller->RunCommandLine({k.file.string(), (out / "pass.").string()}), 1) << k.file;
+    EXPECT_EQ(f.controller->RunCommandLine({k.file.string(), (out / "pass.").string()}),
+              ecUnreadableSource)
+        << k.file;
     ASSERT_EQ(f.frontEnd.messages.size(), 1u) << k.file;
     const std::string& message = f.frontEnd.messages.front();
     EXPECT_EQ(message.rfind(": " + k.file.string() + " cannot be read as a recording: ", 0), 0u) << message;
