@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Decodes a recording into picture files in out/. With no argument it first
 # synthesizes a NOAA pass with orbitview-synth and decodes that.
-# Usage: scripts/decode.sh [RECORDING.wav]   (build folder: $ORBITVIEW_BUILD, default build)
+# Usage: scripts/decode.sh [RECORDING]   (build folder: $ORBITVIEW_BUILD, default build)
+# RECORDING: a wave (any sample format), FLAC, Ogg Vorbis/Opus or MP3 file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
@@ -17,7 +18,7 @@ if [ $# -ge 1 ]; then
   recording=$(realpath "$1")
 else
   if [ ! -f "$synth" ]; then
-    echo "orbitview-synth is not built yet; give a recording: scripts/decode.sh RECORDING.wav" >&2
+    echo "orbitview-synth is not built yet; give a recording: scripts/decode.sh RECORDING" >&2
     exit 2
   fi
   recording="$PWD/out/synth-noaa.wav"

@@ -1,0 +1,120 @@
+// Cost of taking recordings as users have them, on a synthesized 15-minute
+// NOAA pass (30 dB SNR): reading and converting it from a 48 kHz stereo
+// FLAC file to the 11025 Hz stream (and reading alone, libsndfile's FLAC
+// decoder), and the clock correction of a pass recorded at 11020 Hz
+// (measuring the clock, resampling the stream to nominal), beside the level
+// measurement. The whole batch run of the same pass at 11025 Hz takes about
+// 0.3 s (BatchBench). "x_realtime" is pass seconds per second of run time.
+//
+// Measured here (one core, a loaded 15-core machine): reading the FLAC 552 ms
+// (libFLAC's decoding alone), reading and converting it 838 ms; measuring the
+// clock 6 ms, resampling 11020 -> 11025 Hz 135 ms; the level 2.6 ms. The
+// clock correction stays under half of a whole run; the FLAC's decoding does
+// not, it is 17 times the samples of the 11025 Hz mono file.
+
+#include <benchmark/benchmark.h>
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Synth.h"
+#include "analysis/RecordingMeasures.h"
+#include "signal/SoundFiles.h"
+
+namespace {
+
+constexpr double PassSeconds = 15 * 60;
+
+synth::Recording Pass(int headerRate, double trueRate) {
+  synth::Options options;
+  options.Seconds = PassSeconds;
+  options.HeaderRate = headerRate;
+  if (trueRate != headerRate) options.TrueRate = trueRate;
+  options.Impair.SnrDb = 30.0;
+  return synth::Synthesize(options);
+}
+
+// The pass as a 48 kHz stereo FLAC file, written once; removed at exit.
+struct TFlacPass {
+  std::filesystem::path Path = std::filesystem::temp_directory_path() /
+                               ("orbitview-input-bench-" + std::to_string(getpid()) + ".flac");
+  TFlacPass() {
+    const synth::Recording rec = Pass(48000, 48000);
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(Path.c_str(), SFM_WRITE, &info);
+    std::vector<int16_t> frames(2 * rec.Samples.size());
+    for (size_t i = 0; i < rec.Samples.size(); ++i) frames[2 * i] = frames[2 * i + 1] = rec.Samples[i];
+    sf_writef_short(file, frames.data(), sf_count_t(rec.Samples.size()));
+    sf_close(file);
+  }
+  ~TFlacPass() { std::filesystem::remove(Path); }
+};
+
+const TFlacPass& FlacPass() {
+  static const TFlacPass pass;
+  return pass;
+}
+
+// The 11020 Hz pass as the converted stream would hold it.
+const TWaveStreamInput& SlowStream() {
+  static const TWaveStreamInput stream(11025, Pass(11025, 11020).Samples);
+  return stream;
+}
+
+void RealTime(benchmark::State& state) {
+  state.counters["x_realtime"] =
+      benchmark::Counter(PassSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ReadFlac48kStereo(benchmark::State& state) {
+  const TFlacPass& pass = FlacPass();
+  std::vector<float> frames(2 * 16384);
+  for (auto _ : state) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(pass.Path.c_str(), SFM_READ, &info);
+    while (sf_readf_float(file, frames.data(), 16384) > 0) {
+    }
+    sf_close(file);
+  }
+  RealTime(state);
+}
+BENCHMARK(BM_ReadFlac48kStereo)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertFlac48kStereo(benchmark::State& state) {
+  const TFlacPass& pass = FlacPass();
+  for (auto _ : state) benchmark::DoNotOptimize(ConvertRecording(pass.Path.string(), 11025));
+  RealTime(state);
+}
+BENCHMARK(BM_ConvertFlac48kStereo)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureClock(benchmark::State& state) {
+  TWaveStreamInput stream = SlowStream();
+  const TAnalysisInput input(stream, "pass");
+  const int32_t frames = int32_t(stream.Samples().size());
+  for (auto _ : state) benchmark::DoNotOptimize(RefineSamplingRate(input, 11025, frames, 11020));
+  RealTime(state);
+}
+BENCHMARK(BM_MeasureClock)->Unit(benchmark::kMillisecond);
+
+void BM_ResampleClockToNominal(benchmark::State& state) {
+  const TWaveStreamInput& stream = SlowStream();
+  for (auto _ : state) benchmark::DoNotOptimize(ResampleStream(stream.Samples(), 11020.0, 11025.0));
+  RealTime(state);
+}
+BENCHMARK(BM_ResampleClockToNominal)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureLevel(benchmark::State& state) {
+  TWaveStreamInput stream = SlowStream();
+  const TAnalysisInput input(stream, "pass");
+  const int32_t frames = int32_t(stream.Samples().size());
+  for (auto _ : state) benchmark::DoNotOptimize(MeasureSignalLevel(input, 11025, frames));
+  RealTime(state);
+}
+BENCHMARK(BM_MeasureLevel)->Unit(benchmark::kMillisecond);
+
+}  // namespace
