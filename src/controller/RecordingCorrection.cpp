@@ -24,6 +24,10 @@ constexpr double LevelDeadBandDb = 1.5;
 // A clock this close to nominal is left alone: the decoder follows a line
 // half a sample longer or shorter than its own without losing the sync.
 constexpr double ClockDeadBandHz = 0.5;
+// A clock matched over fewer seconds than this is not trusted: on a pass
+// that rises out of the noise, or from a wobbling recorder, the short
+// baselines match a neighbouring stretch and read hundreds of ppm off.
+constexpr double MinimumClockBaselineSeconds = 16.0;
 
 double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
@@ -88,10 +92,15 @@ double TProcessingController::MeasuredClockRate(const std::string& fileName, int
   }
   const TClockMeasurement clock = RefineSamplingRate(RecordingInput(fileName), FWaveSampleRate,
                                                      frames, acfRate > 0 ? acfRate : NominalRate);
+  if (clock.BaselineSeconds < MinimumClockBaselineSeconds) {
+    LogLine(&FStatistics, "  Clock: lines matched over %.0f s only (%.0f s needed), not resampled",
+            clock.BaselineSeconds, MinimumClockBaselineSeconds);
+    return NominalRate;
+  }
   LogLine(&FStatistics, "  Clock: sampling freq %.1f Hz, measured over %.0f s", clock.Rate,
           clock.BaselineSeconds);
-  if (clock.BaselineSeconds > 0.0) FReport.MeasuredRate = clock.Rate;
-  if (clock.BaselineSeconds <= 0.0 || std::abs(clock.Rate - NominalRate) <= ClockDeadBandHz) {
+  FReport.MeasuredRate = clock.Rate;
+  if (std::abs(clock.Rate - NominalRate) <= ClockDeadBandHz) {
     LogLine(&FStatistics, "  Clock: within %.1f Hz of %d Hz, not resampled", ClockDeadBandHz,
             int(NominalRate));
     return NominalRate;

@@ -39,7 +39,8 @@ struct TRun {
   synth::Recording recording;
   bool produced = false;
 
-  TRun(const synth::Options& options, bool normalise = true, bool correct = true) {
+  TRun(const synth::Options& options, bool normalise = true, bool correct = true,
+       bool specified = true) {
     recording = synth::Synthesize(options);
     const auto file = f.dir / "pass.wav";
     synth::WriteWave(file, recording);
@@ -48,7 +49,7 @@ struct TRun {
     c.Options().CorrectSampleRate = correct;
     // The figures below were measured on the specified line assembly (the
     // slant of an uncorrected clock is its fault; the tracking follows it).
-    c.Options().SpecifiedDecoding = true;
+    c.Options().SpecifiedDecoding = specified;
     c.Options().CropNoise = false;
     c.VideoDecoder().SetSharpen(shNone);  // levels as sent, for the temperatures
     produced = c.OpenSource(file.string());
@@ -145,6 +146,32 @@ TEST(ClockCorrection, PassesOffNominalDecodeStraight) {
     EXPECT_LT(placement.MaxErrorWords, 0.5) << what;
     EXPECT_TRUE(Logged(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
     EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
+  }
+}
+
+// A clock the recording does not show over a long baseline is left alone: a
+// pass that rises slowly out of the noise, and a recorder whose speed
+// wobbles about the nominal, matched only over a second or two and were
+// once resampled hundreds of ppm off, shearing every line.
+TEST(ClockCorrection, AClockMatchedOnlyBrieflyIsNotApplied) {
+  synth::Options pass = NoaaPass(300);
+  pass.Impair.Pass = true;
+  pass.Seed = synth::Options{}.Seed;  // a pass whose first seconds mislead the short baselines
+  synth::Options wobble = NoaaPass(120);
+  wobble.Impair.WobblePercent = 1;
+  for (const auto& [what, options] : {std::pair{"pass", pass}, std::pair{"wobble", wobble}}) {
+    TRun run(options, true, true, false);  // as the program decodes by default
+    ASSERT_TRUE(run.produced) << what;
+    EXPECT_EQ(run.c().CorrectedFromRate(), 0.0) << what;
+    EXPECT_LT(LoggedValue(run.lines(), "  Clock: sampling freq "), 0) << what;
+    EXPECT_GE(LoggedValue(run.lines(), "  Clock: lines matched over "), 0) << what;
+    // The wobble moves the lines by several words either way, which no row
+    // start follows; the pass keeps its lines where they were sent.
+    if (options.Impair.Pass) {
+      const synth::LinePlacement placement = synth::MeasurePlacement(
+          run.recording.Truth, RecordingRowStarts(run.c(), 11025));
+      EXPECT_GE(placement.InPlacePercent, 98.0) << what;
+    }
   }
 }
 
