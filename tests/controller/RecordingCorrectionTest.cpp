@@ -114,7 +114,7 @@ TEST(ClockCorrection, PassesOffNominalDecodeStraight) {
   for (const double trueRate : {10900.0, 10950.7, 11020.0, 11025.0, 11029.4, 11100.3, 11150.0}) {
     synth::Options options = NoaaPass(300);
     options.TrueRate = trueRate;
-    TRun run(options);
+    TRun run(options, true, true, false);  // the program's default line tracking
     const std::string what = "true rate " + std::to_string(trueRate) + " Hz";
     ASSERT_TRUE(run.produced) << what;
     const double measured = LoggedValue(run.lines(), "  Clock: sampling freq ");
@@ -140,10 +140,9 @@ TEST(ClockCorrection, PassesOffNominalDecodeStraight) {
     for (size_t i = 1; i < placement.RowLine.size(); ++i)
       stepsOff += placement.RowLine[i] != placement.RowLine[i - 1] + 1;
     EXPECT_EQ(stepsOff, 0) << what;
-    // The rows start where the decoder's whole-sample line starts allow: no
-    // worse than at the nominal rate (0.133 words RMS there).
-    EXPECT_LT(placement.JitterWords, 0.15) << what;
-    EXPECT_LT(placement.MaxErrorWords, 0.5) << what;
+    // Measured 0.002 .. 0.008 words RMS, worst row 0.077, over these rates.
+    EXPECT_LT(placement.JitterWords, 0.1) << what;
+    EXPECT_LT(placement.MaxErrorWords, 0.25) << what;
     EXPECT_TRUE(Logged(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
     EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
   }
