@@ -146,6 +146,19 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
   }
   FReport.InputFormat = WaveFormatOf(*file);
   FWaveSampleRate = rate;
+  // Without the converter only the reader's own samples can be decoded; any
+  // other layout at the right rate would replay as the wrong samples.
+  if (rate == AcceptedSampleRate && !ReplaysAsItIs(*file, rate)) {
+    const TReportInputFormat& f = *FReport.InputFormat;
+    const std::string reason = fileName + " holds " + f.Encoding + " samples in " +
+                               std::to_string(f.Channels) +
+                               " channel(s); without conversion only 8 or 16-bit PCM, mono or "
+                               "stereo, is read.";
+    FReport.Fail(roUnreadableSource, reason);
+    FFrontEnd.ProgressHidden();
+    FFrontEnd.ShowMessage(reason, "");
+    return false;
+  }
   if (rate == AcceptedSampleRate && frames / rate >= MinimumSeconds) {
     FRecording = std::move(file);
     return true;

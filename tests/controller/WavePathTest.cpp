@@ -151,6 +151,11 @@ TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
   const auto garbage = dir / "garbage.wav";
   testsupport::WriteBytes(garbage, std::vector<uint8_t>(200, 'x'));
   const auto fast = SharedRecording("fast.wav", [] { return Synthesized(synth::Format::Noaa, 70, 22050); });
+  // 40 s at 11025 Hz in layouts the reader does not replay itself.
+  const auto deep = testsupport::TWaveFileBuilder().BitsPerSample(24)
+                        .DataBytes(std::vector<uint8_t>(40 * 11025 * 3, 0)).WriteTo(dir / "deep.wav");
+  const auto three = testsupport::TWaveFileBuilder().Channels(3)
+                         .DataBytes(std::vector<uint8_t>(40 * 11025 * 6, 0)).WriteTo(dir / "three.wav");
   struct TCase {
     const char* what;
     std::filesystem::path file;
@@ -170,6 +175,14 @@ TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
            " is not a wave recording: no RIFF WAVE header with \"fmt \" and \"data\" chunks."},
       {"missing file", dir / "absent.wav", false, false,
        ": " + (dir / "absent.wav").string() + " does not exist."},
+      // Without the converter the right rate is not enough: other samples
+      // would replay as the wrong ones.
+      {"24-bit", deep, false, false,
+       ": " + deep.string() + " holds Signed 24 bit PCM samples in 1 channel(s); without "
+       "conversion only 8 or 16-bit PCM, mono or stereo, is read."},
+      {"3 channels", three, false, false,
+       ": " + three.string() + " holds Signed 16 bit PCM samples in 3 channel(s); without "
+       "conversion only 8 or 16-bit PCM, mono or stereo, is read."},
       // Converted, the rate no longer matters, but the length still does;
       // what cannot be read says why in the converter's words.
       {"29.9 s, converting", testsupport::ShortRecording(), true, false, WrongFileMessage},
