@@ -50,18 +50,22 @@ TOptionEffect TProcessingController::SetDetectorBandwidth(int32_t code) {
   return changed ? OfferReload("detector bandwidth") : TOptionEffect::Stored;
 }
 
-TOptionEffect TProcessingController::SetInputFilter(bool on) {
+// A switch whose change only a new decode shows: stored in the setting and
+// the run's options, then the reload is offered.
+TOptionEffect TProcessingController::StoreAndOfferReload(TRegistryBoolean& setting, bool& option,
+                                                         bool on, const std::string& words) {
   if (Running()) return TOptionEffect::Refused;
-  FSettings->InputFilter.SetValue(on);
-  FOptions.InputFilter = on;
-  return OfferReload("input filter");
+  setting.SetValue(on);
+  option = on;
+  return OfferReload(words);
+}
+
+TOptionEffect TProcessingController::SetInputFilter(bool on) {
+  return StoreAndOfferReload(FSettings->InputFilter, FOptions.InputFilter, on, "input filter");
 }
 
 TOptionEffect TProcessingController::SetSpecifiedDecoding(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->SpecifiedDecoding.SetValue(on);
-  FOptions.SpecifiedDecoding = on;
-  return OfferReload("line decoding");
+  return StoreAndOfferReload(FSettings->SpecifiedDecoding, FOptions.SpecifiedDecoding, on, "line decoding");
 }
 
 TOptionEffect TProcessingController::SetSampleRate(int32_t rate) {
@@ -186,24 +190,15 @@ TOptionEffect TProcessingController::SetNorthbound(bool north) {
 }
 
 TOptionEffect TProcessingController::SetConvertOtherFormats(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->ConvertOtherFormats.SetValue(on);
-  FOptions.ConvertOtherFormats = on;
-  return OfferReload("format conversion");
+  return StoreAndOfferReload(FSettings->ConvertOtherFormats, FOptions.ConvertOtherFormats, on, "format conversion");
 }
 
 TOptionEffect TProcessingController::SetNormaliseLevel(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->NormaliseLevel.SetValue(on);
-  FOptions.NormaliseLevel = on;
-  return OfferReload("level normalisation");
+  return StoreAndOfferReload(FSettings->NormaliseLevel, FOptions.NormaliseLevel, on, "level normalisation");
 }
 
 TOptionEffect TProcessingController::SetCorrectSampleRate(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->CorrectSampleRate.SetValue(on);
-  FOptions.CorrectSampleRate = on;
-  return OfferReload("sampling rate correction");
+  return StoreAndOfferReload(FSettings->CorrectSampleRate, FOptions.CorrectSampleRate, on, "sampling rate correction");
 }
 
 TOptionEffect TProcessingController::Process() {

@@ -356,6 +356,8 @@ private:
   // Option command follow-ups.
   TOptionEffect Rerun();
   TOptionEffect OfferReload(const std::string& words);
+  TOptionEffect StoreAndOfferReload(TRegistryBoolean& setting, bool& option, bool on,
+                                    const std::string& words);
 
   // Picture path steps.
   bool LoadSourcePicture(const std::string& fileName);
