@@ -74,6 +74,13 @@ struct TCase {
 std::vector<TCase> Cases() {
   auto snr = [](double db) { return [db](synth::Options& o) { o.Impair.SnrDb = db; }; };
   auto cnr = [](double db) { return [db](synth::Options& o) { o.Impair.FmCnrDb = db; }; };
+  auto ramp = [](double from, double plateau) {
+    return [from, plateau](synth::Options& o) {
+      o.Impair.RampSeconds = 60;
+      o.Impair.RampFromDb = from;
+      o.Impair.SnrDb = plateau;
+    };
+  };
   return {
       {"noaa clean", [](synth::Options&) {}},
       // A recorder at 11024 Hz: lines of a whole 5512 samples, so that rows
@@ -96,12 +103,22 @@ std::vector<TCase> Cases() {
       {"noaa 20 dB doppler 50", [](synth::Options& o) { o.Impair.SnrDb = 20; o.Impair.DopplerHz = 50; }},
       {"noaa pass 30 dB", [](synth::Options& o) { o.Impair.Pass = true; }},
       {"noaa pass 10 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.SnrDb = 10; }},
+      {"noaa pass 6 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.SnrDb = 6; }},
+      // A recorder 127 ppm fast on a pass: the weak early lines need the
+      // period the locked lines show.
+      {"noaa pass 30 dB 127 ppm", [](synth::Options& o) { o.Impair.Pass = true; o.TrueRate = 11026.4; }},
+      {"noaa pass 10 dB 127 ppm", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.SnrDb = 10; o.TrueRate = 11026.4; }},
+      // One-minute horizon ramps from -6 dB up to the plateau and back.
+      {"noaa ramp -6..10 dB", ramp(-6, 10)},
+      {"noaa ramp -6..6 dB", ramp(-6, 6)},
       {"fm cnr 20 dB", cnr(20)},
       {"fm cnr 11 dB", cnr(11)},
       {"fm cnr 9 dB", cnr(9)},
       {"fm cnr 7 dB", cnr(7)},
       {"fm cnr 5 dB", cnr(5)},
       {"fm pass cnr 7 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.FmCnrDb = 7; }},
+      {"fm ramp cnr -6..11 dB", [](synth::Options& o) { o.Impair.RampSeconds = 60; o.Impair.RampFromDb = -6; o.Impair.FmCnrDb = 11; }},
+      {"fm ramp cnr -6..7 dB", [](synth::Options& o) { o.Impair.RampSeconds = 60; o.Impair.RampFromDb = -6; o.Impair.FmCnrDb = 7; }},
   };
 }
 

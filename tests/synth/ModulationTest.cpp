@@ -157,6 +157,26 @@ TEST(SynthNoise, PassRisesOutOfTheNoiseAndSinksBack) {
   }
 }
 
+TEST(SynthNoise, RampsRiseLinearlyInDecibelsToThePlateauAndFallBack) {
+  // 20 s ramps from 30 dB below the plateau: levels on the ramps, the
+  // plateau, and the falling ramp mirror the rising one.
+  Options o = Short(Format::Resurs, 60);
+  o.Impair.RampSeconds = 20;
+  o.Impair.SnrDb = 60;
+  o.Impair.RampFromDb = 30;
+  const Recording r = Synthesize(o);
+  const auto env = Envelope(r.Samples, 11025, 2400);
+  const double white = WhiteAmplitude(-3);
+  for (int line : {6, 20, 39, 60, 85, 105, 113}) {
+    const double start = r.Truth.Lines[line].Start;
+    const double t = (start + 0.455 * 11025) / 11025;
+    const double fromEnd = std::min(t, 60 - t);
+    const double expected = fromEnd < 20 ? -30 * (1 - fromEnd / 20) : 0;
+    const double db = 20 * std::log10(Mean(env, start + 0.45 * 11025, start + 0.46 * 11025) / white);
+    EXPECT_NEAR(db, expected, 0.1) << line;
+  }
+}
+
 TEST(SynthNoise, FadingStaysWithinItsDepth) {
   Options o = Short(Format::Resurs, 120);
   o.Impair.FadingDb = 12;

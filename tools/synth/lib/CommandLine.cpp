@@ -80,6 +80,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       {"snr", [&](const std::string& v) { o.Impair.SnrDb = ParseDouble("snr", v); }},
       {"fm-cnr", [&](const std::string& v) { o.Impair.FmCnrDb = ParseDouble("fm-cnr", v); }},
       {"fading", [&](const std::string& v) { o.Impair.FadingDb = ParseDouble("fading", v); }},
+      {"ramp", [&](const std::string& v) { o.Impair.RampSeconds = ParseDouble("ramp", v); }},
+      {"ramp-from", [&](const std::string& v) { o.Impair.RampFromDb = ParseDouble("ramp-from", v); }},
       {"doppler", [&](const std::string& v) { o.Impair.DopplerHz = ParseDouble("doppler", v); }},
       {"wobble", [&](const std::string& v) { o.Impair.WobblePercent = ParseDouble("wobble", v); }},
       {"wobble-hz", [&](const std::string& v) { o.Impair.WobbleHz = ParseDouble("wobble-hz", v); }},
@@ -188,10 +190,16 @@ Impairments (seeded):
   --fm-cnr DB          through an FM receiver: the audio modulates a carrier
                        (17 kHz peak deviation), noise for this carrier to noise
                        ratio in a 40 kHz IF, discriminator, 4.8 kHz audio
-                       low-pass; with --pass or --fading the CNR follows them
+                       low-pass; with --pass, --ramp or --fading the CNR
+                       follows them
   --fading DB          slow fading between 0 and -DB dB
   --pass               the signal rises out of the noise and sinks back (sin^2);
                        give --snr for the noise (default 30 dB at the peak)
+  --ramp SECONDS       horizon ramps: over the first SECONDS the SNR (with
+                       --fm-cnr the CNR) rises linearly in dB from --ramp-from
+                       to its plateau (--snr, default 30 dB; or --fm-cnr), and
+                       over the last SECONDS it falls back; not with --pass
+  --ramp-from DB       the ramps' level at the recording's ends (default -6)
   --doppler HZ         carrier sweeps from +HZ to -HZ over the recording
   --wobble PERCENT     tape speed wobble, peak deviation (0 .. 5)
   --wobble-hz HZ       rate of the main wobble component (default 0.8)

@@ -21,12 +21,13 @@ constexpr size_t DropBatch = 8192;
 // Fading is the mean of three slow sines; their periods avoid common multiples.
 constexpr double FadingPeriods[3] = {11.0, 17.0, 29.0};
 constexpr double DopplerShape = 3.0;  // steepness of the tanh sweep through mid-pass
-constexpr double PassSnrDb = 30;      // noise of a pass given without an SNR
+constexpr double PassSnrDb = 30;      // noise of a pass or ramp given without an SNR
 
 class GainProfile {
 public:
   GainProfile(const Impairments& impair, double seconds, uint64_t seed)
-      : FImpair(impair), FSeconds(seconds) {
+      : FImpair(impair), FSeconds(seconds),
+        FRampDepthDb(impair.RampFromDb - impair.FmCnrDb.value_or(impair.SnrDb.value_or(PassSnrDb))) {
     RandomStream random(seed, FadingStream);
     for (double& p : FPhase) p = 2 * M_PI * random.Uniform();
   }
@@ -42,12 +43,18 @@ public:
       const double e = std::sin(M_PI * std::clamp(t / FSeconds, 0.0, 1.0));
       g *= e * e;
     }
+    if (FImpair.RampSeconds > 0) {
+      const double fromEnd = std::min(t, FSeconds - t);
+      if (fromEnd < FImpair.RampSeconds)
+        g *= std::pow(10.0, FRampDepthDb / 20 * (1 - std::max(fromEnd, 0.0) / FImpair.RampSeconds));
+    }
     return g;
   }
 
 private:
   const Impairments& FImpair;
   double FSeconds;
+  double FRampDepthDb;  // the ramps' start against the plateau, dB (at most 0)
   double FPhase[3];
 };
 
@@ -194,7 +201,8 @@ std::vector<int16_t> Modulate(const Options& options, const TimeBase& time, cons
     return samples;
   }
 
-  const std::optional<double> snr = impair.SnrDb ? impair.SnrDb : impair.Pass ? std::optional<double>(PassSnrDb) : std::nullopt;
+  const bool profiled = impair.Pass || impair.RampSeconds > 0;
+  const std::optional<double> snr = impair.SnrDb ? impair.SnrDb : profiled ? std::optional<double>(PassSnrDb) : std::nullopt;
   const double sigma = snr ? white / std::sqrt(2.0) / std::pow(10.0, *snr / 20) : 0;
   ModulateInto(options, time, layout, lineSeconds, lineCount, frames, gain, true, sigma,
                [&](int64_t n, double v) { samples[static_cast<size_t>(n)] = ToSample(v); });

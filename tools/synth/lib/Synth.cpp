@@ -59,6 +59,14 @@ void Validate(const Options& o) {
                         *im.SnrDb, "-30 .. 150 dB");
   if (im.FmCnrDb) Require(std::isfinite(*im.FmCnrDb) && *im.FmCnrDb >= -10 && *im.FmCnrDb <= 60,
                           "FM carrier to noise ratio", *im.FmCnrDb, "-10 .. 60 dB");
+  Require(std::isfinite(im.RampSeconds) && im.RampSeconds >= 0 && im.RampSeconds <= o.Seconds / 2,
+          "ramp length (seconds)", im.RampSeconds, "0 .. half the duration");
+  if (im.RampSeconds > 0) {
+    if (im.Pass) throw SynthError("--pass and --ramp are two level profiles: give one of them");
+    const double plateau = im.FmCnrDb.value_or(im.SnrDb.value_or(30));
+    Require(std::isfinite(im.RampFromDb) && im.RampFromDb >= -30 && im.RampFromDb <= plateau,
+            "ramp start level", im.RampFromDb, "-30 dB .. the plateau (" + Number(plateau) + " dB)");
+  }
   Require(im.FadingDb >= 0 && im.FadingDb <= 60, "fading depth", im.FadingDb, "0 .. 60 dB");
   Require(im.WobblePercent >= 0 && im.WobblePercent <= MaxWobblePercent, "wobble", im.WobblePercent,
           "0 .. 5 %");

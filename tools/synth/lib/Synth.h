@@ -60,6 +60,11 @@ struct Impairments {
   double FadingDb = 0;      // slow fading: the level wanders between 0 and -FadingDb dB
   bool Pass = false;        // the signal rises out of the noise and sinks back into it
                             // (amplitude sin^2 over the recording; 30 dB SNR when SnrDb is unset)
+  // Horizon ramps: over the first RampSeconds the SNR (with FmCnrDb the
+  // CNR) rises linearly in dB from RampFromDb to its plateau (SnrDb, 30 dB
+  // when unset; or FmCnrDb), and over the last RampSeconds it falls back.
+  double RampSeconds = 0;
+  double RampFromDb = -6;
   // Through an FM receiver: the audio frequency-modulates a carrier (17 kHz
   // peak deviation at the white level), noise joins it for this carrier to
   // noise ratio in a 40 kHz IF, and a discriminator and a 4.8 kHz audio
