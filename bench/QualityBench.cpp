@@ -179,8 +179,14 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   if (!raw) return result;
   const int64_t frames = int64_t(recording.Samples.size());
   synth::PlacementOptions placement;
-  placement.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
-  placement.MaxRows = int(2 * frames / 11025) - 2;
+  // The tracking gives every line that ends in the recording a row; the
+  // specified assembly reads whole blocks and keeps its look-ahead back.
+  if (detector.Specified) {
+    placement.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
+    placement.MaxRows = int(2 * frames / 11025) - 2;
+  } else {
+    placement.MaxRows = int(2 * frames / 11025);
+  }
   result.Placement = synth::MeasurePlacement(recording.Truth, decoder.RowStarts(), placement);
 
   synth::DecodedPicture rawView;

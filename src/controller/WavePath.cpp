@@ -325,6 +325,14 @@ void TProcessingController::ConfigureChain(int code, const std::string& fileName
   FVideoDecoder->SetTapeInput(FOptions.TapeInput);
   FVideoDecoder->SetMatchedSampling(choice.MatchedSampling);
   FVideoDecoder->SetSpecifiedDecoding(FOptions.SpecifiedDecoding);
+  // The line tracking gets the recording's last lines too: the source sends
+  // the short last block and flushes the detector's filter with silence,
+  // which the decoder keeps out of the picture. The synchronous detector
+  // resamples, so its delay is no whole number of the decoder's positions;
+  // it and the specified line assembly keep the whole-block replay.
+  const bool flush = !FOptions.TapeInput && !FOptions.SpecifiedDecoding;
+  FSignalSource->SetFlushAtEnd(flush);
+  FVideoDecoder->SetChainDelay(flush ? detector->Taps() / 2 : -1);
   const int32_t rate = SampleRateForSetting(FSettings->SampleRate.Value());
   if (FOptions.TapeInput) {
     // The synchronous detector delivers four samples per carrier cycle.

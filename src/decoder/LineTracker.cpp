@@ -76,6 +76,11 @@ constexpr float StrongShare = 0.9f;
 constexpr float StrongLineScore = 0.75f;
 constexpr float StrongLineMargin = 0.25f;
 
+// At the end of a stream a line counts as ending in the history when its
+// measured end lies at most this many samples beyond: a single step's best
+// match on the envelope lies up to two samples late.
+constexpr double LineEndTolerance = 2.0;
+
 // Rows are interpolated with an 8-tap windowed sinc at 64 fractional phases.
 constexpr int InterpolationTaps = 8;
 constexpr int InterpolationPhases = 64;
@@ -217,11 +222,19 @@ void TLineTracker::Push(const float* values, int32_t stride, int32_t count, int6
 }
 
 void TLineTracker::Flush() {
-  if (FState == stTrack && FHaveCurrent) {
-    const int64_t start = int64_t(std::floor(FCurrent)) + RowOffset;
-    if (start - InterpolationTaps >= FBase &&
-        start + FGeometry.RowLength + InterpolationTaps <= HistoryEnd())
-      EmitRow();
+  if (FState != stTrack || FHistory.empty()) return;
+  const int64_t end = HistoryEnd();
+  for (;;) {
+    if (!FHaveCurrent) {
+      if (end < int64_t(std::lround(FPredicted)) + FLength) return;
+      MeasureLine();
+    }
+    if (FCurrent - FGeometry.SyncLead + FPeriod > double(end) + LineEndTolerance) return;
+    const int64_t rowEnd = int64_t(std::floor(FCurrent)) + RowOffset + FGeometry.RowLength + InterpolationTaps;
+    const float last = FHistory.back();
+    if (rowEnd > end) FHistory.resize(size_t(rowEnd - FBase), last);
+    EmitRow();
+    FHistory.resize(size_t(end - FBase));
   }
 }
 

@@ -32,6 +32,10 @@ public:
     // Samples per sync cycle (a burst's correlation has side peaks one
     // cycle away); 0 for a single step or pulse.
     double CycleSamples = 0;
+    // Samples from a line's start to its sync template's start (NOAA's
+    // four black words before the burst): a line ends this much before the
+    // next line's template start.
+    double SyncLead = 0;
   };
 
   TLineTracker();
@@ -43,7 +47,12 @@ public:
   // The envelope values of stream positions [first, first + count), in
   // order, each position once.
   void Push(const float* values, int32_t stride, int32_t count, int64_t first);
-  // Emits the row in progress if its samples are all in.
+  // At the end of the stream: a row for every line that ends within the
+  // history, measured as the lines before it were even where its sync's
+  // search window reaches past the end; a line cut short gives none. The
+  // few samples such a row takes beyond its line's end (the next line's
+  // sync lead, the row offset and the interpolation's reach) hold the last
+  // value of the history.
   void Flush();
 
   void SetRowSink(TRowSink sink) { FSink = std::move(sink); }

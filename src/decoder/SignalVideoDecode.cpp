@@ -30,6 +30,11 @@ constexpr int MeteosatHeaderRows = 800;
 constexpr int ReloadShift = 6;
 // Progress report every this many lines once the sync is followed.
 constexpr int LinesPerReport = 20;
+// A NOAA line opens with four black words before the sync A burst.
+constexpr double NoaaSyncLeadWords = 4;
+constexpr double AptWordsPerSecond = 4160;
+// Rows allocated beyond the stream's nominal count for the line tracking.
+constexpr int32_t TrackingSpareRows = 2;
 
 constexpr float MinGamma = 0.2f;
 constexpr float MaxGamma = 5.0f;
@@ -87,7 +92,11 @@ void TCustomVideoDecoder::ProcessBlock(SCplx* block, int32_t count) {
     valid = ValidSampleCount(block, count);
     SliceBlock(block, valid);
     FSpanIntegrator.Process(block, valid);
-    StoreAndScan(block, valid);
+    // The silence after the recording only flushed the chain's filters.
+    const int32_t kept = int32_t(std::clamp<int64_t>(FRecordingEnd - FReceived, 0, valid));
+    FReceived += valid;
+    StoreAndScan(block, kept);
+    valid = kept;
   }
   FSamplesLeft -= valid;
   if (ExpectedSamples() > 0) {
@@ -181,6 +190,8 @@ void TSatelliteVideoDecoder::ConfigureBuffers() {
   geometry.RowLength = FSamplesPerLine;
   geometry.CycleSamples =
       FSyncCycles > 1 && FDecodeParameters != dpSich ? double(FRXSampleRate) / FSyncFrequency : 0.0;
+  geometry.SyncLead =
+      FDecodeParameters == dpNOAAapt ? NoaaSyncLeadWords * double(FRXSampleRate) / AptWordsPerSecond : 0.0;
   FTracker.Configure(std::move(geometry));
   FTracker.SetRowSink([this](const float* row, int32_t count, double start) {
     WriteLine(row, count, start);
@@ -199,11 +210,16 @@ void TSatelliteVideoDecoder::StreamStart() {
                     : 0.0);
   FPercentDone = 0;
   FSamplesLeft = ExpectedSamples();
+  FReceived = 0;
+  FRecordingEnd = FChainDelay >= 0
+                      ? int64_t(ExpectedSamples()) + FChainDelay + FSpanIntegrator.Delay()
+                      : INT64_MAX;
 
   const int32_t rows = RawPictureRows(FRXSampleRate, FLinesPerSecond, ExpectedSamples());
   const int32_t width = RawPictureWidth(FRXSampleRate, FLinesPerSecond);
+  FNominalRows = rows;
   FRawPicture.reset();
-  FRawPicture = CreateGrey16(width, rows, true);
+  FRawPicture = CreateGrey16(width, rows > 0 && !FSpecifiedDecoding ? rows + TrackingSpareRows : rows, true);
 
   FLineCount = 0;
   FMaxLineLength = 0;
@@ -223,9 +239,17 @@ void TSatelliteVideoDecoder::StreamStart() {
 
 void TSatelliteVideoDecoder::StreamEnd() {
   FDecodeTime = TickCountMs() - FStartTick;
-  if (!FSpecifiedDecoding) FTracker.Flush();
+  if (!FSpecifiedDecoding) {
+    // The look-ahead kept back holds the recording's last positions.
+    if (FStoreFill > 0) {
+      TrackSamples(FStore.data(), FStoreFill);
+      FStoreBase += FStoreFill;
+      FStoreFill = 0;
+    }
+    FTracker.Flush();
+  }
   if (FRawPicture) {
-    nspsbMpy1(1.0f / float(FRawPicture->height), FAverageLine.data(), int(FAverageLine.size()));
+    nspsbMpy1(1.0f / float(std::max(FNominalRows, 1)), FAverageLine.data(), int(FAverageLine.size()));
     FLineCount -= FLineCount % 2;
     FRawPicture = CropTopLeft(*FRawPicture, FMaxLineLength, FLineCount);
     FRowStarts.resize(FRawPicture ? size_t(FLineCount) : 0);

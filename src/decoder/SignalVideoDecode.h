@@ -78,6 +78,16 @@ public:
   void SetSampleSpan(double samples) { FSpanIntegrator.SetSpan(samples); }
   const TSpanIntegrator& SpanIntegrator() const { return FSpanIntegrator; }
 
+  // Positions by which the chain ahead of the decoder delays the recording
+  // (its detector's filter). Set (0 or more), the recording ends
+  // ExpectedSamples + ChainDelay + SpanIntegrator().Delay() positions into
+  // the stream, and what the chain sends after that (the silence that
+  // flushed it) is neither stored nor scanned. Negative, the default: every
+  // position received belongs to the recording. Takes effect at the next
+  // stream.
+  int32_t ChainDelay() const { return FChainDelay; }
+  void SetChainDelay(int32_t positions) { FChainDelay = positions; }
+
   // Results of the last stream (or of LoadRawPicture).
   const IplImage* RawPicture() const { return FRawPicture.get(); }
   IplImage* RawPicture() { return FRawPicture.get(); }
@@ -156,6 +166,10 @@ protected:
   std::vector<double> FRowStarts;  // one per row written
   std::unique_ptr<int32_t[]> FHistogram;
   TSpanIntegrator FSpanIntegrator;
+  int32_t FChainDelay = -1;
+  int64_t FRecordingEnd = INT64_MAX;  // stream position where the recording ends
+  int64_t FReceived = 0;              // positions received in this stream
+  int32_t FNominalRows = 0;           // rows for the stream's length, the average line's divisor
 
 private:
   // Appends n sliced elements to the store, scanning whenever it has more
@@ -224,10 +238,15 @@ public:
   int32_t FirstCleanLine() const { return FFirstCleanLine; }
 
   void ConfigureBuffers() override;
-  // Allocates the raw picture for ExpectedSamples and starts the sync search.
+  // Allocates the raw picture for ExpectedSamples (with the line tracking
+  // two rows more, so that the last line of a recording does not land on
+  // the row that takes the lines beyond the picture) and starts the sync
+  // search.
   void StreamStart() override;
-  // Turns the average line into means and trims the raw picture to the rows
-  // written (an even count) and the longest line.
+  // With the line tracking, scans the look-ahead kept back and gives every
+  // line that ends in the recording its row. Divides the average line by
+  // the rows the stream's length gives, and trims the raw picture to the
+  // rows written (an even count) and the longest line.
   void StreamEnd() override;
 
   // Finishes the pictures of the last run with the current options: for

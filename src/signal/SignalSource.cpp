@@ -1,5 +1,8 @@
 #include "signal/SignalSource.h"
 
+#include <algorithm>
+#include <exception>
+
 namespace {
 
 constexpr float AGCTargetPeak = 16384.0f;
@@ -32,25 +35,51 @@ void TSignalSourceWaveIn::FormatKnown() {
 }
 
 void TSignalSourceWaveIn::DataStart() {
+  FFramesSent = 0;
+  FSilenceSent = 0;
   if (!FOwner) return;
   FOwner->SetExpectedSamples(TotalFrames());
   FOwner->StreamStart();
 }
 
 void TSignalSourceWaveIn::DataEnd() {
-  if (FOwner) FOwner->StreamEnd();
+  if (!FOwner) return;
+  std::exception_ptr raised;
+  // Only a replay that sent every frame of the file is flushed: the chain's
+  // end takes the file's frame count for where the recording ends.
+  if (FFlushAtEnd && FFramesSent > 0 && FFramesSent == TotalFrames()) {
+    try {
+      while (FSilenceSent < FlushFrames) SendBlock(nullptr, 0);
+    } catch (...) {
+      raised = std::current_exception();
+    }
+  }
+  FOwner->StreamEnd();
+  if (raised) std::rethrow_exception(raised);
 }
 
 void TSignalSourceWaveIn::BlockFilled(const int16_t* frames, int32_t validBytes) {
   TWaveIn::BlockFilled(frames, validBytes);
-  if (!Replaying()) return;
+  if (!Replaying() || !FOwner) return;
   const int32_t count = validBytes / 4;
-  if (count != BufferSamples() || !FOwner) return;
-  SelectChannels(frames, count);
+  const bool shortLast = count > 0 && count < BufferSamples() && FFlushAtEnd &&
+                         FFramesSent + count == TotalFrames();
+  if (count != BufferSamples() && !shortLast) return;
+  SendBlock(frames, count);
+}
+
+void TSignalSourceWaveIn::SendBlock(const int16_t* frames, int32_t count) {
+  const int32_t n = BufferSamples();
+  if (count > 0) SelectChannels(frames, count);
+  std::fill(FIntPairs.begin() + 2 * ptrdiff_t(count), FIntPairs.begin() + 2 * ptrdiff_t(n), 0);
   float* values = reinterpret_cast<float*>(FConversionBuffer.data());
-  nspsbIntToFloat(FIntPairs.data(), values, 2 * count, 32, NSP_Noflags);
-  if (FAGC) ApplyAGC(values, 2 * count);
-  FOwner->ReceiveBlock(nullptr, FConversionBuffer.data(), count);
+  nspsbIntToFloat(FIntPairs.data(), values, 2 * n, 32, NSP_Noflags);
+  // The gain follows the recording, not the silence that fills the block.
+  if (FAGC && count > 0) ApplyAGC(values, 2 * count);
+  FOwner->ReceiveBlock(nullptr, FConversionBuffer.data(), n);
+  // Counted once through: after a stage raised, the replay is not flushed.
+  FFramesSent += count;
+  FSilenceSent += n - count;
 }
 
 void TSignalSourceWaveIn::SelectChannels(const int16_t* frames, int32_t count) {

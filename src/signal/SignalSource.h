@@ -39,14 +39,31 @@ public:
 
   void SetBufferSamples(int32_t count) override;
 
+  // Off: the short last block of a file is dropped. On: at the end of a
+  // replay of the whole file it is sent too, filled up with silence, and
+  // silence follows until at least FlushFrames frames of it came after the
+  // recording's last frame, so that every stage which delays the signal (a
+  // filter) hands all of the recording on before the stream ends. The stages
+  // at the chain's end must know where the recording ends (its frames plus
+  // their delay) and keep the silence out of their results.
+  static constexpr int32_t FlushFrames = 256;
+  bool FlushAtEnd() const { return FFlushAtEnd; }
+  void SetFlushAtEnd(bool on) { FFlushAtEnd = on; }
+
 protected:
   void FormatKnown() override;
   void DataStart() override;
+  // Sends the silence of a flush (above), then ends the stream; a stage's
+  // exception during the flush passes on after the stream end.
   void DataEnd() override;
-  // Drops a block of other than BufferSamples frames (the short last block).
+  // Drops a block of other than BufferSamples frames (the short last
+  // block) unless it is flushed.
   void BlockFilled(const int16_t* frames, int32_t validBytes) override;
 
 private:
+  // Converts count frames (none: silence), fills the block up with silence
+  // and passes it on as a whole block.
+  void SendBlock(const int16_t* frames, int32_t count);
   // Fills FIntPairs from count frames.
   void SelectChannels(const int16_t* frames, int32_t count);
   void ApplyAGC(float* values, int32_t count);
@@ -62,6 +79,9 @@ private:
   bool FAGC = false;
   float FAGCGain = 1.0f;  // 1 .. about 18 (16.384 target ceiling plus one release step)
   TChannelSelect FChannelSelect = chSum;
+  bool FFlushAtEnd = false;
+  int64_t FFramesSent = 0;    // of the recording, in this replay
+  int64_t FSilenceSent = 0;   // frames of silence after the recording's last one
 };
 
 class TSignalSource : public TSignalProcessor {
@@ -79,6 +99,8 @@ public:
   bool AGC() const { return FWaveIn->AGC(); }
   void SetAGC(bool on) { FWaveIn->SetAGC(on); }
   float AGCGain() const { return FWaveIn->AGCGain(); }
+  bool FlushAtEnd() const { return FWaveIn->FlushAtEnd(); }
+  void SetFlushAtEnd(bool on) { FWaveIn->SetFlushAtEnd(on); }
 
   // Pushes the file (or maxSamples frames of it from startSample, in whole
   // blocks) through the chain: SetSampleRate, StreamStart with

@@ -165,8 +165,8 @@ TEST(RecordingFormats, UnreadableFilesAreRefusedByName) {
 
 // The real clip an SDR program saved at 48 kHz in stereo (5.65 s, under the
 // 30 s a run needs): converted, and decoded in a chain of the wave path's
-// stages, every whole line is found on its sync: one row per line, each
-// starting a line after the one before.
+// stages, every whole line is found on its sync, the last ones too: one row
+// per line, each starting a line after the one before.
 TEST(RecordingFormats, TheRealStereoClipConvertsAndEveryLineIsOnItsSync) {
   SKIP_WITHOUT_RECORDINGS();
   const auto clip = Recording("noaa15-2025-sdr-48k-stereo-6s.wav");
@@ -177,18 +177,18 @@ TEST(RecordingFormats, TheRealStereoClipConvertsAndEveryLineIsOnItsSync) {
   EXPECT_NEAR(double(frames), converted.From.Frames * 11025.0 / 48000, 2);
 
   decodertest::TDecodeChain chain(dpNOAAapt);
-  // Two seconds of silence after the clip, so that the decoder's whole
-  // blocks and look-ahead do not hide the clip's last line.
-  std::vector<int16_t> padded = converted.Stream->Samples();
-  padded.resize(padded.size() + 2 * 11025, 0);
-  converted.Stream->SetSamples(std::move(padded));
-  chain.Source.PlayInput(*converted.Stream, clip.string());
+  chain.PlayInput(*converted.Stream, clip.string());
 
   const std::vector<double>& starts = chain.Decoder.RowStarts();
   ASSERT_FALSE(starts.empty());
-  const int wholeLines = int((double(frames) - starts.front()) / 5512.5);
+  // Row starts lie the detector's delay and the sync's place (four words
+  // and the two samples that open a row) after their lines' starts.
+  const double lineStart = starts.front() - chain.Detector.Taps() / 2 - 4 * 11025.0 / 4160 - 2;
+  const int wholeLines = int((double(frames) - lineStart) / 5513.5);
   EXPECT_EQ(wholeLines, 11);
-  EXPECT_GE(int(starts.size()), wholeLines) << "rows " << starts.size();
+  // Every whole line gave a row; the picture keeps an even count of them.
+  EXPECT_EQ(chain.Decoder.Tracker().RowsEmitted(), wholeLines);
+  EXPECT_EQ(int(starts.size()), wholeLines - wholeLines % 2);
   // The clip's own lines run 5512 to 5515 samples (its recorder's clock).
   for (size_t i = 1; i < starts.size(); ++i)
     EXPECT_NEAR(starts[i] - starts[i - 1], 5513.5, 2.0) << "row " << i;

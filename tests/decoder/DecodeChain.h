@@ -40,6 +40,15 @@ struct TDecodeChain {
     Decoder.SetRXSampleRate(rxSampleRate);
   }
 
+  // The end of the recording as the controller feeds it: to the line
+  // tracking behind the envelope detector, the short last block and the
+  // detector's delay flushed.
+  void ConfigureFlush() {
+    const bool on = !Decoder.SpecifiedDecoding() && !Decoder.TapeInput();
+    Source.SetFlushAtEnd(on);
+    Decoder.SetChainDelay(on ? Detector.Taps() / 2 : -1);
+  }
+
   // "Tape input": the synchronous detector (four samples per carrier cycle,
   // blocks marked with the count trailer) and the decoder at 9600/11025 of
   // the rate.
@@ -55,10 +64,17 @@ struct TDecodeChain {
     Decoder.SetRXSampleRate(int32_t(int64_t(Decoder.RXSampleRate()) * 9600 / 11025));
   }
 
-  void PlayFile(const std::string& fileName) { Source.PlayFile(fileName); }
+  void PlayFile(const std::string& fileName) {
+    ConfigureFlush();
+    Source.PlayFile(fileName);
+  }
   void PlayWave(const std::vector<uint8_t>& wave) {
     TWaveMemoryInput input(wave.data(), wave.size());
-    Source.PlayInput(input, "memory");
+    PlayInput(input, "memory");
+  }
+  void PlayInput(TWaveInput& input, const std::string& name) {
+    ConfigureFlush();
+    Source.PlayInput(input, name);
   }
 };
 

@@ -18,17 +18,15 @@ using namespace decodertest;
 constexpr double Seconds = 120;
 
 // The rows a stream gives: one per line from the first sync (line 0 of a
-// recording that starts on a line start) whose successor's sync lies inside
-// the scanned part of the stream (whole blocks, less the keep-back and the
-// detector's delay), at most the allocated rows less one, an even count.
+// recording that starts on a line start) that ends inside the recording,
+// at most the rows its length gives, an even count.
 int ExpectedRows(const synth::Truth& truth, const TSatelliteVideoDecoder& decoder, int64_t frames,
                  int firstLine) {
-  const int64_t scanned = frames / 8192 * 8192 - decoder.KeepBack() - 10;
   int lines = 0;
-  for (size_t k = size_t(firstLine); k + 1 < truth.Lines.size(); ++k)
-    if (truth.Lines[k + 1].Start + 20 < double(scanned)) ++lines;
-  const int32_t allocated = RawPictureRows(11025, decoder.LinesPerSecond(), frames);
-  int rows = std::min(lines, allocated - 1);
+  for (size_t k = size_t(firstLine); k < truth.Lines.size(); ++k)
+    if (truth.Lines[k].Start + truth.SamplesPerLine <= double(frames)) ++lines;
+  const int32_t nominal = RawPictureRows(decoder.RXSampleRate(), decoder.LinesPerSecond(), frames);
+  const int rows = std::min(lines, nominal);
   return rows - rows % 2;
 }
 
@@ -89,7 +87,9 @@ TEST(EndToEnd, TrueRateSetAsReceiverRateKeepsTenMinutesStraight) {
   const IplImage* raw = chain.Decoder.RawPicture();
   ASSERT_NE(raw, nullptr);
   EXPECT_EQ(raw->width, 5510);
-  EXPECT_EQ(raw->height, 1198);
+  EXPECT_EQ(raw->height,
+            ExpectedRows(recording.Truth, chain.Decoder, int64_t(recording.Samples.size()), 0));
+  EXPECT_EQ(raw->height, 1200);
   ExpectRowsOpenOnSync(*raw, SyncPattern(7, 1040, 11025), 15, 1, 0.7);
 }
 

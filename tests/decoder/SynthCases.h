@@ -69,12 +69,21 @@ inline synth::Recording Synthesize(synth::Format format, double seconds, double 
   return synth::Synthesize(options);
 }
 
-// The transmitted lines a decoder can give rows for: whole blocks less the
-// keep-back, at most the allocated rows less one (an even count).
+// The transmitted lines a decoder can give rows for: with the line
+// tracking, every line that ends in the recording, at most the rows the
+// stream's length gives; the specified line assembly reads whole blocks
+// and leaves the keep-back unscanned, at most the allocated rows less one
+// (an even count).
 inline synth::PlacementOptions UsablePlacement(const TSatelliteVideoDecoder& decoder, int64_t frames) {
   synth::PlacementOptions options;
-  options.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
-  options.MaxRows = RawPictureRows(11025, decoder.LinesPerSecond(), frames) - 2;
+  const int32_t rows = RawPictureRows(decoder.RXSampleRate(), decoder.LinesPerSecond(), frames);
+  if (decoder.SpecifiedDecoding()) {
+    options.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
+    options.MaxRows = rows - 2;
+  } else {
+    options.UsableSamples = frames;
+    options.MaxRows = rows;
+  }
   return options;
 }
 

@@ -146,6 +146,49 @@ TEST(SignalSource, DropsTheShortLastBlockButExpectsEveryFrame) {
   for (const auto& block : chain.sink.blocks) EXPECT_EQ(block.size(), 8192u);
 }
 
+// Flushed, the recording's every frame goes down the chain in whole blocks,
+// and at least FlushFrames of silence follow its last one before the
+// stream ends; a replay of part of the file is not flushed.
+TEST(SignalSource, AFlushSendsTheShortLastBlockAndSilenceAfterIt) {
+  constexpr int32_t n = 512;
+  static_assert(TSignalSourceWaveIn::FlushFrames == 256);
+  struct TCase {
+    int32_t frames;
+    int32_t blockSize;
+    int32_t maxSamples, startSample;
+    size_t blocks;  // hand-counted
+    int32_t sent;   // frames of the recording that reach the chain
+  };
+  const TCase cases[] = {
+      {3 * n + 100, n, 0, 0, 4, 3 * n + 100},  // 412 frames of silence fill the short block
+      {3 * n + 400, n, 0, 0, 5, 3 * n + 400},  // 112 in it: a block of silence follows
+      {3 * n, n, 0, 0, 4, 3 * n},              // whole blocks: one of silence
+      {200, 64, 0, 0, 8, 200},                 // 56 in the short block, then 4 of 64
+      {3 * n + 100, n, n, 0, 2, 2 * n},        // a limited replay: whole blocks only
+      {3 * n + 100, n, 0, 50, 3, 3 * n},       // from a start sample: the short block dropped
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + " frames in blocks of " + std::to_string(c.blockSize));
+    TSourceChain chain(c.blockSize);
+    chain.source.SetFlushAtEnd(true);
+    std::vector<int16_t> samples(size_t(c.frames));
+    for (int32_t i = 0; i < c.frames; ++i) samples[size_t(i)] = int16_t(1 + i % 1000);
+    chain.Play(TWaveFileBuilder().Samples16(samples).Bytes(), c.maxSamples, c.startSample);
+    ASSERT_EQ(chain.sink.blocks.size(), c.blocks);
+    EXPECT_EQ(chain.sink.calls.back(), "end");
+    std::vector<float> values;
+    for (const auto& block : chain.sink.blocks) {
+      ASSERT_EQ(block.size(), size_t(c.blockSize));
+      for (const SCplx& v : block) values.push_back(v.re);
+    }
+    const int32_t first = c.startSample;
+    for (int32_t i = 0; i < c.sent; ++i) ASSERT_EQ(values[size_t(i)], float(1 + (first + i) % 1000)) << i;
+    for (size_t i = size_t(c.sent); i < values.size(); ++i) ASSERT_EQ(values[i], 0.0f) << i;
+    const bool flushed = c.maxSamples == 0 && c.startSample == 0;
+    if (flushed) EXPECT_GE(int32_t(values.size()) - c.sent, TSignalSourceWaveIn::FlushFrames);
+  }
+}
+
 TEST(SignalSource, CarriesRateStartBlocksAndEndIntoTheChainInOrder) {
   TSourceChain chain(16);
   chain.Play(TWaveFileBuilder().SampleRate(11025).Samples16(Ramp16(40)).Bytes());
