@@ -6,11 +6,13 @@
 // measurement. The whole batch run of the same pass at 11025 Hz takes about
 // 0.3 s (BatchBench). "x_realtime" is pass seconds per second of run time.
 //
-// Measured here (one core, a loaded 15-core machine): reading the FLAC 552 ms
-// (libFLAC's decoding alone), reading and converting it 838 ms; measuring the
-// clock 6 ms, resampling 11020 -> 11025 Hz 135 ms; the level 2.6 ms. The
-// clock correction stays under half of a whole run; the FLAC's decoding does
-// not, it is 17 times the samples of the 11025 Hz mono file.
+// Measured here (a loaded 15-core machine; 1 / 2 / 15 threads): reading the
+// FLAC 552 ms (libFLAC's decoding alone), reading and converting it 838 ms;
+// measuring the clock 6 ms; resampling 11020 -> 11025 Hz with the clock
+// resampler 48.6 / 27.3 / 6.3 ms, where libsoxr took 135-141 ms at high
+// quality (its medium quality no faster for a ratio this near 1, and its
+// threads serve channels only: a mono stream gains nothing); the level
+// 2.6 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +23,11 @@
 
 #include "Synth.h"
 #include "analysis/RecordingMeasures.h"
+#include "signal/ClockResampler.h"
 #include "signal/SoundFiles.h"
+#include "signal/WorkerThreads.h"
+
+#include <soxr.h>
 
 namespace {
 
@@ -101,12 +107,50 @@ void BM_MeasureClock(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureClock)->Unit(benchmark::kMillisecond);
 
+// The general converter (libsoxr, high quality) as the clock correction
+// once used it.
 void BM_ResampleClockToNominal(benchmark::State& state) {
   const TWaveStreamInput& stream = SlowStream();
   for (auto _ : state) benchmark::DoNotOptimize(ResampleStream(stream.Samples(), 11020.0, 11025.0));
   RealTime(state);
 }
 BENCHMARK(BM_ResampleClockToNominal)->Unit(benchmark::kMillisecond);
+
+// The resampler the clock correction uses, on 1, 2 (a CI machine) and every
+// thread of this one.
+void BM_ResampleClockPolyphase(benchmark::State& state) {
+  const TWaveStreamInput& stream = SlowStream();
+  const int32_t threads = int32_t(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(ResampleClock(stream.Samples(), 11020.0, 11025.0, threads));
+  RealTime(state);
+}
+BENCHMARK(BM_ResampleClockPolyphase)->Arg(1)->Arg(2)->Arg(WorkerThreadCount())->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libsoxr at other qualities and thread counts, for comparison.
+void BM_ResampleClockSoxr(benchmark::State& state) {
+  const TWaveStreamInput& stream = SlowStream();
+  const soxr_quality_spec_t quality = soxr_quality_spec(unsigned(state.range(0)), 0);
+  const soxr_runtime_spec_t runtime = soxr_runtime_spec(unsigned(state.range(1)));
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+  const std::vector<int16_t>& in = stream.Samples();
+  std::vector<int16_t> out(in.size() + 64);
+  for (auto _ : state) {
+    size_t done = 0;
+    soxr_oneshot(11020.0, 11025.0, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done,
+                 &io, &quality, &runtime);
+    benchmark::DoNotOptimize(done);
+  }
+  RealTime(state);
+}
+BENCHMARK(BM_ResampleClockSoxr)
+    ->ArgNames({"quality", "threads"})
+    ->Args({SOXR_HQ, 1})
+    ->Args({SOXR_HQ, 2})
+    ->Args({SOXR_HQ, WorkerThreadCount()})
+    ->Args({SOXR_MQ, 1})
+    ->Args({SOXR_LQ, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MeasureLevel(benchmark::State& state) {
   TWaveStreamInput stream = SlowStream();

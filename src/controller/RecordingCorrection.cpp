@@ -13,6 +13,7 @@
 #include "controller/ProcessingController.h"
 #include "controller/SignalLevelPlot.h"
 #include "decoder/SignalVideoDecode.h"
+#include "signal/ClockResampler.h"
 #include "signal/SoundFiles.h"
 
 namespace {
@@ -46,7 +47,12 @@ bool TProcessingController::CorrectClock(const std::string& fileName, int32_t& f
   if (rate == NominalRate) return false;
   const int64_t started = PerformanceCounter();
   TWaveStreamInput& stream = RecordingStream(fileName);
-  stream.SetSamples(ResampleStream(stream.Samples(), rate, NominalRate));
+  // A recorder's clock lies within a percent or two of nominal, where the
+  // short interpolator keeps the picture's band; a rate farther off takes
+  // the general converter.
+  const bool nearNominal = std::abs(rate / NominalRate - 1.0) <= MaxClockRatioDeviation;
+  stream.SetSamples(nearNominal ? ResampleClock(stream.Samples(), rate, NominalRate)
+                                : ResampleStream(stream.Samples(), rate, NominalRate));
   FCorrectedFromRate = rate;
   frames = int32_t(stream.Samples().size());
   const std::string resampled = FormatText("clock resampled from %.1f Hz to %d Hz", rate, int(NominalRate));

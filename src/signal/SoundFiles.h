@@ -4,7 +4,8 @@
 // rate that the wave reader replays as it is: any sample format, container
 // and rate that libsndfile reads, mixed to mono and converted with libsoxr
 // into a 16-bit mono stream held in memory, which the reader then replays.
-// The same resampler corrects a recorder's clock.
+// A rate far from any recorder's clock is corrected with the same resampler
+// (a clock near nominal has its own, signal/ClockResampler).
 
 #include <cstdint>
 #include <memory>
