@@ -89,6 +89,11 @@ constexpr int InterpolationPhases = 64;
 // minutes at 11025 Hz), so that the lines of a pass that rose slowly out
 // of the noise get their rows once the fold has found their phase.
 constexpr int64_t PreLockHistory = int64_t(1) << 21;
+// The rows after the lock are held until a straight line through their
+// syncs gives the period within LeadSlopeSpread (samples per line: a
+// tenth of a word over 200 lines before the lock), or for MaxLeadLines.
+constexpr double LeadSlopeSpread = 0.0015;
+constexpr size_t MaxLeadLines = 120;
 
 struct TInterpolationTable {
   float Taps[InterpolationPhases + 1][InterpolationTaps];
@@ -188,6 +193,9 @@ void TLineTracker::Reset() {
   FRows = 0;
   FHaveRelock = false;
   FFit.clear();
+  FLeading = false;
+  FLeadStarts.clear();
+  FLeadPoints.clear();
   FLineNumber = 0;
   StartFold(0);
 }
@@ -224,16 +232,28 @@ void TLineTracker::Push(const float* values, int32_t stride, int32_t count, int6
 void TLineTracker::Flush() {
   if (FState != stTrack || FHistory.empty()) return;
   const int64_t end = HistoryEnd();
+  const float last = FHistory.back();
+  int64_t padTo = end;  // the held rows' reach
   for (;;) {
     if (!FHaveCurrent) {
-      if (end < int64_t(std::lround(FPredicted)) + FLength) return;
+      if (end < int64_t(std::lround(FPredicted)) + FLength) break;
       MeasureLine();
     }
-    if (FCurrent - FGeometry.SyncLead + FPeriod > double(end) + LineEndTolerance) return;
+    if (FCurrent - FGeometry.SyncLead + FPeriod > double(end) + LineEndTolerance) break;
     const int64_t rowEnd = int64_t(std::floor(FCurrent)) + RowOffset + FGeometry.RowLength + InterpolationTaps;
-    const float last = FHistory.back();
-    if (rowEnd > end) FHistory.resize(size_t(rowEnd - FBase), last);
-    EmitRow();
+    if (FLeading) {
+      FLeadStarts.push_back(FCurrent);
+      padTo = std::max(padTo, rowEnd);
+    } else {
+      if (rowEnd > end) FHistory.resize(size_t(rowEnd - FBase), last);
+      CutRow(FCurrent);
+      FHistory.resize(size_t(end - FBase));
+    }
+    AdvanceLine();
+  }
+  if (FLeading) {
+    FHistory.resize(size_t(padTo - FBase), last);
+    FinishLead();
     FHistory.resize(size_t(end - FBase));
   }
 }
@@ -283,12 +303,11 @@ bool TLineTracker::FoldNewPositions() {
       double start = 0;
       if (EvaluateFold(start)) {
         if (FState == stAcquire) {
-          // The earliest line of that phase still in the history.
-          const double earliest = double(FBase + 2);
-          while (start - period >= earliest) start -= period;
-          while (start < earliest) start += period;
+          // Tracking starts here; the lines before are placed once the
+          // period is clear.
           FPredicted = start;
           FState = stTrack;
+          FLeading = true;
         } else {
           // Found again: the next prediction moves there if it is elsewhere.
           FRelock = start;
@@ -379,8 +398,103 @@ void TLineTracker::TrackLines() {
     }
     const int64_t start = int64_t(std::floor(FCurrent)) + RowOffset;
     if (HistoryEnd() < start + FGeometry.RowLength + InterpolationTaps) return;
-    EmitRow();
+    if (FLeading) {
+      FLeadStarts.push_back(FCurrent);
+    } else {
+      CutRow(FCurrent);
+    }
+    AdvanceLine();
+    if (FLeading && LeadDone()) FinishLead();
   }
+}
+
+double TLineTracker::MatchSpread(float score) const {
+  const double r = std::min(double(score), 0.995);
+  return std::max(0.02, FTimingScale * std::sqrt(1 - r * r) / r);
+}
+
+// A weighted straight line through syncs, template start against line
+// number, with a prior on its slope; the sums are of departures from the
+// nominal grid through Reference, so that they stay small.
+struct TLineTracker::TLineFit {
+  double Reference = 0, Nominal = 0;
+  double W = 0, Wu = 0, Wuu = 0, Wy = 0, Wuy = 0;
+  TLineFit(double reference, double nominal, double priorSlope, double priorSpread)
+      : Reference(reference), Nominal(nominal) {
+    const double hold = 1 / (priorSpread * priorSpread);
+    Wuu = hold;
+    Wuy = hold * (priorSlope - nominal);
+  }
+  void Add(double line, double position, double weight) {
+    const double y = position - Reference - line * Nominal;
+    W += weight;
+    Wu += weight * line;
+    Wuu += weight * line * line;
+    Wy += weight * y;
+    Wuy += weight * line * y;
+  }
+  double Determinant() const { return W * Wuu - Wu * Wu; }
+  double Slope() const { return (W * Wuy - Wu * Wy) / Determinant(); }
+  double At(double line) const {
+    const double slope = Slope();
+    return Reference + line * Nominal + (Wy - slope * Wu) / W + slope * line;
+  }
+  // Spread of the position the fit gives at `line`; of its slope.
+  double SpreadAt(double line) const { return std::sqrt((Wuu - 2 * line * Wu + line * line * W) / Determinant()); }
+  double SlopeSpread() const { return std::sqrt(W / Determinant()); }
+};
+
+TLineTracker::TLineFit TLineTracker::LeadFit() const {
+  TLineFit fit(FLeadStarts.empty() ? 0.0 : FLeadStarts.front(), FGeometry.LinePeriod, FPeriod, MaxSlopeSpread);
+  for (const TFitPoint& p : FLeadPoints) fit.Add(double(p.Line), p.Position, p.Weight);
+  return fit;
+}
+
+bool TLineTracker::LeadDone() const {
+  if (FLeadStarts.size() >= MaxLeadLines) return true;
+  if (FLeadPoints.size() < 3 || FLeadPoints.back().Line - FLeadPoints.front().Line < MinFitSpan) return false;
+  return LeadFit().SlopeSpread() <= LeadSlopeSpread;
+}
+
+std::vector<double> TLineTracker::LinesBeforeLock() const {
+  // One straight line through the syncs since the lock, extended backwards;
+  // each convincing sync found on the way back joins it.
+  TLineFit fit = LeadFit();
+  const double nominal = FGeometry.LinePeriod;
+  std::vector<double> starts;
+  for (int64_t line = -1;; --line) {
+    const double u = double(line);
+    double predicted = FLeadStarts.front() + u * FPeriod;
+    double spread = FGate;
+    if (fit.W > 0) {
+      const double slope = std::clamp(fit.Slope(), -PeriodRange * nominal, PeriodRange * nominal);
+      predicted = fit.At(0) + u * (nominal + slope);
+      spread = fit.SpreadAt(u);
+    }
+    if (predicted < double(FBase + 2)) break;
+    const int64_t centre = int64_t(std::lround(predicted));
+    const TMatch match = BestMatch(std::max(centre - FSearch, FBase + 1), centre + FSearch);
+    const double gate = std::clamp(GateSpreads * spread + GateAllowance, MinGate, double(FGate));
+    if (match.Score >= FConvincing && std::fabs(match.Position - predicted) <= gate) {
+      const double matchSpread = MatchSpread(match.Score);
+      fit.Add(u, match.Position, 1 / (matchSpread * matchSpread));
+      const double slope = std::clamp(fit.Slope(), -PeriodRange * nominal, PeriodRange * nominal);
+      predicted = fit.At(0) + u * (nominal + slope);
+    }
+    starts.push_back(predicted);
+  }
+  return starts;
+}
+
+void TLineTracker::FinishLead() {
+  FLeading = false;
+  if (!FLeadStarts.empty()) {
+    const std::vector<double> before = LinesBeforeLock();
+    for (auto it = before.rbegin(); it != before.rend(); ++it) CutRow(*it);
+    for (double start : FLeadStarts) CutRow(start);
+  }
+  FLeadStarts.clear();
+  FLeadPoints.clear();
 }
 
 void TLineTracker::MeasureLine() {
@@ -404,15 +518,16 @@ void TLineTracker::MeasureLine() {
     }
     if (FStepLines >= StepLines) {
       FFit.clear();
+      FLeadPoints.clear();
       FHaveLastMatch = false;
       convincing = true;
     }
   }
   if (convincing) {
     FStepLines = 0;
-    const double r = std::min(double(match.Score), 0.995);
-    const double spread = std::max(0.02, FTimingScale * std::sqrt(1 - r * r) / r);
+    const double spread = MatchSpread(match.Score);
     FFit.push_back({FLineNumber, match.Position, spread, 1 / (spread * spread)});
+    if (FLeading) FLeadPoints.push_back(FFit.back());
     FMisses = 0;
     FFolding = false;
   } else if (++FMisses >= LossLines && !FFolding) {
@@ -498,8 +613,8 @@ bool TLineTracker::FitLine(double& position, double& period) {
   return true;
 }
 
-void TLineTracker::EmitRow() {
-  const double start = FCurrent + RowOffset;
+void TLineTracker::CutRow(double templateStart) {
+  const double start = templateStart + RowOffset;
   const int64_t whole = int64_t(std::floor(start));
   const double fraction = start - double(whole);
   const int phase = int(std::lround(fraction * InterpolationPhases));
@@ -519,6 +634,9 @@ void TLineTracker::EmitRow() {
   }
   if (FSink) FSink(FRow.data(), n, double(whole) + double(phase) / InterpolationPhases);
   ++FRows;
+}
+
+void TLineTracker::AdvanceLine() {
   FPredicted = FCurrent + FPeriod;
   FHaveCurrent = false;
   ++FLineNumber;
@@ -527,13 +645,15 @@ void TLineTracker::EmitRow() {
     if (std::fabs(shift) > MinGate) {
       FPredicted += shift;
       FFit.clear();  // the old lines' positions say nothing of the new ones
+      FLeadPoints.clear();
     }
     FHaveRelock = false;
   }
 }
 
 void TLineTracker::Compact() {
-  // Keep what a back-projected lock, the fold and the next row may read.
+  // Keep what the lines before the lock, the fold and the next row may read.
+  if (FLeading) return;
   const double period = std::max(FPeriod, 1.0);
   int64_t keep;
   if (FState == stAcquire) {

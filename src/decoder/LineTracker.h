@@ -13,8 +13,11 @@
 // the predicted start; a convincing match pulls the start and the line
 // period towards it (an alpha-beta filter), an unconvincing one leaves the
 // prediction (flywheel), so rows stay consecutive transmission lines.
-// After a long loss the fold runs again, and a convincing phase elsewhere
-// moves the lines there.
+// The rows open once the lines after the lock show the period clearly:
+// the lines before the lock (a pass rising out of the noise) are then
+// placed backwards at that period, each pulled by the convincing syncs
+// near it. After a long loss the fold runs again, and a convincing phase
+// elsewhere moves the lines there.
 
 #include <cstdint>
 #include <functional>
@@ -85,7 +88,19 @@ private:
   // Position (template start) of this line and the period from the fit of
   // the recent convincing syncs; false while they are too few.
   bool FitLine(double& position, double& period);
-  void EmitRow();
+  // The row of the line starting at this template start.
+  void CutRow(double templateStart);
+  // The row in progress is done (cut, or held while leading): on to the next line.
+  void AdvanceLine();
+  // Places the lines before the lock and emits the rows held so far.
+  void FinishLead();
+  struct TLineFit;
+  // A straight line through the convincing syncs since the lock.
+  TLineFit LeadFit() const;
+  bool LeadDone() const;
+  // Template starts of the lines before the lock, the latest first.
+  std::vector<double> LinesBeforeLock() const;
+  double MatchSpread(float score) const;
   void Compact();
 
   float Value(int64_t position) const { return FHistory[size_t(position - FBase)]; }
@@ -135,6 +150,11 @@ private:
     double Weight = 0;     // 1 / Spread^2
   };
   std::vector<TFitPoint> FFit;
+  // Leading: from the lock until the period is clear, rows are held (their
+  // template starts) with the convincing syncs since the lock.
+  bool FLeading = false;
+  std::vector<double> FLeadStarts;
+  std::vector<TFitPoint> FLeadPoints;
   int64_t FLineNumber = 0;  // lines since the lock, the one being measured
   double FRelock = 0;      // a template start the fold found after a loss
   bool FHaveRelock = false;

@@ -21,21 +21,34 @@ synth::LinePlacement Decode(const synth::Recording& recording, TDecodeParameters
                                  UsablePlacement(chain.Decoder, int64_t(recording.Samples.size())));
 }
 
+struct TPlacementCase {
+  const char* What;
+  synth::Format Format;
+  TDecodeParameters Decode;
+  double Seconds;
+  std::function<void(synth::Options&)> Set;
+  double MinInPlace;  // %
+  double MaxJitter;   // words
+};
+
+void ExpectInPlace(const TPlacementCase& c) {
+  SCOPED_TRACE(c.What);
+  synth::Options options;
+  options.Format = c.Format;
+  options.Seconds = c.Seconds;
+  c.Set(options);
+  const synth::Recording recording = synth::Synthesize(options);
+  const synth::LinePlacement p = Decode(recording, c.Decode);
+  EXPECT_GE(p.InPlacePercent, c.MinInPlace) << p.InPlace << " of " << p.ExpectedLines;
+  EXPECT_LT(p.JitterWords, c.MaxJitter);
+}
+
 TEST(LineTracking, RowsStayInPlaceThroughNoise) {
   // Measured (seed 1): 20 dB 100 % at 0.011 word; 10 dB 100 % at 0.022;
-  // 6 dB 100 % at 0.04; a pass peaking at 10 dB 100 % at 0.24 (its ends,
+  // 6 dB 100 % at 0.037; a pass peaking at 10 dB 100 % at 0.16 (its ends,
   // below 0 dB, flywheeled); through the receiver, a pass peaking at a CNR
-  // of 7 dB 100 %; Meteor and WEFAX at 10 dB 100 %.
-  struct Case {
-    const char* What;
-    synth::Format Format;
-    TDecodeParameters Decode;
-    double Seconds;
-    std::function<void(synth::Options&)> Set;
-    double MinInPlace;  // %
-    double MaxJitter;   // words
-  };
-  const Case cases[] = {
+  // of 7 dB 100 % at 0.27; Meteor 100 % and WEFAX 99.6 % at 10 dB.
+  const TPlacementCase cases[] = {
       {"NOAA 20 dB", synth::Format::Noaa, dpNOAAapt, 60, [](auto& o) { o.Impair.SnrDb = 20; }, 100, 0.05},
       {"NOAA 10 dB", synth::Format::Noaa, dpNOAAapt, 120, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
       {"NOAA 6 dB", synth::Format::Noaa, dpNOAAapt, 60, [](auto& o) { o.Impair.SnrDb = 6; }, 90, 0.25},
@@ -46,17 +59,34 @@ TEST(LineTracking, RowsStayInPlaceThroughNoise) {
       {"Meteor 10 dB", synth::Format::Meteor, dpMeteor, 60, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
       {"WEFAX 10 dB", synth::Format::Wefax, dpWEFAX, 60, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    synth::Options options;
-    options.Format = c.Format;
-    options.Seconds = c.Seconds;
-    c.Set(options);
-    const synth::Recording recording = synth::Synthesize(options);
-    const synth::LinePlacement p = Decode(recording, c.Decode);
-    EXPECT_GE(p.InPlacePercent, c.MinInPlace) << p.InPlace << " of " << p.ExpectedLines;
-    EXPECT_LT(p.JitterWords, c.MaxJitter);
-  }
+  for (const TPlacementCase& c : cases) ExpectInPlace(c);
+}
+
+TEST(LineTracking, LinesBeforeTheLockOfARisingPassStayInPlace) {
+  // The lines of a pass rising out of the noise before the sync locks get
+  // the period the lines after the lock show. Measured (seed 1), against
+  // the lines before the lock placed at the nominal period: one-minute
+  // ramps from -6 dB to a 10 dB plateau 100 % at 0.118 word (0.218), to a
+  // 6 dB plateau 100 % at 0.096 (0.148); a pass peaking at 6 dB 100 % at
+  // 0.082 (98.3 % at 0.153); a recorder 127 ppm fast on a pass 100 % at
+  // 0.028 (93 %); ramps through the receiver from CNR -6 dB to 7 dB 100 %
+  // at 0.068.
+  const auto ramp = [](double plateau) {
+    return [plateau](synth::Options& o) {
+      o.Impair.RampSeconds = 60, o.Impair.RampFromDb = -6, o.Impair.SnrDb = plateau;
+    };
+  };
+  const TPlacementCase cases[] = {
+      {"NOAA ramps from -6 dB to 10 dB", synth::Format::Noaa, dpNOAAapt, 180, ramp(10), 99, 0.18},
+      {"NOAA ramps from -6 dB to 6 dB", synth::Format::Noaa, dpNOAAapt, 180, ramp(6), 99, 0.13},
+      {"NOAA pass peaking at 6 dB", synth::Format::Noaa, dpNOAAapt, 300,
+       [](auto& o) { o.Impair.Pass = true, o.Impair.SnrDb = 6; }, 99.5, 0.13},
+      {"NOAA pass, recorder 127 ppm fast", synth::Format::Noaa, dpNOAAapt, 300,
+       [](auto& o) { o.Impair.Pass = true, o.TrueRate = 11026.4; }, 99.5, 0.05},
+      {"NOAA ramps through the receiver from CNR -6 dB to 7 dB", synth::Format::Noaa, dpNOAAapt, 180,
+       [](auto& o) { o.Impair.RampSeconds = 60, o.Impair.RampFromDb = -6, o.Impair.FmCnrDb = 7; }, 99, 0.15},
+  };
+  for (const TPlacementCase& c : cases) ExpectInPlace(c);
 }
 
 TEST(LineTracking, FollowsARecorderClockOffTheReceiverRate) {
