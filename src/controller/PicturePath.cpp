@@ -134,7 +134,10 @@ void TProcessingController::WriteNoaaStatistics() {
             std::to_string(r.SpaceBMean) + " " + std::to_string(r.SpaceBStdDev) + "\r\n";
   }
   TAtomicFileWriter writer(file.string());
-  if (writer.Open() && writer.Write(text.data(), text.size()) && writer.Commit()) return;
+  if (writer.Open() && writer.Write(text.data(), text.size()) && writer.Commit()) {
+    RecordWrittenFile("noaa-statistics", file.string());
+    return;
+  }
   const int error = writer.Error() ? writer.Error() : EIO;
   FFrontEnd.ShowMessage("Cannot create file " + file.string() + ". " + std::strerror(error), "");
 }

@@ -39,6 +39,14 @@ void TRunReport::Succeed(TRunOutcome outcome) {
 
 void TRunReport::Warn(const std::string& text) { Warnings.push_back(text); }
 
+const char* ReportFileFormat(const std::string& extension) {
+  if (extension == ".bmp") return "bmp";
+  if (extension == ".jpg") return "jpeg";
+  if (extension == ".png") return "png";
+  if (extension == ".dat") return "text";
+  return "";
+}
+
 const char* FormatNameOf(int code) {
   static const char* const names[] = {"not recognised", "Meteor",  "Resurs",   "NOAA APT", "Okean",
                                       "SICH",           "Okean-O", "Meteosat", "WEFAX"};

@@ -56,10 +56,16 @@ struct TReportNoaa {
 
 struct TReportFile {
   std::string Path;
-  std::string Kind;    // "main", "overlay", "channel-a", "channel-b", "false-colour"
-  std::string Format;  // "bmp", "jpeg", "png"
+  // "main", "overlay", "channel-a", "channel-b", "false-colour", "noaa-statistics"
+  std::string Kind;
+  std::string Format;  // "bmp", "jpeg", "png", "text"
   uintmax_t Bytes = 0;
 };
+
+// The report's format of a file the program writes, by its extension (in
+// lower case, with its dot): "bmp", "jpeg" (".jpg"), "png", "text" (".dat",
+// the NOAA statistics); empty for any other, under which nothing is written.
+const char* ReportFileFormat(const std::string& extension);
 
 struct TRunReport {
   std::vector<std::string> Arguments;  // the program's, without its name

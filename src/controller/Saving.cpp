@@ -80,14 +80,13 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
 }
 
 void TProcessingController::RecordWrittenFile(const char* kind, const std::string& name) {
-  const std::string extension = LowerCaseExtension(name);
+  // The picture writers write nothing, and report no failure, under a name
+  // of no format: there is no file to list.
+  const std::string format = ReportFileFormat(LowerCaseExtension(name));
+  if (format.empty()) return;
   std::error_code ec;
   const uintmax_t bytes = std::filesystem::file_size(name, ec);
-  FReport.Files.push_back({name, kind,
-                           extension == ".bmp"   ? "bmp"
-                           : extension == ".png" ? "png"
-                                                 : "jpeg",
-                           ec ? 0 : bytes});
+  FReport.Files.push_back({name, kind, format, ec ? 0 : bytes});
 }
 
 void TProcessingController::OfferToSaveUnsaved() {

@@ -98,6 +98,15 @@ TEST_P(OverlayPassTest, OverlayLinesLandWhereTheOverlaySaysAndOnTheScene) {
   ASSERT_EQ(c.RunCommandLine(args), 0);
   EXPECT_EQ(FileNamesIn(out), (std::vector<std::string>{"pass-a.bmp", "pass-b.bmp", "pass-c.bmp",
                                                         "pass-ovl.png", "pass.png"}));
+  // The run report lists them in the order written, each with its format.
+  std::vector<std::string> listed;
+  for (const TReportFile& file : c.Report().Files) {
+    EXPECT_EQ(file.Bytes, std::filesystem::file_size(file.Path)) << file.Path;
+    listed.push_back(file.Kind + " " + file.Format + " " + std::filesystem::path(file.Path).filename().string());
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"main png pass.png", "overlay png pass-ovl.png",
+                                              "channel-a bmp pass-a.bmp", "channel-b bmp pass-b.bmp",
+                                              "false-colour bmp pass-c.bmp"}));
 
   const TExtBitmap overlay = LoadPicture(pass.trackerFolder / "passovl.bmp");
   const TOverlayOffsets offsets = ResetOverlayOffsets(c.VideoDecoder().MinuteMarkerLine(),

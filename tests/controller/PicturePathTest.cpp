@@ -327,6 +327,13 @@ TEST(NoaaStatisticsFile, WrittenOnlyWhenAPictureIsReprocessedWithTheSettingOn) {
   EXPECT_EQ(c.VideoDecoder().RecordCount(), c.MainPicture().Height());
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   EXPECT_TRUE(f.frontEnd.messages.empty());
+  // The run report lists it among the files written.
+  ASSERT_EQ(c.Report().Files.size(), 1u);
+  const TReportFile& listed = c.Report().Files[0];
+  EXPECT_EQ(listed.Path, c.NoaaStatisticsFile().string());
+  EXPECT_EQ(listed.Kind, "noaa-statistics");
+  EXPECT_EQ(listed.Format, "text");
+  EXPECT_EQ(listed.Bytes, bytes.size());
 }
 
 TEST(NoaaStatisticsFile, AFailedWriteIsReportedAndLeavesNoPartialFile) {
@@ -344,6 +351,7 @@ TEST(NoaaStatisticsFile, AFailedWriteIsReportedAndLeavesNoPartialFile) {
   EXPECT_EQ(f.frontEnd.messages[0].rfind(": Cannot create file " + blocked.string(), 0), 0u)
       << f.frontEnd.messages[0];
   EXPECT_EQ(FileNamesIn(f.dir / "data"), before) << "no temporary file is left behind";
+  EXPECT_TRUE(c.Report().Files.empty()) << "a file not written is not listed";
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
   EXPECT_FALSE(c.ChannelBPicture().Empty());
 }

@@ -44,6 +44,20 @@ uint32_t LittleEndian(const std::vector<uint8_t>& b, size_t at, int bytes) {
   return value;
 }
 
+// The report's files from `from` on as "kind format path", each checked
+// against the disk.
+std::vector<std::string> ListedFiles(const TRunReport& report, size_t from = 0) {
+  std::vector<std::string> listed;
+  for (size_t i = from; i < report.Files.size(); ++i) {
+    const TReportFile& file = report.Files[i];
+    std::error_code ec;
+    EXPECT_EQ(file.Bytes, std::filesystem::file_size(file.Path, ec)) << file.Path;
+    EXPECT_GT(file.Bytes, 0u) << file.Path;
+    listed.push_back(file.Kind + " " + file.Format + " " + file.Path);
+  }
+  return listed;
+}
+
 bool SamePixels(const TExtBitmap& a, const TExtBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
     return false;
@@ -83,6 +97,7 @@ TEST(Saving, FilesFollowTheOutputFormatAndTheChannelOption) {
     std::filesystem::create_directory(folder);
     c.Settings().OutputFormat.SetValue(k.outputFormat);
     c.Options().ChannelJpeg = k.channelJpeg;
+    const size_t listed = c.Report().Files.size();
     EXPECT_TRUE(c.SaveResults((folder / "pass0612.").string())) << what;
     EXPECT_EQ(FileNamesIn(folder),
               (std::vector<std::string>{"pass0612-a." + k.channels, "pass0612-b." + k.channels,
@@ -90,6 +105,15 @@ TEST(Saving, FilesFollowTheOutputFormatAndTheChannelOption) {
         << what;
     for (const auto& name : FileNamesIn(folder))
       EXPECT_EQ(Signature(folder / name), name.substr(name.size() - 3)) << what << ": " << name;
+    // The run report lists each, in the order written, with its format.
+    const auto jpegName = [](const std::string& e) { return e == "jpg" ? std::string("jpeg") : e; };
+    EXPECT_EQ(ListedFiles(c.Report(), listed),
+              (std::vector<std::string>{
+                  "main " + jpegName(k.main) + " " + (folder / ("pass0612." + k.main)).string(),
+                  "channel-a " + jpegName(k.channels) + " " + (folder / ("pass0612-a." + k.channels)).string(),
+                  "channel-b " + jpegName(k.channels) + " " + (folder / ("pass0612-b." + k.channels)).string(),
+                  "false-colour " + jpegName(k.channels) + " " + (folder / ("pass0612-c." + k.channels)).string()}))
+        << what;
   }
   EXPECT_TRUE(f.frontEnd.questions.empty());
   EXPECT_TRUE(f.frontEnd.messages.empty());
@@ -160,6 +184,11 @@ TEST(Saving, NameWithAnotherExtensionWritesOnlyTheChannelPictures) {
   EXPECT_TRUE(f.controller->SaveResults(f.Out("pass.tif").string()));
   EXPECT_EQ(FileNamesIn(f.out),
             (std::vector<std::string>{"pass-a.jpg", "pass-b.jpg", "pass-c.jpg"}));
+  // The report lists no main picture that was never written.
+  EXPECT_EQ(ListedFiles(f.controller->Report()),
+            (std::vector<std::string>{"channel-a jpeg " + f.Out("pass-a.jpg").string(),
+                                      "channel-b jpeg " + f.Out("pass-b.jpg").string(),
+                                      "false-colour jpeg " + f.Out("pass-c.jpg").string()}));
 }
 
 TEST(Saving, MissingOutputFolderIsReportedAndLeavesTheResultsUnsaved) {
