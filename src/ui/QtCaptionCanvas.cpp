@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <cstdio>
 
 #include "picture/BMPExtImage.h"
 
@@ -56,10 +57,33 @@ private:
   QPainter FPainter;
 };
 
+// The offscreen platform looks for the user's runtime folder, which the
+// environment of a script or service often lacks, and Qt then notes that it
+// uses one of its own: no news to a batch user, whose standard error holds
+// the run's progress. That note alone is dropped; every other message goes
+// to the handler that was there before.
+QtMessageHandler EarlierHandler = nullptr;
+
+void HeadlessMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+    return;
+  if (EarlierHandler) {
+    EarlierHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+
 }  // namespace
 
 TQtCaptionCanvasProvider::TQtCaptionCanvasProvider() = default;
-TQtCaptionCanvasProvider::~TQtCaptionCanvasProvider() = default;
+
+TQtCaptionCanvasProvider::~TQtCaptionCanvasProvider() {
+  if (!FOwnApplication) return;
+  FOwnApplication.reset();
+  qInstallMessageHandler(EarlierHandler);
+  EarlierHandler = nullptr;
+}
 
 std::unique_ptr<TCaptionCanvas> TQtCaptionCanvasProvider::CanvasFor(TExtBitmap& picture) {
   if (picture.Empty()) return nullptr;
@@ -68,6 +92,7 @@ std::unique_ptr<TCaptionCanvas> TQtCaptionCanvasProvider::CanvasFor(TExtBitmap& 
     static int argc = 3;
     static char name[] = "orbitview", option[] = "-platform", platform[] = "offscreen";
     static char* argv[] = {name, option, platform, nullptr};
+    EarlierHandler = qInstallMessageHandler(HeadlessMessageHandler);
     FOwnApplication = std::make_unique<QGuiApplication>(argc, argv);
   }
   return std::make_unique<TQtCaptionCanvas>(picture);

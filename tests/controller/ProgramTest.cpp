@@ -185,8 +185,19 @@ TEST(Program, BatchRunDrawsTheOverlayCaptionHeadless) {
   }
   unsetenv("DISPLAY");
   unsetenv("QT_QPA_PLATFORM");
+  // As a station's script may run it: no runtime folder in the environment.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string runtimeDir = runtime ? runtime : "";
+  unsetenv("XDG_RUNTIME_DIR");
   ASSERT_EQ(p.Run({testsupport::OverlayPass().wave.string(), (p.out / "pass.").string(), "2B"}), 0)
       << p.stdErr;
+  if (!runtimeDir.empty()) setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+  // Qt's notes on the offscreen platform's environment are no news to a
+  // batch user; standard error holds the progress alone.
+  const std::vector<std::string> errLines = Lines(p.stdErr);
+  EXPECT_TRUE(HasLine(errLines, "Analysing signal 0%")) << p.stdErr;
+  for (const std::string& line : errLines)
+    EXPECT_EQ(line.find("QStandardPaths"), std::string::npos) << line;
   EXPECT_EQ(FileNamesIn(p.out), (std::vector<std::string>{"pass-a.bmp", "pass-b.bmp", "pass-c.bmp",
                                                           "pass-ovl.png", "pass.png"}));
   // The caption's shadow (grey 51) and text (cyan's grey, 170) appear in
