@@ -422,8 +422,9 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
       // The whole video band, whatever the input filter and the type.
       {NoaaRecording(), true, dbFull, 2100, 63, true, nullptr},
       {MeteorRecording(), false, dbFull, 2100, 63, true, nullptr},
-      // Auto: by the measured video SNR of a NOAA recording, logged.
-      {NoaaRecording(), false, dbAuto, 2100, 63, true, "Video SNR: "},
+      // Auto: the measured video SNR of a NOAA recording logged; the narrow
+      // band gives the better main picture even when clean.
+      {NoaaRecording(), false, dbAuto, 1350, 21, false, "Video SNR: "},
       {weak, false, dbAuto, 1350, 21, false, "Video SNR: 1"},
       {MeteorRecording(), false, dbAuto, 1350, 21, false, nullptr},
   };
