@@ -88,8 +88,15 @@ void DecideContent(const std::vector<double>& frameMean, const std::vector<int>&
 
 int32_t WedgeNoiseLimit(int wedge) { return NoiseLimits[size_t(std::clamp(wedge, 1, 16) - 1)]; }
 
+int NoiseLimitFactor(int32_t summedNoise) {
+  // Half the summed noise is one stretch's; the limit allows half as much again.
+  constexpr int32_t Smallest = *std::min_element(NoiseLimits.begin(), NoiseLimits.end());
+  return int((3 * int64_t(std::max(summedNoise, 0)) / 4 + Smallest - 1) / Smallest);
+}
+
 TChannelIdentification IdentifyChannelA(std::span<const TNoaaLineStats> records, int wedgePhase,
-                                        int minuteMarkerLine, int s) {
+                                        int minuteMarkerLine, int s,
+                                        const TTrustedRows& rows) {
   TChannelIdentification id;
   const int h = int(records.size());
   const int p = wedgePhase;
@@ -100,7 +107,7 @@ TChannelIdentification IdentifyChannelA(std::span<const TNoaaLineStats> records,
   std::vector<double> frameSum(frames, 0.0), frameMean(frames, 0.0);
   std::vector<int> frameCount(frames, 0);
 
-  for (int y = 0; y < h; ++y) {
+  for (int y = std::max(rows.First, 0); y < std::min(rows.End, h); ++y) {
     const TNoaaLineStats& r = records[y];
     const int w = ((y + WedgeFrameLines - p) / WedgeLines + 8) % 16 + 1;
     const int f = (y + WedgeFrameLines - q) / WedgeFrameLines;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "noaa/Telemetry.h"
+
 struct TNoaaLineStats;
 
 namespace noaa {
@@ -40,11 +42,16 @@ struct TChannelIdentification {
 // threshold factor.
 int32_t WedgeNoiseLimit(int wedge);
 
+// The threshold factor whose smallest noise limit lies well above a row's
+// share of the summed telemetry noise of a noisy pass (the fit's Noise).
+int NoiseLimitFactor(int32_t summedNoise);
+
 // records: calibrated. wedgePhase: first row (mod 128) of wedge 9.
-// minuteMarkerLine: phase of the minute markers. s: threshold factor (1 or 3)
-// on every noise limit.
+// minuteMarkerLine: phase of the minute markers. s: threshold factor (1, 3,
+// or above the noise) on every noise limit. rows: the rows examined.
 TChannelIdentification IdentifyChannelA(std::span<const TNoaaLineStats> records, int wedgePhase,
-                                        int minuteMarkerLine, int s);
+                                        int minuteMarkerLine, int s,
+                                        const TTrustedRows& rows = {});
 
 // "Chan A is all sensor 2", ... as logged.
 const char* ChannelAContentText(TChannelAContent content);

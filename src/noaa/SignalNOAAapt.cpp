@@ -80,13 +80,17 @@ TAptGeometry AlignOnSyncB(IplImage& picture, TStatisticsLog* log) {
 }
 
 // The channel identification, strict first and then with three times the
-// noise limits; a successful one is logged. The last attempt's findings are
-// used either way.
+// noise limits; on a pass too noisy for those, from the rows the calibration
+// trusts with limits above the noise they show. A successful one is logged.
+// The last attempt's findings are used either way.
 TChannelIdentification IdentifyChannels(std::span<const TNoaaLineStats> records, int wedgePhase,
-                                        int minuteMarkerLine, const TProgressEvent& onProgress,
-                                        TStatisticsLog* log) {
+                                        int minuteMarkerLine, const TZeroAndGainFit& fit,
+                                        const TProgressEvent& onProgress, TStatisticsLog* log) {
   TChannelIdentification id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, 1);
   if (!id.Complete) id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, 3);
+  const int noisy = NoiseLimitFactor(fit.Noise);
+  if (!id.Complete && noisy > 3)
+    id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, noisy, fit.Rows);
   if (!id.Complete) return id;
   if (log) {
     log->Add(ChannelAContentText(id.Content));
@@ -157,7 +161,8 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   MeasureLineStats(*picture, geometry, records);
   const int wedgePhase = FindWedgePhase(records);
   MinuteMarkerLine = FindMinuteMarkers(records);
-  if (!FitZeroAndGain(records, wedgePhase, Log).Ok) return false;
+  const TZeroAndGainFit fit = FitZeroAndGain(records, wedgePhase, Log);
+  if (!fit.Ok) return false;
   CalibrateLines(*picture, records);
 
   THistogram16 histogram;
@@ -174,7 +179,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   TWedgeCounts counts;
   TIplImagePtr smoothed;
   if (FalseColourPicture) {
-    id = IdentifyChannels(records, wedgePhase, MinuteMarkerLine, OnProgress, Log);
+    id = IdentifyChannels(records, wedgePhase, MinuteMarkerLine, fit, OnProgress, Log);
     IdentificationStore() = id;
     if (id.Complete) {
       counts = TWedgeCounts::Fit(id);

@@ -1,5 +1,6 @@
 #include "noaa/Telemetry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -108,73 +109,287 @@ bool InWedgeWindow(int y, int wedgePhase, int k) {
   return offset % WedgeFrameLines < WedgeLines;
 }
 
-TZeroAndGainFit FitZeroAndGain(std::span<TNoaaLineStats> records, int wedgePhase,
-                               TStatisticsLog* log) {
-  TZeroAndGainFit fit;
-  const int h = int(records.size());
-  const int enough = h / 10;
-  std::vector<double> x, v;
-  x.reserve(2 * size_t(h));
-  v.reserve(2 * size_t(h));
+namespace {
 
-  // Zero level from wedge 9, the zero-modulation reference.
-  bool ok = true;
-  for (int y = 0; y < h; ++y) {
-    const TNoaaLineStats& r = records[y];
-    if (!InWedgeWindow(y, wedgePhase, 0) || r.SpaceBMean <= SpaceBSignalLevel) continue;
-    if (r.TelemetryAStdDev + r.TelemetryBStdDev >= ZeroWedgeNoiseLimit) continue;
-    x.push_back(y);
-    v.push_back(0.5 * r.TelemetryAMean + 0.5 * r.TelemetryBMean);
-  }
-  fit.ZeroPoints = int(x.size());
-  if (fit.ZeroPoints >= enough) {
-    fit.Zero = FitQuadratic(x, v);
-  } else if (fit.ZeroPoints > 6) {
-    fit.Zero = FitLine(x, v);
-  } else {
-    ok = false;
-  }
-  for (int y = 0; y < h; ++y) records[y].ZeroLevel = RoundToInt(fit.Zero(y));
+// Rows of a noisy pass whose telemetry stretches are noisier than this many
+// times the noise the rows show are not flat stretches of one wedge.
+constexpr double NoisyRowLimit = 1.5;
+// A wedge of a frame is seen when this many of its 8 rows carry signal.
+constexpr int SeenWedgeRows = 6;
+// Each step of the staircase must exceed its standard error this many times
+// and this share of the frame's mean step.
+constexpr double StepErrors = 2.0;
+constexpr double StepShare = 0.4;
+// A fit from the frames must agree with each of them: the gain within this
+// share, the zero level within this many calibrated units (half a step).
+constexpr double GainAgreement = 0.25;
+constexpr double ZeroAgreement = 1024.0;
 
-  // Gain from the grey-scale wedges 7 .. 3 against their nominal heights.
-  x.clear();
-  v.clear();
-  for (int y = 0; y < h; ++y) {
+double MeanTelemetry(const TNoaaLineStats& r) {
+  return 0.5 * (double(r.TelemetryAMean) + r.TelemetryBMean);
+}
+
+// Largest summed standard deviation of the two telemetry stretches of a row
+// the fit takes: for wedge 9 and the gain wedges 7 .. 3.
+struct TFitLimits {
+  int32_t Zero = ZeroWedgeNoiseLimit;
+  std::array<int32_t, GainWedges.size()> Gain{};
+};
+
+TFitLimits FixedLimits() {
+  TFitLimits limits;
+  for (size_t i = 0; i < GainWedges.size(); ++i) limits.Gain[i] = GainWedges[i].NoiseLimit;
+  return limits;
+}
+
+struct TPoints {
+  std::vector<double> X, V;
+  int Count() const { return int(X.size()); }
+  void Add(double x, double v) {
+    X.push_back(x);
+    V.push_back(v);
+  }
+};
+
+// The zero level of every usable wedge 9 row.
+TPoints ZeroPoints(std::span<const TNoaaLineStats> records, int wedgePhase,
+                   const TFitLimits& limits, const std::vector<bool>& usable) {
+  TPoints points;
+  for (int y = 0; y < int(records.size()); ++y) {
     const TNoaaLineStats& r = records[y];
-    if (r.SpaceBMean <= SpaceBSignalLevel) continue;
-    for (const TGainWedge& wedge : GainWedges) {
+    if (!usable[size_t(y)] || !InWedgeWindow(y, wedgePhase, 0)) continue;
+    if (r.TelemetryAStdDev + r.TelemetryBStdDev < limits.Zero) points.Add(y, MeanTelemetry(r));
+  }
+  return points;
+}
+
+// The gain of every usable row of wedges 7 .. 3 against the wedge's nominal
+// height above the zero level: one point from both channels, or, when
+// together they are too noisy, one from each channel quiet enough.
+TPoints GainPoints(std::span<const TNoaaLineStats> records, int wedgePhase,
+                   const TFitLimits& limits, const std::vector<bool>& usable,
+                   const TPolynomial& zeroFit) {
+  TPoints points;
+  for (int y = 0; y < int(records.size()); ++y) {
+    const TNoaaLineStats& r = records[y];
+    if (!usable[size_t(y)]) continue;
+    for (size_t i = 0; i < GainWedges.size(); ++i) {
+      const TGainWedge& wedge = GainWedges[i];
+      const int32_t limit = limits.Gain[i];
       if (!InWedgeWindow(y, wedgePhase, wedge.K)) continue;
-      const double zero = r.ZeroLevel;
-      if (r.TelemetryAStdDev + r.TelemetryBStdDev < wedge.NoiseLimit) {
-        x.push_back(y);
-        v.push_back((0.5 * (double(r.TelemetryAMean) + r.TelemetryBMean) - zero) /
-                    wedge.NominalHeight);
+      const double zero = RoundToInt(zeroFit(y));
+      const auto add = [&](double level) { points.Add(y, (level - zero) / wedge.NominalHeight); };
+      if (r.TelemetryAStdDev + r.TelemetryBStdDev < limit) {
+        add(MeanTelemetry(r));
       } else {
-        if (r.TelemetryAStdDev < wedge.NoiseLimit) {
-          x.push_back(y);
-          v.push_back((r.TelemetryAMean - zero) / wedge.NominalHeight);
-        }
-        if (r.TelemetryBStdDev < wedge.NoiseLimit) {
-          x.push_back(y);
-          v.push_back((r.TelemetryBMean - zero) / wedge.NominalHeight);
-        }
+        if (r.TelemetryAStdDev < limit) add(r.TelemetryAMean);
+        if (r.TelemetryBStdDev < limit) add(r.TelemetryBMean);
       }
     }
   }
-  fit.GainPoints = int(x.size());
+  return points;
+}
+
+// The fit over the whole pass: quadratics when a tenth of the rows give
+// points (the zero level a straight line from 7 points up), the rows that
+// carry signal judged by fixed noise limits.
+TZeroAndGainFit FitPass(std::span<const TNoaaLineStats> records, int wedgePhase,
+                        const std::vector<bool>& withSignal) {
+  TZeroAndGainFit fit;
+  const int enough = int(records.size()) / 10;
+  const TFitLimits limits = FixedLimits();
+  bool ok = true;
+  const TPoints zero = ZeroPoints(records, wedgePhase, limits, withSignal);
+  fit.ZeroPoints = zero.Count();
+  if (fit.ZeroPoints >= enough) {
+    fit.Zero = FitQuadratic(zero.X, zero.V);
+  } else if (fit.ZeroPoints > 6) {
+    fit.Zero = FitLine(zero.X, zero.V);
+  } else {
+    ok = false;
+  }
+  const TPoints gain = GainPoints(records, wedgePhase, limits, withSignal, fit.Zero);
+  fit.GainPoints = gain.Count();
   fit.Gain = TPolynomial{1.0, 0.0, 0.0};
   if (fit.GainPoints >= enough) {
-    fit.Gain = FitQuadratic(x, v);
+    fit.Gain = FitQuadratic(gain.X, gain.V);
   } else {
-    if (log) log->Warn("NOAA: Poor signal, cannot determine gain for NOAA processing!");
     ok = false;
-    if (fit.GainPoints > 6) fit.Gain = FitLine(x, v);
+    if (fit.GainPoints > 6) fit.Gain = FitLine(gain.X, gain.V);
   }
+  fit.Ok = ok;
+  return fit;
+}
+
+// A constant (degree 0), a straight line or a quadratic.
+TPolynomial FitOfDegree(const TPoints& points, int degree) {
+  if (degree >= 2) return FitQuadratic(points.X, points.V);
+  if (degree == 1) return FitLine(points.X, points.V);
+  double sum = 0;
+  for (double v : points.V) sum += v;
+  return TPolynomial{points.Count() > 0 ? sum / points.Count() : 0.0, 0.0, 0.0};
+}
+
+bool CarriesSignal(const TNoaaLineStats& r) { return r.SpaceBMean > SpaceBSignalLevel; }
+
+// The noise the telemetry rows show: the median summed standard deviation
+// of the two stretches over the rows that carry signal; 0 when none do.
+int32_t TelemetryNoise(std::span<const TNoaaLineStats> records) {
+  std::vector<int32_t> noise;
+  noise.reserve(records.size());
+  for (const TNoaaLineStats& r : records)
+    if (CarriesSignal(r)) noise.push_back(r.TelemetryAStdDev + r.TelemetryBStdDev);
+  if (noise.empty()) return 0;
+  const auto middle = noise.begin() + std::ptrdiff_t(noise.size() / 2);
+  std::nth_element(noise.begin(), middle, noise.end());
+  return *middle;
+}
+
+// Wedges 1 .. 9 of one telemetry frame, each averaged over its rows.
+struct TFrameStaircase {
+  int FirstRow = 0;  // of wedge 1
+  std::array<double, 10> Mean{};    // index 1 .. 9
+  std::array<double, 10> Error{};   // standard error of the mean
+  std::array<int, 10> Rows{};
+  bool Seen = false;  // every wedge seen in enough rows
+};
+
+TFrameStaircase MeasureFrame(std::span<const TNoaaLineStats> records, int firstRow,
+                             int32_t rowLimit) {
+  TFrameStaircase frame;
+  frame.FirstRow = firstRow;
+  double squares = 0;
+  int degrees = 0;
+  frame.Seen = true;
+  for (int w = 1; w <= 9; ++w) {
+    double sum = 0, sumSquares = 0;
+    int n = 0;
+    for (int y = firstRow + WedgeLines * (w - 1); y < firstRow + WedgeLines * w; ++y) {
+      const TNoaaLineStats& r = records[size_t(y)];
+      if (!CarriesSignal(r) || r.TelemetryAStdDev + r.TelemetryBStdDev >= rowLimit) continue;
+      const double value = MeanTelemetry(r);
+      sum += value;
+      sumSquares += value * value;
+      ++n;
+    }
+    frame.Rows[size_t(w)] = n;
+    if (n < SeenWedgeRows) {
+      frame.Seen = false;
+      continue;
+    }
+    frame.Mean[size_t(w)] = sum / n;
+    squares += std::max(0.0, sumSquares - sum * sum / n);
+    degrees += n - 1;
+  }
+  if (!frame.Seen) return frame;
+  // The spread of the rows within their wedges is the noise of one row.
+  const double rowNoise = std::sqrt(squares / degrees);
+  for (int w = 1; w <= 9; ++w) frame.Error[size_t(w)] = rowNoise / std::sqrt(frame.Rows[size_t(w)]);
+  return frame;
+}
+
+// The grey scale shows through the noise: wedge 9 (zero modulation) below
+// wedge 1, and wedges 1 .. 8 each above the one before by several standard
+// errors and by a good share of the mean step.
+bool StaircaseRises(const TFrameStaircase& f) {
+  const auto clear = [&f](int lower, int upper, double least) {
+    const double step = f.Mean[size_t(upper)] - f.Mean[size_t(lower)];
+    const double error = std::hypot(f.Error[size_t(upper)], f.Error[size_t(lower)]);
+    return step > StepErrors * error && step > least;
+  };
+  const double meanStep = (f.Mean[8] - f.Mean[1]) / 7;
+  if (!(meanStep > 0) || !clear(9, 1, 0.0)) return false;
+  for (int w = 1; w < 8; ++w)
+    if (!clear(w, w + 1, StepShare * meanStep)) return false;
+  return true;
+}
+
+// The fit agrees with every frame it rests on: at the frame, its gain is
+// within a share of the frame's own (wedges 3 .. 7 over wedge 9), and its
+// zero level within half a wedge step of the frame's wedge 9.
+bool FitAgreesWithFrames(const TZeroAndGainFit& fit, const std::vector<TFrameStaircase>& frames) {
+  for (const TFrameStaircase& f : frames) {
+    double levels = 0, heights = 0;
+    for (const TGainWedge& wedge : GainWedges) {
+      levels += f.Mean[size_t(9 - wedge.K / WedgeLines)] - f.Mean[9];
+      heights += wedge.NominalHeight;
+    }
+    const double frameGain = levels / heights;
+    // The middles of the gain wedges and of wedge 9.
+    const double gainRow = f.FirstRow + 4.5 * WedgeLines - 0.5;
+    const double zeroRow = f.FirstRow + 8.5 * WedgeLines - 0.5;
+    if (!(std::fabs(fit.Gain(gainRow) / frameGain - 1) < GainAgreement)) return false;
+    if (!(std::fabs(fit.Zero(zeroRow) - f.Mean[9]) < ZeroAgreement * frameGain)) return false;
+  }
+  return true;
+}
+
+// A pass too noisy for the fixed limits: the fit from the rows of the frames
+// whose staircase rises clearly through the noise, with the limits set by
+// that noise. A looped or broken recording, whose rows do not follow the
+// frame, shows no such staircase and gets no fit.
+TZeroAndGainFit FitNoisyFrames(std::span<const TNoaaLineStats> records, int wedgePhase) {
+  const int h = int(records.size());
+  const int32_t noise = TelemetryNoise(records);
+  const int32_t rowLimit = int32_t(std::lround(NoisyRowLimit * noise));
+  std::vector<TFrameStaircase> frames;
+  std::vector<bool> usable(size_t(h), false);
+  // Wedge 1 starts 64 rows before wedge 9; frames start at every such row
+  // that leaves the nine wedges inside the picture.
+  int first = (wedgePhase + WedgeFrameLines / 2) % WedgeFrameLines;
+  for (; first + 9 * WedgeLines <= h; first += WedgeFrameLines) {
+    const TFrameStaircase frame = MeasureFrame(records, first, rowLimit);
+    if (!frame.Seen || !StaircaseRises(frame)) continue;
+    frames.push_back(frame);
+    for (int y = first; y < std::min(first + WedgeFrameLines, h); ++y)
+      usable[size_t(y)] = CarriesSignal(records[size_t(y)]);
+  }
+  TZeroAndGainFit fit;
+  if (frames.empty()) return fit;
+  TFitLimits limits;
+  limits.Zero = rowLimit;
+  limits.Gain.fill(rowLimit);
+  // A frame fixes the levels near it: one gives constant levels, more a
+  // straight line through them (a parabola through noisy frames strays
+  // between and beyond them).
+  const int degree = std::min(int(frames.size()) - 1, 1);
+  const TPoints zero = ZeroPoints(records, wedgePhase, limits, usable);
+  fit.ZeroPoints = zero.Count();
+  fit.Zero = FitOfDegree(zero, degree);
+  const TPoints gain = GainPoints(records, wedgePhase, limits, usable, fit.Zero);
+  fit.GainPoints = gain.Count();
+  fit.Gain = FitOfDegree(gain, degree);
+  fit.Ok = fit.ZeroPoints > 0 && fit.GainPoints > 0;
+  fit.Ok = fit.Ok && FitAgreesWithFrames(fit, frames);
+  fit.Noise = noise;
+  fit.Rows = {frames.front().FirstRow, std::min(frames.back().FirstRow + WedgeFrameLines, h)};
+  return fit;
+}
+
+}  // namespace
+
+TZeroAndGainFit FitZeroAndGain(std::span<TNoaaLineStats> records, int wedgePhase,
+                               TStatisticsLog* log) {
+  const int h = int(records.size());
+  std::vector<bool> withSignal(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) withSignal[size_t(y)] = CarriesSignal(records[y]);
+  TZeroAndGainFit fit = FitPass(records, wedgePhase, withSignal);
+  if (!fit.Ok) {
+    const TZeroAndGainFit noisy = FitNoisyFrames(records, wedgePhase);
+    if (noisy.Ok) fit = noisy;
+  }
+  if (!fit.Ok && fit.GainPoints < h / 10 && log)
+    log->Warn("NOAA: Poor signal, cannot determine gain for NOAA processing!");
+  // A fit from noisy frames holds its levels beyond the frames, where its
+  // polynomials rest on no rows.
+  const auto at = [&fit](int y) {
+    return fit.Noise > 0 ? std::clamp(y, fit.Rows.First, fit.Rows.End - 1) : y;
+  };
+  for (int y = 0; y < h; ++y) records[y].ZeroLevel = RoundToInt(fit.Zero(at(y)));
   // The gain is never let fall below its value at the middle row, so the
   // weak ends of a pass are not amplified into noise.
-  const double middle = fit.Gain(h / 2);
-  for (int y = 0; y < h; ++y) records[y].Gain = float(std::max(fit.Gain(y), middle));
-  fit.Ok = ok;
+  const double middle = fit.Gain(at(h / 2));
+  for (int y = 0; y < h; ++y) records[y].Gain = float(std::max(fit.Gain(at(y)), middle));
   return fit;
 }
 

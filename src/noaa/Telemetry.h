@@ -6,6 +6,7 @@
 // and gain from the wedges.
 
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "noaa/AptGeometry.h"
@@ -47,17 +48,32 @@ int FindMinuteMarkers(std::span<const TNoaaLineStats> records);
 // complete window never do.
 bool InWedgeWindow(int y, int wedgePhase, int k);
 
+// The rows whose telemetry the calibration rests on: First .. End - 1.
+struct TTrustedRows {
+  int First = 0;
+  int End = std::numeric_limits<int>::max();
+  bool Contains(int y) const { return y >= First && y < End; }
+};
+
 struct TZeroAndGainFit {
   TPolynomial Zero;  // raw zero level by row
   TPolynomial Gain;  // gain by row
   int ZeroPoints = 0;
   int GainPoints = 0;
   bool Ok = false;
+  // A pass too noisy for the fixed limits: the summed noise of the two
+  // telemetry stretches its rows show (0 for a fit within the fixed limits),
+  // and the rows of the frames whose grey scale showed through it.
+  int32_t Noise = 0;
+  TTrustedRows Rows;
 };
 
 // Fits fields 9 and 10 of every record from wedge 9 (zero level) and wedges
-// 3 .. 7 (gain); Ok is false when too few rows qualify, and the gain case
-// writes "NOAA: Poor signal, cannot determine gain for NOAA processing!".
+// 3 .. 7 (gain). Rows within fixed noise limits serve first; when too few
+// qualify, the frames whose grey-scale staircase rises clearly through the
+// noise the rows show are averaged instead, and the fit must agree with
+// each of them. Ok is false when neither serves, and too few gain points
+// write "NOAA: Poor signal, cannot determine gain for NOAA processing!".
 TZeroAndGainFit FitZeroAndGain(std::span<TNoaaLineStats> records, int wedgePhase,
                                TStatisticsLog* log);
 

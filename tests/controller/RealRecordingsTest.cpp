@@ -46,19 +46,26 @@ TEST(RealRecordings, LongerLoopOfTheStrongClipGivesAMainPicture) {
   SKIP_WITHOUT_RECORDINGS();
   // 10.0 s is exactly 20 lines, so the line phase continues across the joins.
   const auto clip = ReadSamples(testsupport::Recording("noaa19-2016-strong-10s.wav"));
-  std::vector<int16_t> looped;
-  for (int i = 0; i < 12; ++i) looped.insert(looped.end(), clip.begin(), clip.end());
-  TControllerFixture f;
-  const auto path = testsupport::TWaveFileBuilder().Samples16(looped).WriteTo(f.dir / "loop.wav");
+  // Twelve copies hold a telemetry frame's length, 24 almost four; either
+  // way every 20 rows repeat, so no 128-row frame shows its grey scale. The
+  // rows' telemetry stretches are noisy enough for the calibration of a
+  // noisy pass to be tried, and it must find no rising staircase: no gain,
+  // no channel pictures.
+  for (const int copies : {12, 24}) {
+    std::vector<int16_t> looped;
+    for (int i = 0; i < copies; ++i) looped.insert(looped.end(), clip.begin(), clip.end());
+    TControllerFixture f;
+    const auto path = testsupport::TWaveFileBuilder().Samples16(looped).WriteTo(f.dir / "loop.wav");
 
-  ASSERT_TRUE(f.controller->ProcessWaveFile(path.string()));
-  EXPECT_EQ(f.controller->MainPicture().Width(), 2080);
-  EXPECT_GE(f.controller->MainPicture().Height(), 230);
-  // Twenty distinct lines never hold a whole 128-line telemetry frame, so the
-  // NOAA calibration cannot fit its gain.
-  EXPECT_TRUE(Logged(f.controller->Statistics(),
-                     "NOAA: Poor signal, cannot determine gain for NOAA processing!"));
-  EXPECT_TRUE(f.controller->ChannelAPicture().Empty());
+    ASSERT_TRUE(f.controller->ProcessWaveFile(path.string())) << copies;
+    EXPECT_EQ(f.controller->MainPicture().Width(), 2080);
+    EXPECT_GE(f.controller->MainPicture().Height(), 20 * copies - 10) << copies;
+    EXPECT_TRUE(Logged(f.controller->Statistics(),
+                       "NOAA: Poor signal, cannot determine gain for NOAA processing!"))
+        << copies;
+    EXPECT_TRUE(f.controller->ChannelAPicture().Empty()) << copies;
+    EXPECT_TRUE(f.controller->ChannelBPicture().Empty()) << copies;
+  }
 }
 
 TEST(RealRecordings, NoSignalAndShortClipsGiveNoPicture) {

@@ -48,12 +48,30 @@ inline synth::SceneFit MainPictureFit(TProcessingController& c, const synth::Tru
 struct TTemperatureMatch {
   std::map<int, double> MeanError;  // C, per scene level with 100 pixels or more
   double WorstMean = 99;            // C: the largest of them
+  // Correlation of each channel picture with its scene at that place.
+  double ChannelA = 0, ChannelB = 0;
 };
 
+// Correlation of a channel picture with a scene placed at (column, row) of
+// it, on every ninth picture row from firstRow + 20 below endRow - 20.
+inline double ChannelCorrelation(const TExtBitmap& channel, const synth::Image& scene, int column,
+                                 int row, int firstRow, int endRow) {
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
+  const int last = std::min(channel.Height(), endRow) - 20;
+  for (int y = std::max(firstRow, 0) + 20; y + row < scene.Height - 2 && y < last; y += 9)
+    for (int x = 0; x < scene.Width && column + x < channel.Width(); x += 3) {
+      const double a = channel.ScanLine(y)[column + x], b = scene.At(x, y + row);
+      sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b, n += 1;
+    }
+  return (n * sab - sa * sb) / std::sqrt((n * saa - sa * sa) * (n * sbb - sb * sb));
+}
+
 // The temperature picture against the thermal scene at the pixels whose
-// 11 x 5 neighbourhood in the scene has one level; the picture's place over
-// the scene is the one where channel B agrees with it best.
-inline TTemperatureMatch TemperatureMatch(TProcessingController& c, const synth::Truth& truth) {
+// 11 x 5 neighbourhood in the scene has one level, on the picture's rows
+// from firstRow up to endRow; the picture's place over the scene is the one
+// where channel B agrees with it best.
+inline TTemperatureMatch TemperatureMatch(TProcessingController& c, const synth::Truth& truth,
+                                          int firstRow = 0, int endRow = 1 << 30) {
   const synth::Image& scene = truth.PictureB;
   const TExtBitmap& channel = c.ChannelBPicture();
   const TExtBitmap& temperatures = c.TemperaturePicture();
@@ -63,18 +81,15 @@ inline TTemperatureMatch TemperatureMatch(TProcessingController& c, const synth:
   double best = -2;
   for (int row = -2; row <= 6; ++row)
     for (int column = 60; column <= 100; ++column) {
-      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
-      for (int y = 20; y + row < scene.Height - 2 && y < channel.Height() - 20; y += 9)
-        for (int x = 0; x < scene.Width && column + x < channel.Width(); x += 3) {
-          const double a = channel.ScanLine(y)[column + x], b = scene.At(x, y + row);
-          sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b, n += 1;
-        }
-      const double r = (n * sab - sa * sb) / std::sqrt((n * saa - sa * sa) * (n * sbb - sb * sb));
+      const double r = ChannelCorrelation(channel, scene, column, row, firstRow, endRow);
       if (r > best) best = r, bestColumn = column, bestRow = row;
     }
+  match.ChannelB = best;
+  match.ChannelA =
+      ChannelCorrelation(c.ChannelAPicture(), truth.Picture, bestColumn, bestRow, firstRow, endRow);
   std::map<int, std::pair<double, int>> byLevel;
-  const int rows = std::min(scene.Height - bestRow, temperatures.Height());
-  for (int y = 10; y < rows - 10; y += 2)
+  const int rows = std::min({scene.Height - bestRow, temperatures.Height(), endRow + 10});
+  for (int y = std::max(firstRow, 0) + 10; y < rows - 10; y += 2)
     for (int x = 6; x < scene.Width - 6 && bestColumn + x < temperatures.Width(); ++x) {
       const uint8_t level = scene.At(x, y + bestRow);
       bool uniform = true;

@@ -192,6 +192,68 @@ TEST(ZeroAndGainFit, FallingGainIsHeldAtTheMiddleRow) {
   }
 }
 
+// Records of a pass at about 10 dB: every row's telemetry stretches show a
+// noise of 2000 (so no row is within the fixed limits) and their means
+// scatter by 450 about zero + gain x the wedge's level. Wedge phase 0.
+std::vector<TNoaaLineStats> NoisyRecords(int rows, double zero, double gain, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> scatter(0.0, 450.0), noise(2000.0, 150.0);
+  std::vector<TNoaaLineStats> r(static_cast<size_t>(rows));
+  for (int y = 0; y < rows; ++y) {
+    const int wedge = (y / 8 + 8) % 16 + 1;  // row 0 starts wedge 9
+    const double level = wedge <= 8 ? 2048.0 * wedge - 64 : wedge == 9 ? 0.0 : 7000.0;
+    r[y].SpaceBMean = 15000;
+    r[y].TelemetryAMean = int32_t(std::lround(zero + gain * level + scatter(random)));
+    r[y].TelemetryBMean = int32_t(std::lround(zero + gain * level + scatter(random)));
+    r[y].TelemetryAStdDev = int32_t(std::lround(noise(random)));
+    r[y].TelemetryBStdDev = int32_t(std::lround(noise(random)));
+  }
+  return r;
+}
+
+TEST(ZeroAndGainFit, NoisyFramesAveragedWhenTheirStaircaseRises) {
+  auto r = NoisyRecords(600, 3000, 0.8, 5);
+  TStatisticsLines log;
+  const TZeroAndGainFit fit = FitZeroAndGain(r, 0, &log);
+  ASSERT_TRUE(fit.Ok);
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_NEAR(fit.Noise, 4000, 300);
+  EXPECT_EQ(fit.Rows.First, 64);  // the first frame starting with wedge 1 ...
+  EXPECT_EQ(fit.Rows.End, 576);   // ... to the end of the fourth
+  // Within three standard errors of one frame's wedge 9 (8 rows, each the
+  // mean of two channels scattering by 450).
+  for (int y : {0, 100, 300, 500, 599}) {
+    EXPECT_NEAR(r[y].ZeroLevel, 3000, 3 * 450 / std::sqrt(2.0 * 8)) << y;
+    EXPECT_NEAR(r[y].Gain, 0.8, 0.02) << y;
+  }
+}
+
+// Rows that do not follow the telemetry frame, as in a short recording
+// looped end to end, hold no rising staircase, whatever their noise: no
+// calibration is taken from them.
+TEST(ZeroAndGainFit, RowsOutOfTheFrameGiveNoNoisyFit) {
+  const auto noisy = NoisyRecords(600, 3000, 0.8, 6);
+  std::vector<TNoaaLineStats> looped(noisy.size());
+  for (size_t y = 0; y < looped.size(); ++y) looped[y] = noisy[100 + y % 20];
+  // One frame alone carries signal, and its wedges 3 and 4 are swapped.
+  auto swapped = noisy;
+  for (size_t y = 0; y < swapped.size(); ++y)
+    if (y < 192 || y >= 320) swapped[y].SpaceBMean = 1000;
+  for (size_t y = 0; y < 8; ++y) std::swap(swapped[192 + 16 + y], swapped[192 + 24 + y]);
+  for (auto* r : {&looped, &swapped}) {
+    TStatisticsLines log;
+    EXPECT_FALSE(FitZeroAndGain(*r, 0, &log).Ok);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], "NOAA: Poor signal, cannot determine gain for NOAA processing!");
+  }
+  // The same frame in order gives its fit.
+  for (size_t y = 0; y < 8; ++y) std::swap(swapped[192 + 16 + y], swapped[192 + 24 + y]);
+  const TZeroAndGainFit fit = FitZeroAndGain(swapped, 0, nullptr);
+  EXPECT_TRUE(fit.Ok);
+  EXPECT_EQ(fit.Rows.First, 192);
+  EXPECT_EQ(fit.Rows.End, 320);
+}
+
 TEST(CalibrateLines, ZeroBecomesZeroAndTheTopIsClamped) {
   auto picture = CreateGrey16(8, 1, true);
   const uint16_t values[8] = {1000, 500, 0, 1001, 1003, 1000 + 2 * 16383, 1000 + 2 * 20000, 65535};
