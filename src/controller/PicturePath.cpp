@@ -139,5 +139,6 @@ void TProcessingController::WriteNoaaStatistics() {
     return;
   }
   const int error = writer.Error() ? writer.Error() : EIO;
-  FFrontEnd.ShowMessage("Cannot create file " + file.string() + ". " + std::strerror(error), "");
+  // Said in the run report too: the file is not among those written.
+  Tell("Cannot create file " + file.string() + ". " + std::strerror(error));
 }

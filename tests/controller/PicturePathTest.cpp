@@ -352,6 +352,8 @@ TEST(NoaaStatisticsFile, AFailedWriteIsReportedAndLeavesNoPartialFile) {
       << f.frontEnd.messages[0];
   EXPECT_EQ(FileNamesIn(f.dir / "data"), before) << "no temporary file is left behind";
   EXPECT_TRUE(c.Report().Files.empty()) << "a file not written is not listed";
+  ASSERT_EQ(c.Report().Warnings.size(), 1u);
+  EXPECT_EQ(": " + c.Report().Warnings[0], f.frontEnd.messages[0]);
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
   EXPECT_FALSE(c.ChannelBPicture().Empty());
 }

@@ -19,8 +19,10 @@ struct PlacementOptions {
   // of where its line should put it.
   double ToleranceWords = 1.0;
   // Lines count as transmitted when they lie wholly before this sample
-  // position (0: the recording's length). A decoder reads whole blocks
-  // and keeps look-ahead back, so the caller may pass what it can scan.
+  // position (0: the end of the last line the truth lists, which may run
+  // past the recording's end). The caller passes the recording's length
+  // for a decoder that gives every line ending in it a row, or what a
+  // decoder that reads whole blocks and keeps look-ahead back can scan.
   int64_t UsableSamples = 0;
   // At most this many rows can exist (0: no limit), e.g. the rows the
   // decoder allocates; transmitted lines beyond it are not counted.
