@@ -104,7 +104,8 @@ public:
 
   // Pushes the file (or maxSamples frames of it from startSample, in whole
   // blocks) through the chain: SetSampleRate, StreamStart with
-  // ExpectedSamples = the file's frames, one ReceiveBlock per full block,
+  // ExpectedSamples = the file's frames, one ReceiveBlock per full block
+  // (with FlushAtEnd also the short last block and the silence after it),
   // StreamEnd. EWaveInError and stage exceptions reach the caller.
   void PlayFile(const std::string& fileName, int32_t maxSamples = 0, int32_t startSample = 0) {
     FWaveIn->PlayFile(fileName, maxSamples, startSample);
