@@ -185,6 +185,7 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
     placement.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
     placement.MaxRows = int(2 * frames / 11025) - 2;
   } else {
+    placement.UsableSamples = frames;
     placement.MaxRows = int(2 * frames / 11025);
   }
   result.Placement = synth::MeasurePlacement(recording.Truth, decoder.RowStarts(), placement);
