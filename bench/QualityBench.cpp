@@ -9,7 +9,13 @@
 //   psnr      main picture against the scene after a linear level fit, dB
 //   psnr_raw  the raw picture (one column per sample) likewise, dB
 //   gain      main picture levels per scene level (1 follows the scene;
-//             much less is a washed-out picture)
+//             much less is a washed-out picture), as 1 / the slope of the
+//             scene on the picture: noise in the picture dilutes that slope,
+//             so a noisy picture reads above 1 even where its levels follow
+//             the scene (about 1.3 at 10 dB)
+//   follow    main picture levels per scene level as the slope of the
+//             picture on the scene (r^2 / slope), which noise in the picture
+//             does not dilute
 //   in_place  % of the transmitted lines whose row carries them at their start
 //   jitter    RMS line-start error of those rows, APT words (1/4160 s)
 //   chan      NOAA channel pictures made (1) or not (0)
@@ -219,16 +225,18 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
 int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const TFolder folder;
-  std::printf("%-30s %-6s %7s %8s %6s %8s %8s %5s %6s %6s\n", "case", "det", "psnr", "psnr_raw",
-              "gain", "in_place", "jitter", "chan", "run_s", "vsnr");
+  std::printf("%-30s %-6s %7s %8s %6s %6s %8s %8s %5s %6s %6s\n", "case", "det", "psnr",
+              "psnr_raw", "gain", "follow", "in_place", "jitter", "chan", "run_s", "vsnr");
   for (const TCase& c : Cases()) {
     for (const TDetector& detector : Detectors) {
       if ((std::string(c.Name) + " " + detector.Name).find(filter) == std::string::npos) continue;
       const TResult r = Measure(folder, c, detector);
       const double gain = r.Main.Slope != 0 ? 1 / r.Main.Slope : 0;
-      std::printf("%-30s %-6s %7.2f %8.2f %6.3f %7.1f%% %8.3f %5d %6.2f %6.2f\n", c.Name,
-                  detector.Name, r.Main.Psnr, r.Raw.Psnr, gain, r.Placement.InPlacePercent,
-                  r.Placement.JitterWords, int(r.Channels), r.RunSeconds, r.VideoSnr);
+      const double follow = r.Main.Correlation * r.Main.Correlation * gain;
+      std::printf("%-30s %-6s %7.2f %8.2f %6.3f %6.3f %7.1f%% %8.3f %5d %6.2f %6.2f\n", c.Name,
+                  detector.Name, r.Main.Psnr, r.Raw.Psnr, gain, follow,
+                  r.Placement.InPlacePercent, r.Placement.JitterWords, int(r.Channels),
+                  r.RunSeconds, r.VideoSnr);
       std::fflush(stdout);
     }
   }

@@ -76,6 +76,51 @@ void SteadyLevels(const IplImage& picture, int32_t from, int32_t count, int32_t 
     QuietStretchExtremes(picture, from, count, wideLimit, ref.N, ref.O);
 }
 
+// Rows averaged together for the levels of a noisy telemetry stretch: a
+// wedge lasts 8 rows, so 5 in a row lie within one wedge at most phases.
+constexpr int32_t NoisyLevelRows = 5;
+// Wedge 8 (white) and wedge 9 (zero modulation) each fill 4 of the 128
+// row positions whose 5-row averages lie wholly inside a wedge.
+constexpr int32_t ExtremeShare = 32;
+
+// The white and black levels of the NOAA telemetry stretch where noise
+// leaves too few rows within the fixed limit: every run of 5 consecutive
+// rows whose noise is at most half as much again as the median row's is
+// averaged, and white and black are the medians of the highest and lowest
+// 32nd of those averages, not extremes of noisy means. False when no run
+// qualifies.
+bool NoisyTelemetryLevels(const IplImage& picture, int32_t from, int32_t count,
+                          TReferenceStretches& ref) {
+  const size_t rows = size_t(std::max(picture.height, 0));
+  std::vector<TStretchStats> stats(rows);
+  std::vector<int32_t> noise(rows);
+  for (size_t r = 0; r < rows; ++r) {
+    stats[r] = MeasureStretch(Row16(picture, int32_t(r)), picture.width, from, count);
+    noise[r] = stats[r].StdDev;
+  }
+  if (rows < size_t(NoisyLevelRows)) return false;
+  const auto middle = noise.begin() + std::ptrdiff_t(rows / 2);
+  std::nth_element(noise.begin(), middle, noise.end());
+  const double limit = 1.5 * *middle;
+  std::vector<double> averages;
+  averages.reserve(rows);
+  for (size_t r = 0; r + NoisyLevelRows <= rows; ++r) {
+    double sum = 0;
+    bool quiet = true;
+    for (size_t k = r; k < r + NoisyLevelRows && quiet; ++k) {
+      quiet = stats[k].StdDev <= limit;
+      sum += stats[k].Mean;
+    }
+    if (quiet) averages.push_back(sum / NoisyLevelRows);
+  }
+  if (averages.empty()) return false;
+  std::sort(averages.begin(), averages.end());
+  const size_t share = std::max<size_t>(1, averages.size() / ExtremeShare);
+  ref.N = Round(averages[averages.size() - 1 - share / 2]);
+  ref.O = Round(averages[share / 2]);
+  return true;
+}
+
 // Sum over rows of the stretch means, div rows.
 int32_t MeanOfStretchMeans(const IplImage& picture, int32_t from, int32_t count) {
   int64_t sum = 0;
@@ -163,7 +208,12 @@ void LocateNoaa(const IplImage& picture, const float* avg, const TAverageLineMea
   }
   ref.L = Round(38.0 * rate / AptWordRate);
   ref.H = syncB - syncWords - ref.L - Round(6.0 * rate / AptWordRate);
-  SteadyLevels(picture, ref.H, ref.L, 500, 1500, ref);
+  constexpr int32_t Limit = 500, WideLimit = 1500;
+  ref.N = 0;
+  ref.O = 100000;
+  if (QuietStretchExtremes(picture, ref.H, ref.L, Limit, ref.N, ref.O) >= picture.height / 4) return;
+  if (!NoisyTelemetryLevels(picture, ref.H, ref.L, ref))
+    QuietStretchExtremes(picture, ref.H, ref.L, WideLimit, ref.N, ref.O);
 }
 
 void LocateSich(const IplImage& picture, const float* avg, const TAverageLineMeasures& m,

@@ -45,6 +45,37 @@ inline synth::SceneFit MainPictureFit(TProcessingController& c, const synth::Tru
   return synth::CompareWithScene(truth, picture);
 }
 
+// The main picture (at the recording's own rate, no large image, no noise
+// crop) against the scene at the offset where they match best: the rows'
+// content lags their starts by the detector's delay.
+inline synth::SceneFit MainPictureBestFit(TProcessingController& c,
+                                          const synth::Recording& recording) {
+  const TSatelliteVideoDecoder& decoder = c.VideoDecoder();
+  const IplImage* raw = decoder.RawPicture();
+  const TExtBitmap& main = c.MainPicture();
+  if (!raw || main.Empty()) return {};
+  const int64_t frames = int64_t(recording.Samples.size());
+  synth::PlacementOptions options;
+  options.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
+  options.MaxRows = int(2 * frames / 11025) - 2;
+  const synth::LinePlacement placement =
+      synth::MeasurePlacement(recording.Truth, decoder.RowStarts(), options);
+  synth::DecodedPicture rawView;
+  rawView.Width = raw->width;
+  rawView.Height = raw->height;
+  rawView.SamplesAcross = raw->width;
+  rawView.FirstLine = placement.FirstLine;
+  rawView.Pixel = [raw](int x, int y) { return double(Row16(*raw, y)[x]); };
+  synth::CompareWithSceneBestOffset(recording.Truth, rawView, placement.Offset - 40,
+                                    placement.Offset + 5);
+  synth::DecodedPicture mainView = rawView;
+  mainView.Width = main.Width();
+  mainView.Height = main.Height();
+  mainView.Pixel = [&main](int x, int y) { return double(main.ScanLine(y)[x]); };
+  return synth::CompareWithSceneBestOffset(recording.Truth, mainView, rawView.Offset - 3,
+                                           rawView.Offset + 3);
+}
+
 struct TTemperatureMatch {
   std::map<int, double> MeanError;  // C, per scene level with 100 pixels or more
   double WorstMean = 99;            // C: the largest of them

@@ -20,6 +20,27 @@ bool Logged(const std::vector<std::string>& lines, const std::string& text) {
   return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
+// The program's default decode of a synthesized recording, with the levels
+// as sent (no sharpening, gamma, equalisation or noise crop).
+struct TRun {
+  TControllerFixture f;
+  synth::Recording recording;
+  bool produced = false;
+
+  explicit TRun(const synth::Options& options) : recording(synth::Synthesize(options)) {
+    const auto file = f.dir / "pass.wav";
+    synth::WriteWave(file, recording);
+    auto& c = *f.controller;
+    c.SetSharpen(0);
+    c.SetGammaCorrect(0);
+    c.SetEqualiseHistogram(false);
+    c.SetCropNoise(false);
+    produced = c.OpenSource(file.string());
+  }
+  TProcessingController& c() { return *f.controller; }
+  const std::vector<std::string>& lines() const { return f.frontEnd.statistics; }
+};
+
 TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
   struct TCase {
     const char* name;
@@ -27,38 +48,65 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
     double channelA, channelB;  // least correlation of each channel with its scene
     double worstPatch;          // C: largest error of a scene patch's mean temperature
   };
-  // Measured: 10 dB throughout, channels 0.886 / 0.756, patch errors -3.4 ..
-  // +5.5 C (the coldest patch is brightest, and its noisy samples are cut
-  // at white).
+  // Measured: 10 dB throughout, channels 0.886 / 0.756, patch errors -3.2 ..
+  // +6.1 C (the coldest patch is the brightest, and its noisy samples are
+  // cut at white; the warmest likewise at black).
   const std::vector<TCase> cases = {
       {"10 dB throughout", [](synth::Options& o) { o.Seconds = 100; o.Impair.SnrDb = 10; }, 0.85,
-       0.72, 6.5},
+       0.72, 7},
   };
   for (const TCase& k : cases) {
     synth::Options options;
     k.set(options);
-    TControllerFixture f;
-    const synth::Recording recording = synth::Synthesize(options);
-    const auto file = f.dir / "pass.wav";
-    synth::WriteWave(file, recording);
-    auto& c = *f.controller;
-    c.SetSharpen(0);  // levels as sent, for the temperatures
-    c.SetGammaCorrect(0);
-    c.SetEqualiseHistogram(false);
-    c.SetCropNoise(false);
-    ASSERT_TRUE(c.OpenSource(file.string())) << k.name;
-    const auto& lines = f.frontEnd.statistics;
+    TRun run(options);
+    ASSERT_TRUE(run.produced) << k.name;
+    auto& c = run.c();
+    const auto& lines = run.lines();
     EXPECT_FALSE(Logged(lines, "NOAA: Poor signal, cannot determine gain for NOAA processing!"))
         << k.name;
     EXPECT_TRUE(Logged(lines, "NOAA: Chan A is all sensor 2")) << k.name;
     ASSERT_FALSE(c.ChannelAPicture().Empty()) << k.name;
-    const TTemperatureMatch match = TemperatureMatch(c, recording.Truth);
+    const TTemperatureMatch match = TemperatureMatch(c, run.recording.Truth);
     EXPECT_GT(match.ChannelA, k.channelA) << k.name;
     EXPECT_GT(match.ChannelB, k.channelB) << k.name;
     EXPECT_GE(match.MeanError.size(), 8u) << k.name;
     EXPECT_LT(match.WorstMean, k.worstPatch) << k.name;
     std::printf("%s: channels %.3f / %.3f, worst patch %.2f C\n", k.name, match.ChannelA,
                 match.ChannelB, match.WorstMean);
+  }
+}
+
+// The main picture's black and white come from the telemetry stretch: where
+// noise leaves few rows within the fixed limit, from averages of several
+// rows rather than extremes of noisy ones, so the picture's levels follow
+// the scene instead of washing out towards white.
+TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
+  struct TCase {
+    const char* name;
+    std::function<void(synth::Options&)> set;
+    double least, most;  // picture levels per scene level
+  };
+  const std::vector<TCase> cases = {
+      {"clean", [](synth::Options&) {}, 0.99, 1.01},
+      {"10 dB", [](synth::Options& o) { o.Impair.SnrDb = 10; }, 0.95, 1.05},
+      {"8 dB", [](synth::Options& o) { o.Impair.SnrDb = 8; }, 0.9, 1.05},
+      // A pass's amplitude falls to nothing at its ends while the picture
+      // has one gain: at 30 dB it follows with 0.45.
+      {"pass peaking at 10 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.SnrDb = 10; },
+       0.38, 0.6},
+  };
+  for (const TCase& k : cases) {
+    synth::Options options;
+    options.Seconds = 100;
+    k.set(options);
+    TRun run(options);
+    ASSERT_TRUE(run.produced) << k.name;
+    const synth::SceneFit fit = MainPictureBestFit(run.c(), run.recording);
+    // The slope of the picture on the scene, which noise does not dilute.
+    const double follow = fit.Correlation * fit.Correlation / fit.Slope;
+    EXPECT_GT(follow, k.least) << k.name;
+    EXPECT_LT(follow, k.most) << k.name;
+    std::printf("%s: picture levels per scene level %.3f (psnr %.2f dB)\n", k.name, follow, fit.Psnr);
   }
 }
 
