@@ -329,6 +329,9 @@ private:
   // once measured (true when the stream was resampled), the level once the
   // type is known.
   bool CorrectClock(const std::string& fileName, int32_t& frames, int32_t acfRate);
+  // Clipped carrier peaks rebuilt and the stream scaled back into range
+  // (FDeclipGain), with the level normalisation.
+  void DeclipRecording(const std::string& fileName);
   void NormaliseLevel(const std::string& fileName, int code, int32_t frames);
   double LevelGain(const std::string& fileName, int code, int32_t frames);
   double MeasuredClockRate(const std::string& fileName, int32_t frames, int32_t acfRate);
@@ -422,6 +425,7 @@ private:
   std::unique_ptr<TWaveInput> FRecording;
   TWaveStreamInput* FRecordingStream = nullptr;
   double FCorrectedFromRate = 0.0;  // see CorrectedFromRate
+  double FDeclipGain = 1.0;  // the gain that brought a declipped stream into range
   std::vector<float> FAcfBuffer;  // autocorrelation of the last wave run
   bool FIsNoaa = false;
   bool FPictureSource = false;

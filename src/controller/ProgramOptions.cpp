@@ -52,7 +52,7 @@ const std::vector<TLongOption> Options = {
      [](TProgramOptions& o, const std::string&) { return o.SpecifiedDecoding = true, Accepted(); }},
     {"no-convert", nullptr, "read only 11025 Hz 8/16-bit PCM wave files, as they are",
      [](TProgramOptions& o, const std::string&) { return o.NoConvert = true, Accepted(); }},
-    {"no-level", nullptr, "keep the recording's level (no gain to the recommended level)",
+    {"no-level", nullptr, "keep the recording's level and clipping (no gain, no declipping)",
      [](TProgramOptions& o, const std::string&) { return o.NoLevel = true, Accepted(); }},
     {"no-clock", nullptr, "keep the recording's clock (no sampling-rate correction)",
      [](TProgramOptions& o, const std::string&) { return o.NoClock = true, Accepted(); }},

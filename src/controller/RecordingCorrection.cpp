@@ -1,9 +1,11 @@
-// The wave path's corrections of a recording as users have it, made once
-// its type is known and before the decode: one fixed gain that brings the
-// signal to the format's recommended level, and a resampling that takes a
-// recorder's measured clock to the nominal rate. Both change the stream in
-// memory, so the chain's stages stay on fixed blocks at one rate. The clock
-// comes first: the type analysis itself needs lines of the nominal length.
+// The wave path's corrections of a recording as users have it, made before
+// the decode: clipped carrier peaks rebuilt, one fixed gain that brings the
+// signal to the format's recommended level once its type is known, and a
+// resampling that takes a recorder's measured clock to the nominal rate.
+// All change the stream in memory, so the chain's stages stay on fixed
+// blocks at one rate. The clipping goes first, before any analysis and
+// before a resampling would smear its flat tops; the clock comes before the
+// level, since the type analysis itself needs lines of the nominal length.
 
 #include <cmath>
 
@@ -14,11 +16,14 @@
 #include "controller/SignalLevelPlot.h"
 #include "decoder/SignalVideoDecode.h"
 #include "signal/ClockResampler.h"
+#include "signal/Declipping.h"
 #include "signal/SoundFiles.h"
 
 namespace {
 
 constexpr int32_t NominalRate = 11025;  // Hz
+constexpr double CarrierHz = 2400;      // every format's subcarrier
+constexpr double FullScale = 32767;
 // A level this close to the recommended one is left alone, so that such a
 // recording decodes exactly as it always did.
 constexpr double LevelDeadBandDb = 1.5;
@@ -63,10 +68,38 @@ bool TProcessingController::CorrectClock(const std::string& fileName, int32_t& f
   return true;
 }
 
+void TProcessingController::DeclipRecording(const std::string& fileName) {
+  FDeclipGain = 1.0;
+  // Rebuilt peaks lie beyond full scale: only the level normalisation that
+  // follows can bring them back into range.
+  if (!FOptions.NormaliseLevel) return;
+  const int64_t started = PerformanceCounter();
+  // A file is read into memory to be looked at, and kept there only when
+  // it clips: an unclipped one decodes from the file as it always did.
+  std::unique_ptr<TWaveStreamInput> loaded;
+  if (!FRecordingStream) loaded = LoadWaveStream(*FRecording, fileName);
+  TWaveStreamInput& stream = loaded ? *loaded : *FRecordingStream;
+  const double carrier = CarrierHz / stream.SampleRate();
+  const TClipping clipping = FindClipping(stream.Samples(), carrier);
+  if (!clipping.Found()) return;
+  const std::vector<float> rebuilt = ReconstructClipped(stream.Samples(), clipping, carrier);
+  float peak = 0.0f;
+  for (const float x : rebuilt) peak = std::max(peak, std::abs(x));
+  FDeclipGain = peak > FullScale ? FullScale / peak : 1.0;
+  ScaleSamples(rebuilt, FDeclipGain, stream.MutableSamples());
+  if (loaded) {
+    FRecordingStream = loaded.get();
+    FRecording = std::move(loaded);
+  }
+  LogLine(&FStatistics, "  Clipping: %lld samples (%.2f %%) beyond %+d / %+d reconstructed in %.0f msec",
+          static_cast<long long>(clipping.Samples), 100.0 * double(clipping.Samples) / double(rebuilt.size()),
+          int(clipping.High), int(clipping.Low), TicksToSeconds(PerformanceCounter() - started) * 1000.0);
+}
+
 void TProcessingController::NormaliseLevel(const std::string& fileName, int code, int32_t frames) {
   if (!FOptions.NormaliseLevel) return;
   const double gain = LevelGain(fileName, code, frames);
-  FReport.LevelGain = gain;
+  FReport.LevelGain = gain * FDeclipGain;
   if (gain != 1.0) ScaleSamples(RecordingStream(fileName).MutableSamples(), gain);
 }
 
@@ -78,11 +111,15 @@ double TProcessingController::LevelGain(const std::string& fileName, int code, i
   }
   const double target = RecommendedRawLevel(TDecodeParameters(code - 1));
   const double db = Db(target / level.PeakLevel);
-  const bool unchanged = std::abs(db) <= LevelDeadBandDb;
+  // A declipped stream was scaled into range already: the line gives the
+  // recording's level and the whole gain from it.
+  const bool scaled = FDeclipGain != 1.0;
+  const bool unchanged = !scaled && std::abs(db) <= LevelDeadBandDb;
+  const double peak = level.PeakLevel / FDeclipGain;
   const std::string measured = FormatText("  Signal level: peak %.0f (%.1f dBFS), recommended %.0f: ",
-                                          level.PeakLevel, Db(level.PeakLevel / 32768.0), target);
+                                          peak, Db(peak / 32768.0), target);
   FStatistics.Add(measured + (unchanged ? FormatText("left unchanged (within %.1f dB)", LevelDeadBandDb)
-                                        : FormatText("gain %+.1f dB", db)));
+                                        : FormatText("gain %+.1f dB", Db(target / peak))));
   return unchanged ? 1.0 : target / level.PeakLevel;
 }
 

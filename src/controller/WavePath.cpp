@@ -100,6 +100,7 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
   if (AcceptWaveFile(fileName, frames)) {
     FFrontEnd.IntroductionChanged("Processing - press Esc to stop");
     FFrontEnd.ProgressShown("Analysing signal", 0);
+    DeclipRecording(fileName);
     int code = AnalyseSatelliteType(fileName);
     const int32_t acfRate = MeasureSamplingRate(fileName, frames);
     // A clock far off nominal can hide the type's tones from the analysis.

@@ -1,5 +1,6 @@
 #include "noaa/Thermal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -64,6 +65,17 @@ float TSensor::BlackBodyTemperature(float c1, float c2, float c3, float c4) cons
   return 0.25f * sum;
 }
 
+double TSensor::KelvinOfRadiance(double radiance) const {
+  // The inverse of Radiance: linear between the table's whole kelvins.
+  const auto* first = FRadiances.data();
+  const auto* last = first + FRadiances.size();
+  const auto* above = std::upper_bound(first, last, radiance);
+  if (above == first) return MinKelvin;
+  if (above == last) return MaxKelvin;
+  const auto* below = above - 1;
+  return MinKelvin + double(below - first) + (radiance - *below) / (*above - *below);
+}
+
 void TSensor::Calibrate(double blackBodyKelvin, double spaceKelvin, double blackBodyLevel,
                         double spaceLevel) {
   FTemperatures.fill(0.0);
@@ -74,11 +86,16 @@ void TSensor::Calibrate(double blackBodyKelvin, double spaceKelvin, double black
   if (rbb == rsp) return;
   const double a = (blackBodyLevel - spaceLevel) / (rbb - rsp);
   const double b = blackBodyLevel - a * rbb;
+  // The values the kelvins from 100 to 320 reach bound the table: a value
+  // above the highest has no temperature, one below the lowest takes the
+  // nearer end of the range.
+  int highest = -1;
   for (int t = MinKelvin; t <= MaxKelvin; ++t) {
     const double level = std::trunc(a * RadianceAt(t) + b);
-    if (level >= 0.0 && level <= 255.0) FTemperatures[int(level)] = t;
+    if (level >= 0.0 && level <= 255.0) highest = std::max(highest, int(level));
   }
-  for (int v = 255; v >= 1; --v) {
-    if (FTemperatures[v - 1] == 0.0) FTemperatures[v - 1] = FTemperatures[v];
-  }
+  // Each value takes the temperature its own level stands for, not a whole
+  // kelvin of the levels truncated onto it: those read up to a kelvin (at
+  // the cold end, where a value spans one and a half, more) too cold.
+  for (int v = 0; v <= highest; ++v) FTemperatures[v] = KelvinOfRadiance((v - b) / a);
 }

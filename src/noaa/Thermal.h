@@ -29,8 +29,12 @@ public:
   double RadianceAt(int kelvin) const { return FRadiances[kelvin - MinKelvin]; }
   // The black body's temperature (K) from the four thermometers' 10-bit counts.
   float BlackBodyTemperature(float c1, float c2, float c3, float c4) const;
+  // The temperature (K) of a radiance, linear between the table's kelvins
+  // as Radiance is; clamped to 100 .. 320 K.
+  double KelvinOfRadiance(double radiance) const;
   // Builds Temperatures from the black body and space temperatures (K) and
-  // their 8-bit picture levels, assuming a linear instrument response.
+  // their 8-bit picture levels, assuming a linear instrument response: each
+  // value's temperature is the one whose radiance the response takes to it.
   void Calibrate(double blackBodyKelvin, double spaceKelvin, double blackBodyLevel,
                  double spaceLevel);
 

@@ -221,10 +221,23 @@ std::unique_ptr<TWaveStreamInput> LoadWaveStream(TWaveInput& input, const std::s
   return std::make_unique<TWaveStreamInput>(collector.SampleRate(), std::move(samples));
 }
 
+namespace {
+
+int16_t ScaledSample(float x, float gain) {
+  return int16_t(std::clamp(std::nearbyint(x * gain), -32768.0f, 32767.0f));
+}
+
+}  // namespace
+
 void ScaleSamples(std::span<int16_t> samples, double gain) {
   const float g = float(gain);
-  for (int16_t& s : samples)
-    s = int16_t(std::clamp(std::nearbyint(float(s) * g), -32768.0f, 32767.0f));
+  for (int16_t& s : samples) s = ScaledSample(float(s), g);
+}
+
+void ScaleSamples(std::span<const float> from, double gain, std::span<int16_t> to) {
+  const float g = float(gain);
+  const size_t n = std::min(from.size(), to.size());
+  for (size_t i = 0; i < n; ++i) to[i] = ScaledSample(from[i], g);
 }
 
 const std::vector<std::string>& SoundFileExtensions() {

@@ -58,6 +58,8 @@ std::unique_ptr<TWaveStreamInput> LoadWaveStream(TWaveInput& input, const std::s
 
 // Every sample times gain, rounded and limited to the 16-bit range.
 void ScaleSamples(std::span<int16_t> samples, double gain);
+// The same from samples held as floats into to (of from's size).
+void ScaleSamples(std::span<const float> from, double gain, std::span<int16_t> to);
 
 // The extensions (lower case, with the dot) of the containers libsndfile
 // reads that carry their own header, in no particular order.

@@ -62,8 +62,12 @@ struct TRun {
 
 // At every level from -40 dBFS to full scale one gain brings the pass to the
 // recommended level: channel pictures, the identification, and the same
-// temperatures as a pass recorded at that level gives (which lie within
-// 1 C of the scene from -53 to +37 C, 1.3 C at its coldest -68 C).
+// temperatures as a pass recorded at that level gives. A pass whose white
+// carrier peaks 1 or 3 dB beyond full scale clips: its peaks are rebuilt
+// first. Every scene temperature comes out within 1 C of the scene's
+// (measured: within 0.85 C at every level, the coldest patch, -68 C, the
+// worst; within 0.64 C at 1 dB and 0.82 C at 3 dB of clipping, where
+// without the rebuilding they were 13 and 31 C off).
 TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
   synth::Options recommended = NoaaPass(120);
   recommended.LevelDb = -5;  // inside the dead band: decoded untouched
@@ -71,14 +75,14 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
   ASSERT_TRUE(reference.produced);
   const TTemperatureMatch expected = TemperatureMatch(reference.c(), reference.recording.Truth);
   ASSERT_GE(expected.MeanError.size(), 8u);
-  EXPECT_LT(expected.WorstMean, 1.5);
+  EXPECT_LT(expected.WorstMean, 1.0);
   const std::string unchanged = "recommended 18989: left unchanged (within 1.5 dB)";
   EXPECT_TRUE(std::any_of(reference.lines().begin(), reference.lines().end(), [&](const std::string& l) {
     return l.rfind("  Signal level: peak ", 0) == 0 && l.size() > unchanged.size() &&
            l.compare(l.size() - unchanged.size(), unchanged.size(), unchanged) == 0;
   }));
 
-  for (const double level : {-40.0, -30.0, -20.0, -12.0, 0.0}) {
+  for (const double level : {-40.0, -30.0, -20.0, -12.0, 0.0, 1.0, 3.0}) {
     synth::Options options = NoaaPass(120);
     options.LevelDb = level;
     TRun run(options);
@@ -88,12 +92,29 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
     EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
     const TTemperatureMatch temperatures = TemperatureMatch(run.c(), run.recording.Truth);
     EXPECT_EQ(temperatures.MeanError.size(), expected.MeanError.size()) << what;
-    for (const auto& [sceneLevel, error] : temperatures.MeanError)
-      EXPECT_NEAR(error, expected.MeanError.at(sceneLevel), 0.25) << what << ", scene level " << sceneLevel;
-    // The measured level and the gain are logged.
+    EXPECT_LT(temperatures.WorstMean, 1.0) << what;
+    // Only a pass that clips is rebuilt: the noise peaks of the pass at full
+    // scale reach it a few times, which is no clipping.
+    const bool clips = level > 0;
+    EXPECT_EQ(LoggedValue(run.lines(), "  Clipping: ") > 0, clips) << what;
+    if (!clips)
+      for (const auto& [sceneLevel, error] : temperatures.MeanError)
+        EXPECT_NEAR(error, expected.MeanError.at(sceneLevel), 0.25) << what << ", scene level " << sceneLevel;
+    // The measured level (of the rebuilt peaks when clipped) and the gain are logged.
     const double peak = LoggedValue(run.lines(), "  Signal level: peak ");
     EXPECT_NEAR(20 * std::log10(peak / 32768), level, 0.3) << what;
   }
+}
+
+// Without the normalisation a pass that clips is not rebuilt either: its
+// peaks would lie beyond full scale with no gain to bring them back.
+TEST(LevelNormalisation, OffLeavesAClippedPassClipped) {
+  synth::Options options = NoaaPass(120);
+  options.LevelDb = 3;
+  TRun run(options, false);
+  ASSERT_TRUE(run.produced);
+  EXPECT_LT(LoggedValue(run.lines(), "  Clipping: "), 0);
+  EXPECT_GT(TemperatureMatch(run.c(), run.recording.Truth).WorstMean, 10.0);
 }
 
 // Without the normalisation a quiet pass keeps the fault: no NOAA gain.
@@ -213,7 +234,7 @@ TEST(RecordingCorrection, AnUntouchedRecordingKeepsTheStatisticsLineForLine) {
   synth::Options options = NoaaPass(120);
   options.LevelDb = -5;
   const auto added = [](const std::string& line) {
-    for (const char* prefix : {"  Signal level: ", "  Clock: ", "  Line starts give "})
+    for (const char* prefix : {"  Clipping: ", "  Signal level: ", "  Clock: ", "  Line starts give "})
       if (line.rfind(prefix, 0) == 0) return true;
     return false;
   };

@@ -136,8 +136,8 @@ TEST(ThermalInputs, BlackBodyFromTheThermometerWedges) {
   id.WedgeB[15] = 64.0f * 100;
   id.ChannelBSpaceLevel = 64.0 * 248;
   CalibrateSensor(sensor, id, counts);
-  EXPECT_EQ(sensor.Temperatures()[100], 297.0);
-  EXPECT_EQ(sensor.Temperatures()[248], 100.0);
+  EXPECT_NEAR(sensor.Temperatures()[100], 297.33, 0.01);
+  EXPECT_NEAR(sensor.Temperatures()[248], 100.0, 1e-6);
   EXPECT_GT(sensor.Temperatures()[150], sensor.Temperatures()[200]);
 }
 

@@ -89,9 +89,10 @@ TEST(Sensor, BlackBodyTemperatureIsTheMeanOfTheFourThermometers) {
 
 TEST(Sensor, CalibrationOfAnInvertedThermalPicture) {
   // Cold is bright: space (100 K) at 255, the black body (290 K) at 60. The
-  // levels below were worked out separately from the NOAA 14 radiances: a
-  // = -2.0302 per radiance unit, b = 255.03, so 300 K lands on 27.2, 307 K
-  // on 2.55, 273 K on 109.03 (274 K on 106.4), 135 K on 254.06.
+  // temperatures below were worked out separately by inverting Planck's law
+  // for the NOAA 14 channel: a = -2.0302 per radiance unit, b = 255.03.
+  // Each value takes the temperature of its own level, not a whole kelvin
+  // truncated onto it (which read 289 K at 61 and 135 K at 254).
   TSensor s;
   s.Calibrate(290.0, 100.0, 60.0, 255.0);
   const auto& t = s.Temperatures();
@@ -99,15 +100,32 @@ TEST(Sensor, CalibrationOfAnInvertedThermalPicture) {
     int level;
     double kelvin;
   } cases[] = {
-      {60, 290},   // the black body's own level
-      {61, 289},   // the next colder kelvin
-      {57, 290},   // 291 K lands on 56: the gap takes the value above
-      {27, 300},   {109, 273}, {254, 135},
-      {0, 307},    // 307 K on 2; 1 and 0 take it, 308 K falls below 0
+      {60, 290.0},      // the black body's own level
+      {61, 289.6802},   {57, 290.9539}, {27, 300.0667}, {109, 273.0112},
+      {200, 227.8196},  {254, 135.8101},  // the cold end: a value spans kelvins
+      {0, 307.7011},    // the warmest value the table reaches
   };
-  for (const auto& k : cases) EXPECT_EQ(t[size_t(k.level)], k.kelvin) << k.level;
-  // Higher levels are never warmer.
-  for (size_t v = 1; v < 255; ++v) EXPECT_LE(t[v], t[v - 1]) << v;
+  // The table interpolates the radiances between whole kelvins: within
+  // 0.005 K of the exact inverse (0.0045 at 135 K, where the curve bends most).
+  for (const auto& k : cases) EXPECT_NEAR(t[size_t(k.level)], k.kelvin, 0.005) << k.level;
+  EXPECT_NEAR(t[255], 100.0, 1e-6);  // space's own level
+  // Higher levels are colder.
+  for (size_t v = 1; v < 255; ++v) EXPECT_LT(t[v], t[v - 1]) << v;
+}
+
+// Warm is bright: values below the level of 100 K take 100 K, values above
+// the level of 320 K have no temperature.
+TEST(Sensor, CalibrationBeyondTheTableTakesItsEnds) {
+  TSensor s;
+  s.Calibrate(300.0, 100.0, 150.0, 10.0);
+  const auto& t = s.Temperatures();
+  for (int v = 0; v <= 10; ++v) EXPECT_NEAR(t[size_t(v)], 100.0, 0.5) << v;
+  EXPECT_NEAR(t[150], 300.0, 1e-9);
+  int first = 0;
+  while (first < 256 && t[size_t(first)] != 0.0) ++first;
+  ASSERT_LT(first, 256);
+  EXPECT_NEAR(t[size_t(first - 1)], 320.0, 1.0);
+  for (int v = first; v < 256; ++v) EXPECT_EQ(t[size_t(v)], 0.0) << v;
 }
 
 TEST(Sensor, DegenerateCalibrationLeavesNoTemperatures) {
