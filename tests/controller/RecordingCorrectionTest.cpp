@@ -97,9 +97,10 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
     // scale reach it a few times, which is no clipping.
     const bool clips = level > 0;
     EXPECT_EQ(LoggedValue(run.lines(), "  Clipping: ") > 0, clips) << what;
-    if (!clips)
+    if (!clips) {
       for (const auto& [sceneLevel, error] : temperatures.MeanError)
         EXPECT_NEAR(error, expected.MeanError.at(sceneLevel), 0.25) << what << ", scene level " << sceneLevel;
+    }
     // The measured level (of the rebuilt peaks when clipped) and the gain are logged.
     const double peak = LoggedValue(run.lines(), "  Signal level: peak ");
     EXPECT_NEAR(20 * std::log10(peak / 32768), level, 0.3) << what;

@@ -48,9 +48,10 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
     double channelA, channelB;  // least correlation of each channel with its scene
     double worstPatch;          // C: largest error of a scene patch's mean temperature
   };
-  // Measured: 10 dB throughout, channels 0.886 / 0.756, patch errors -3.2 ..
-  // +6.1 C (the coldest patch is the brightest, and its noisy samples are
-  // cut at white; the warmest likewise at black).
+  // Measured: 10 dB throughout, channels 0.886 / 0.756, patch errors -2.7 ..
+  // +6.7 C (the coldest patch is the brightest, and its noisy samples are
+  // cut at white; the warmest likewise at black; the temperature table of
+  // each value's own level lifted every patch by half a kelvin).
   const std::vector<TCase> cases = {
       {"10 dB throughout", [](synth::Options& o) { o.Seconds = 100; o.Impair.SnrDb = 10; }, 0.85,
        0.72, 7},
