@@ -7,7 +7,9 @@
 // memory during one run (VmHWM, reset before each run) and "start_MiB" the
 // resident memory it starts from (the program's code and libraries, the
 // controller and its colour maps). The detector is the default (narrow)
-// unless the case names another bandwidth setting.
+// unless the case names another bandwidth setting. Two cases take the
+// pass as users have it: as a 48 kHz stereo FLAC file (converted first),
+// and recorded by a clock at 11020 Hz (measured and resampled first).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "SoundFilePass.h"
 #include "Synth.h"
 #include "controller/ProcessingController.h"
 
@@ -72,6 +75,36 @@ const TBenchFolder& Folder() {
   return folder;
 }
 
+// The pass as a 48 kHz stereo FLAC file in the folder, written once.
+std::filesystem::path FlacPass() {
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path file = Folder().Path / "pass-48k.flac";
+    synth::Options options;
+    options.Seconds = PassSeconds;
+    options.HeaderRate = 48000;
+    options.Impair.SnrDb = 30.0;
+    WriteStereoFlac(file, synth::Synthesize(options).Samples, 48000);
+    malloc_trim(0);
+    return file;
+  }();
+  return path;
+}
+
+// The pass recorded at 11020 Hz with the header saying 11025 Hz.
+std::filesystem::path SlowClockPass() {
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path file = Folder().Path / "pass-11020.wav";
+    synth::Options options;
+    options.Seconds = PassSeconds;
+    options.TrueRate = 11020;
+    options.Impair.SnrDb = 30.0;
+    synth::WriteWave(file, synth::Synthesize(options));
+    malloc_trim(0);
+    return file;
+  }();
+  return path;
+}
+
 // Lets VmHWM start again from the current resident size; false when the
 // kernel does not offer it (the peak is then that of the whole process).
 bool ResetPeakMemory() {
@@ -90,8 +123,10 @@ double StatusKiB(const std::string& field) {
 }
 
 void BM_BatchDecodeNoaaPass(benchmark::State& state, const std::string& extension,
-                            std::optional<int32_t> detectorBandwidth = std::nullopt) {
+                            std::optional<int32_t> detectorBandwidth = std::nullopt,
+                            std::filesystem::path (*input)() = nullptr) {
   const TBenchFolder& folder = Folder();
+  const std::filesystem::path pass = input ? input() : folder.Pass;
   const std::filesystem::path out = folder.Path / "out";
   const std::string output = (out / ("pass" + extension)).string();
   double peakKiB = 0;
@@ -111,7 +146,7 @@ void BM_BatchDecodeNoaaPass(benchmark::State& state, const std::string& extensio
     startKiB = std::max(startKiB, StatusKiB("VmRSS:"));
     state.ResumeTiming();
 
-    const int exitCode = controller->RunCommandLine({folder.Pass.string(), output});
+    const int exitCode = controller->RunCommandLine({pass.string(), output});
 
     state.PauseTiming();
     peakKiB = std::max(peakKiB, StatusKiB("VmHWM:"));
@@ -139,6 +174,16 @@ BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg_full_band, std::string(".jpg"), i
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg_auto_band, std::string(".jpg"), int32_t(dbAuto))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Recordings as users have them: the added cost of the conversion and of
+// the clock correction is the difference from the jpeg case.
+BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg_flac_48k_stereo, std::string(".jpg"),
+                  std::nullopt, FlacPass)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg_clock_11020, std::string(".jpg"), std::nullopt,
+                  SlowClockPass)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

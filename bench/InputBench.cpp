@@ -21,6 +21,7 @@
 
 #include <filesystem>
 
+#include "SoundFilePass.h"
 #include "Synth.h"
 #include "analysis/RecordingMeasures.h"
 #include "signal/ClockResampler.h"
@@ -46,18 +47,7 @@ synth::Recording Pass(int headerRate, double trueRate) {
 struct TFlacPass {
   std::filesystem::path Path = std::filesystem::temp_directory_path() /
                                ("orbitview-input-bench-" + std::to_string(getpid()) + ".flac");
-  TFlacPass() {
-    const synth::Recording rec = Pass(48000, 48000);
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 2;
-    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(Path.c_str(), SFM_WRITE, &info);
-    std::vector<int16_t> frames(2 * rec.Samples.size());
-    for (size_t i = 0; i < rec.Samples.size(); ++i) frames[2 * i] = frames[2 * i + 1] = rec.Samples[i];
-    sf_writef_short(file, frames.data(), sf_count_t(rec.Samples.size()));
-    sf_close(file);
-  }
+  TFlacPass() { WriteStereoFlac(Path, Pass(48000, 48000).Samples, 48000); }
   ~TFlacPass() { std::filesystem::remove(Path); }
 };
 
@@ -77,26 +67,71 @@ void RealTime(benchmark::State& state) {
       benchmark::Counter(PassSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// libsndfile's reading alone, as float or as short samples, in blocks of
+// range(1) frames.
 void BM_ReadFlac48kStereo(benchmark::State& state) {
   const TFlacPass& pass = FlacPass();
-  std::vector<float> frames(2 * 16384);
+  const bool asShort = state.range(0) != 0;
+  const sf_count_t block = state.range(1);
+  std::vector<float> frames(2 * size_t(block));
+  std::vector<short> shorts(2 * size_t(block));
   for (auto _ : state) {
     SF_INFO info{};
     SNDFILE* file = sf_open(pass.Path.c_str(), SFM_READ, &info);
-    while (sf_readf_float(file, frames.data(), 16384) > 0) {
-    }
+    if (asShort)
+      while (sf_readf_short(file, shorts.data(), block) > 0) {
+      }
+    else
+      while (sf_readf_float(file, frames.data(), block) > 0) {
+      }
     sf_close(file);
   }
   RealTime(state);
 }
-BENCHMARK(BM_ReadFlac48kStereo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFlac48kStereo)
+    ->ArgNames({"short", "frames"})
+    ->Args({0, 16384})
+    ->Args({1, 16384})
+    ->Args({0, 4096})
+    ->Args({0, 65536})
+    ->Unit(benchmark::kMillisecond);
 
-void BM_ConvertFlac48kStereo(benchmark::State& state) {
-  const TFlacPass& pass = FlacPass();
-  for (auto _ : state) benchmark::DoNotOptimize(ConvertRecording(pass.Path.string(), 11025));
+// libsoxr's part: the pass's 48 kHz mono samples (in memory, float) to
+// 11025 Hz at the quality range(0).
+void BM_Soxr48kTo11025(benchmark::State& state) {
+  static const std::vector<float> mono = [] {
+    const synth::Recording rec = Pass(48000, 48000);
+    return std::vector<float>(rec.Samples.begin(), rec.Samples.end());
+  }();
+  const soxr_quality_spec_t quality = soxr_quality_spec(unsigned(state.range(0)), 0);
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  std::vector<float> out(mono.size() / 4 + 64);
+  for (auto _ : state) {
+    size_t done = 0;
+    soxr_oneshot(48000, 11025, 1, mono.data(), mono.size(), nullptr, out.data(), out.size(), &done,
+                 &io, &quality, nullptr);
+    benchmark::DoNotOptimize(done);
+  }
   RealTime(state);
 }
-BENCHMARK(BM_ConvertFlac48kStereo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Soxr48kTo11025)->ArgName("quality")->Arg(SOXR_HQ)->Arg(SOXR_16_BITQ)->Arg(SOXR_MQ)->Unit(benchmark::kMillisecond);
+
+// The product's conversion: in one pass (segments 0), or in segments on
+// range(1) threads.
+void BM_ConvertFlac48kStereo(benchmark::State& state) {
+  const TFlacPass& pass = FlacPass();
+  const TConversionWork work{int32_t(state.range(1)), state.range(0) != 0};
+  for (auto _ : state) benchmark::DoNotOptimize(ConvertRecording(pass.Path.string(), 11025, work));
+  RealTime(state);
+}
+BENCHMARK(BM_ConvertFlac48kStereo)
+    ->ArgNames({"segments", "threads"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, WorkerThreadCount()})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MeasureClock(benchmark::State& state) {
   TWaveStreamInput stream = SlowStream();

@@ -10,6 +10,8 @@ build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORBITVIEW_FUZZ=ON -DORBITVIEW_BENCH=OFF -DORBITVIEW_GUI=OFF
 cmake --build "$build" --target fuzz_targets
+# Leaks inside the libraries read through are not ours to fix.
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 shopt -s nullglob
 for target in "$build"/tests/fuzz/fuzz_*; do
   [ -f "$target" ] && [ -x "$target" ] || continue

@@ -1,14 +1,18 @@
 #include "signal/SoundFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 
 #include <sndfile.h>
 #include <soxr.h>
 
 #include "signal/SignalProcessing.h"
+#include "signal/WorkerThreads.h"
 
 namespace {
 
@@ -40,15 +44,35 @@ std::string FormatName(int format) {
   throw ERecordingError(fileName + " cannot be read as a recording: " + reason);
 }
 
-// Averages the channels of count interleaved frames into mono, in place
-// (the mono values take the front of the buffer).
+// What a mixed sample may be, in 16-bit scale: 18 dB above full scale
+// keeps any codec's overshoot, and bounds what a float file may hold
+// (huge values, infinities) before the converter's filters spread it.
+constexpr float MixLimit = 8.0f * FullScale;
+
+// The sample at 16-bit scale, bounded; a NaN is silence.
+inline float Bounded(float value) {
+  const float v = value == value ? value : 0.0f;
+  return std::min(std::max(v, -MixLimit), MixLimit);
+}
+
+// Averages the channels of count interleaved frames into mono at 16-bit
+// scale, bounded, in place (the mono values take the front of the buffer).
 void MixToMono(float* frames, size_t count, int channels) {
-  if (channels == 1) return;
-  const float scale = 1.0f / float(channels);
-  for (size_t i = 0; i < count; ++i) {
-    float sum = 0.0f;
-    for (int c = 0; c < channels; ++c) sum += frames[i * size_t(channels) + size_t(c)];
-    frames[i] = sum * scale;
+  const float scale = FullScale / float(channels);
+  switch (channels) {
+    case 1:
+      for (size_t i = 0; i < count; ++i) frames[i] = Bounded(frames[i] * scale);
+      break;
+    case 2:  // the common case, as one loop the compiler vectorises
+      for (size_t i = 0; i < count; ++i)
+        frames[i] = Bounded((frames[2 * i] + frames[2 * i + 1]) * scale);
+      break;
+    default:
+      for (size_t i = 0; i < count; ++i) {
+        float sum = 0.0f;
+        for (int c = 0; c < channels; ++c) sum += frames[i * size_t(channels) + size_t(c)];
+        frames[i] = Bounded(sum * scale);
+      }
   }
 }
 
@@ -88,8 +112,9 @@ void TStreamResampler::Append(const float* values, size_t count, std::vector<int
   out.resize(start + count);
   int16_t* target = out.data() + start;
   for (size_t i = 0; i < count; ++i) {
-    const float v = std::nearbyint(values[i] * FGain);
-    target[i] = int16_t(std::clamp(v, -32768.0f, 32767.0f));
+    // The pushed samples are finite; a NaN would still end as silence.
+    const float v = values[i] * FGain;
+    target[i] = int16_t(std::nearbyint(v == v ? std::clamp(v, -32768.0f, 32767.0f) : 0.0f));
   }
 }
 
@@ -142,11 +167,251 @@ std::vector<int16_t> ResampleStream(std::span<const int16_t> samples, double inR
 
 // ---- reading ----
 
-TConvertedRecording ConvertRecording(const std::string& fileName, int32_t rate) {
+namespace {
+
+// Bytes in memory as a libsndfile file: one cursor per open handle.
+struct TMemoryCursor {
+  std::span<const uint8_t> Bytes;
+  sf_count_t At = 0;
+};
+
+sf_count_t MemoryLength(void* user) { return sf_count_t(static_cast<TMemoryCursor*>(user)->Bytes.size()); }
+
+sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
+  auto& cursor = *static_cast<TMemoryCursor*>(user);
+  const sf_count_t size = sf_count_t(cursor.Bytes.size());
+  const sf_count_t base = whence == SEEK_CUR ? cursor.At : whence == SEEK_END ? size : 0;
+  // Offsets that would overflow or land before the start leave the cursor
+  // where it is, as a file's lseek refuses them.
+  if ((offset > 0 && base > std::numeric_limits<sf_count_t>::max() - offset) || base + offset < 0)
+    return -1;
+  cursor.At = base + offset;
+  return cursor.At;
+}
+
+sf_count_t MemoryRead(void* dst, sf_count_t count, void* user) {
+  auto& cursor = *static_cast<TMemoryCursor*>(user);
+  const sf_count_t size = sf_count_t(cursor.Bytes.size());
+  if (count <= 0 || cursor.At >= size) return 0;
+  const sf_count_t n = std::min(count, size - cursor.At);
+  std::memcpy(dst, cursor.Bytes.data() + cursor.At, size_t(n));
+  cursor.At += n;
+  return n;
+}
+
+sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t MemoryTell(void* user) { return static_cast<TMemoryCursor*>(user)->At; }
+
+// One open libsndfile handle and what it reads from.
+struct TSoundHandle {
+  std::unique_ptr<TMemoryCursor> Cursor;  // bytes in memory; null for a named file
+  TSndfilePtr File;                       // closed before the cursor goes
+};
+
+// A recording that can be opened any number of times, for readers working
+// side by side: a file by name, or bytes in memory.
+class TSoundSource {
+public:
+  explicit TSoundSource(std::string fileName) : FFileName(std::move(fileName)) {}
+  explicit TSoundSource(std::span<const uint8_t> bytes) : FBytes(bytes), FInMemory(true) {}
+
+  // A new handle at the start; its File is null when libsndfile refuses
+  // (sf_strerror(nullptr) says why).
+  TSoundHandle Open(SF_INFO& info) const {
+    TSoundHandle handle;
+    info = SF_INFO{};
+    if (!FInMemory) {
+      handle.File.reset(sf_open(FFileName.c_str(), SFM_READ, &info));
+    } else {
+      static SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
+      handle.Cursor = std::make_unique<TMemoryCursor>(TMemoryCursor{FBytes, 0});
+      handle.File.reset(sf_open_virtual(&io, SFM_READ, &info, handle.Cursor.get()));
+    }
+    // Compressed formats can overshoot full scale: keep their peaks rather
+    // than libsndfile's wrap-around when clipping (we clip ourselves).
+    if (handle.File) sf_command(handle.File.get(), SFC_SET_CLIPPING, nullptr, SF_FALSE);
+    return handle;
+  }
+
+private:
+  std::string FFileName;
+  std::span<const uint8_t> FBytes;
+  bool FInMemory = false;
+};
+
+// Reads up to `frames` frames (every one left when negative) and pushes
+// them, mixed to mono at 16-bit scale, through the resampler into out,
+// stopping early once out holds `limit` samples. Returns the frames read.
+int64_t ConvertFrames(SNDFILE* file, int channels, int64_t frames, TStreamResampler& resampler,
+                      std::vector<float>& buffer, std::vector<int16_t>& out, size_t limit) {
+  int64_t read = 0;
+  while ((frames < 0 || read < frames) && out.size() < limit) {
+    const sf_count_t want = frames < 0 ? ReadFrames : std::min<sf_count_t>(ReadFrames, frames - read);
+    const sf_count_t got = sf_readf_float(file, buffer.data(), want);
+    if (got <= 0) break;
+    read += got;
+    MixToMono(buffer.data(), size_t(got), channels);
+    resampler.Push(std::span<const float>(buffer.data(), size_t(got)), out);
+  }
+  return read;
+}
+
+// The one-pass conversion, and where a file cannot be read the reason.
+std::vector<int16_t> ConvertWhole(SNDFILE* file, const SF_INFO& info, int32_t rate,
+                                  const std::string& fileName) {
+  TStreamResampler resampler(info.samplerate, rate);
+  std::vector<int16_t> samples;
+  // A header's length is a guess at most (and may lie): reserve no more
+  // than an hour's stream up front.
+  if (info.frames > 0)
+    samples.reserve(size_t(std::min<double>(double(info.frames) * rate / info.samplerate + 64,
+                                            3600.0 * rate)));
+  std::vector<float> buffer(size_t(ReadFrames) * size_t(info.channels));
+  const int64_t read = ConvertFrames(file, info.channels, -1, resampler, buffer, samples, MaxStreamFrames);
+  resampler.Finish(samples);
+  if (sf_error(file) != SF_ERR_NO_ERROR) Refuse(fileName, sf_strerror(file));
+  // A length the header states but the file does not hold: cut short.
+  if (info.frames > 0 && info.frames != SF_COUNT_MAX && read < info.frames &&
+      samples.size() < MaxStreamFrames)
+    Refuse(fileName, "it is cut short (" + std::to_string(read) + " of " +
+                         std::to_string(info.frames) + " frames).");
+  if (read == 0) Refuse(fileName, "it holds no audio.");
+  if (samples.size() > MaxStreamFrames) samples.resize(MaxStreamFrames);
+  return samples;
+}
+
+// Encodings whose every frame libsndfile seeks to exactly: plain samples
+// and FLAC's lossless blocks. (Lossy codecs and block-coded ADPCM overlap
+// or group their frames.)
+bool SeeksExactly(const SF_INFO& info) {
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_PCM_16: case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: case SF_FORMAT_DOUBLE: case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      return info.seekable != 0;
+    default:
+      return false;
+  }
+}
+
+// The cut of a recording into segments that convert apart and join
+// exactly. The converter's phase repeats every Period input frames (the
+// rates' ratio in lowest terms, times 64 for its halving stages), so a
+// segment starting on a multiple of it starts on a whole output sample with
+// the phases a one-pass conversion has there. Each segment is converted
+// with Margin frames before and after it, which settle the filters and are
+// then dropped.
+struct TSegmentPlan {
+  int64_t Period = 0;    // input frames
+  int64_t Length = 0;    // input frames per segment, a multiple of Period
+  int64_t Margin = 0;    // input frames, a multiple of Period
+  int64_t Count = 0;
+  int64_t InPerPeriod = 0, OutPerPeriod = 0;  // frames of one period at each rate
+
+  int64_t OutputAt(int64_t inputFrame) const { return inputFrame / Period * OutPerPeriod; }
+};
+
+// About ten seconds a segment: enough that the margins cost 3 %, small
+// enough that the threads share a pass evenly.
+constexpr double SegmentSeconds = 10.0;
+// Frames of margin, at least: longer than the high-quality converter's
+// filters at any rate it takes.
+constexpr int64_t MinimumMarginFrames = 8192;
+
+TSegmentPlan PlanSegments(int64_t frames, int32_t inRate, int32_t outRate) {
+  TSegmentPlan plan;
+  const int64_t common = std::gcd(int64_t(inRate), int64_t(outRate));
+  plan.InPerPeriod = inRate / common;
+  plan.OutPerPeriod = outRate / common;
+  const int64_t halvings = 64 / std::gcd(plan.InPerPeriod, int64_t(64));
+  plan.Period = plan.InPerPeriod * halvings;
+  plan.OutPerPeriod *= halvings;
+  const auto periods = [&](double frames) { return std::max<int64_t>(1, int64_t(std::ceil(frames / double(plan.Period)))); };
+  plan.Length = periods(SegmentSeconds * inRate) * plan.Period;
+  plan.Margin = periods(double(MinimumMarginFrames)) * plan.Period;
+  plan.Count = (frames + plan.Length - 1) / plan.Length;
+  return plan;
+}
+
+// Converts segment `index` of the plan and copies its part of the stream to
+// out + plan.OutputAt(its first frame), writing no more than `room` samples
+// there; returns the count written, or -1 when the file does not give the
+// frames its header promised (the one-pass conversion then says why).
+// converted: the thread's work buffer.
+int64_t ConvertSegment(const TSoundSource& source, const SF_INFO& info, int32_t rate,
+                       const TSegmentPlan& plan, int64_t index, int16_t* out, size_t room,
+                       std::vector<int16_t>& converted) {
+  SF_INFO own;
+  const TSoundHandle handle = source.Open(own);
+  if (!handle.File || own.frames != info.frames || own.channels != info.channels) return -1;
+  const int64_t first = index * plan.Length;
+  const int64_t last = std::min(first + plan.Length, int64_t(info.frames));
+  const int64_t from = std::max<int64_t>(0, first - plan.Margin);
+  const int64_t to = std::min(last + plan.Margin, int64_t(info.frames));
+  if (sf_seek(handle.File.get(), from, SEEK_SET) != from) return -1;
+  TStreamResampler resampler(info.samplerate, rate);
+  converted.clear();
+  std::vector<float> buffer(size_t(ReadFrames) * size_t(info.channels));
+  const int64_t read = ConvertFrames(handle.File.get(), info.channels, to - from, resampler, buffer,
+                                     converted, std::numeric_limits<size_t>::max());
+  if (read != to - from || sf_error(handle.File.get()) != SF_ERR_NO_ERROR) return -1;
+  // Frames beyond the header's count are read by the one pass: leave the
+  // file to it rather than drop them.
+  if (to == int64_t(info.frames) && sf_readf_float(handle.File.get(), buffer.data(), 1) > 0)
+    return -1;
+  resampler.Finish(converted);
+  // The output of the margin before the segment is dropped; the last
+  // segment keeps everything after its start.
+  const size_t skip = size_t(plan.OutputAt(first - from));
+  if (skip > converted.size()) return -1;
+  const size_t keep = last == int64_t(info.frames) ? converted.size() - skip
+                                                   : size_t(plan.OutputAt(last - first));
+  if (skip + keep > converted.size() || keep > room) return -1;
+  std::copy_n(converted.begin() + std::ptrdiff_t(skip), keep, out);
+  return int64_t(keep);
+}
+
+// The conversion in segments on up to `threads` threads, or false when
+// the recording does not lend itself (or a segment failed).
+bool ConvertInSegments(const TSoundSource& source, const SF_INFO& info, int32_t rate,
+                       int32_t threads, std::vector<int16_t>& samples) {
+  if (!SeeksExactly(info) || info.frames <= 0 || info.frames == SF_COUNT_MAX) return false;
+  const TSegmentPlan plan = PlanSegments(info.frames, info.samplerate, rate);
+  if (plan.Count < 2 || double(info.frames) * rate / info.samplerate >= double(MaxStreamFrames))
+    return false;
+  // Every segment but the last gives a known count; the last, the rest of
+  // the stream, at most a period's output more than its frames' share.
+  const int64_t lastFirst = (plan.Count - 1) * plan.Length;
+  const size_t lastRoom = size_t(plan.OutputAt(info.frames - lastFirst + 2 * plan.Period));
+  samples.assign(size_t(plan.OutputAt(lastFirst)) + lastRoom, 0);
+  std::atomic<bool> failed{false};
+  std::atomic<int64_t> next{0}, lastCount{0};
+  const int32_t workers = int32_t(std::min<int64_t>(plan.Count, threads));
+  RunPieces(size_t(workers), workers, [&](size_t) {
+    std::vector<int16_t> converted;
+    converted.reserve(size_t(plan.OutputAt(plan.Length + 2 * plan.Margin + plan.Period)) + 64);
+    for (int64_t i; !failed && (i = next++) < plan.Count;) {
+      const size_t at = size_t(plan.OutputAt(i * plan.Length));
+      const bool isLast = i == plan.Count - 1;
+      const size_t room = isLast ? lastRoom : size_t(plan.OutputAt(plan.Length));
+      const int64_t written =
+          ConvertSegment(source, info, rate, plan, i, samples.data() + at, room, converted);
+      if (written < 0 || (!isLast && size_t(written) != room)) failed = true;
+      if (isLast) lastCount = written;
+    }
+  });
+  if (failed) return false;
+  samples.resize(size_t(plan.OutputAt(lastFirst) + lastCount));
+  return true;
+}
+
+TConvertedRecording ConvertSound(const TSoundSource& source, const std::string& fileName,
+                                 int32_t rate, const TConversionWork& work) {
   const int64_t started = PerformanceCounter();
-  SF_INFO info{};
-  TSndfilePtr file(sf_open(fileName.c_str(), SFM_READ, &info));
-  if (!file) Refuse(fileName, sf_strerror(nullptr));
+  SF_INFO info;
+  const TSoundHandle handle = source.Open(info);
+  if (!handle.File) Refuse(fileName, sf_strerror(nullptr));
 
   TConvertedRecording result;
   result.From.Container = FormatName(info.format & SF_FORMAT_TYPEMASK);
@@ -159,37 +424,27 @@ TConvertedRecording ConvertRecording(const std::string& fileName, int32_t rate) 
                          " Hz is outside " + std::to_string(MinRecordingRate) + " .. " +
                          std::to_string(MaxRecordingRate) + " Hz.");
   if (info.channels < 1) Refuse(fileName, "it has no audio channel.");
-  // Compressed formats can overshoot full scale: keep their peaks rather
-  // than libsndfile's wrap-around when clipping (we clip ourselves).
-  sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_FALSE);
 
-  TStreamResampler resampler(info.samplerate, rate);
+  const int32_t threads = work.Threads > 0 ? work.Threads : WorkerThreadCount();
   std::vector<int16_t> samples;
-  if (info.frames > 0 && info.frames < sf_count_t(MaxStreamFrames))
-    samples.reserve(size_t(double(info.frames) * rate / info.samplerate) + 64);
-  std::vector<float> frames(size_t(ReadFrames) * size_t(info.channels));
-  int64_t read = 0;
-  while (samples.size() < MaxStreamFrames) {
-    const sf_count_t got = sf_readf_float(file.get(), frames.data(), ReadFrames);
-    if (got <= 0) break;
-    read += got;
-    MixToMono(frames.data(), size_t(got), info.channels);
-    for (size_t i = 0; i < size_t(got); ++i) frames[i] *= FullScale;
-    resampler.Push(std::span<const float>(frames.data(), size_t(got)), samples);
-  }
-  resampler.Finish(samples);
-  if (sf_error(file.get()) != SF_ERR_NO_ERROR) Refuse(fileName, sf_strerror(file.get()));
-  // A length the header states but the file does not hold: cut short.
-  if (info.frames > 0 && info.frames != SF_COUNT_MAX && read < info.frames &&
-      samples.size() < MaxStreamFrames)
-    Refuse(fileName, "it is cut short (" + std::to_string(read) + " of " +
-                         std::to_string(info.frames) + " frames).");
-  if (read == 0) Refuse(fileName, "it holds no audio.");
-  if (samples.size() > MaxStreamFrames) samples.resize(MaxStreamFrames);
+  if (!work.Segmented || !ConvertInSegments(source, info, rate, threads, samples))
+    samples = ConvertWhole(handle.File.get(), info, rate, fileName);
 
   result.Stream = std::make_unique<TWaveStreamInput>(rate, std::move(samples));
   result.Seconds = double(PerformanceCounter() - started) / double(PerformanceFrequency);
   return result;
+}
+
+}  // namespace
+
+TConvertedRecording ConvertRecording(const std::string& fileName, int32_t rate,
+                                     const TConversionWork& work) {
+  return ConvertSound(TSoundSource(fileName), fileName, rate, work);
+}
+
+TConvertedRecording ConvertRecording(std::span<const uint8_t> bytes, const std::string& name,
+                                     int32_t rate, const TConversionWork& work) {
+  return ConvertSound(TSoundSource(bytes), name, rate, work);
 }
 
 namespace {

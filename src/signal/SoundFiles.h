@@ -44,13 +44,28 @@ struct TConvertedRecording {
   double Seconds = 0.0;  // reading and converting, elapsed
 };
 
+// How a conversion shares out its work. A recording whose frames libsndfile
+// seeks to exactly (plain samples, FLAC) is cut into segments of about ten
+// seconds, converted side by side and joined; the joined stream lies within
+// 1 LSB of a one-pass conversion, and the cut does not depend on the thread
+// count. Other encodings are read in one pass.
+struct TConversionWork {
+  int32_t Threads = 0;     // up to this many threads (0: WorkerThreadCount())
+  bool Segmented = true;   // false: one pass whatever the encoding
+};
+
 // Reads the whole recording and converts it to a 16-bit mono stream at rate
 // (Hz): channels averaged, resampled with libsoxr's high quality, rounded
 // and limited to the 16-bit range. Throws ERecordingError naming the file
 // when libsndfile cannot open or read it (its own reason), when it holds no
 // frames, is cut short, or its rate is outside MinRecordingRate ..
 // MaxRecordingRate.
-TConvertedRecording ConvertRecording(const std::string& fileName, int32_t rate);
+TConvertedRecording ConvertRecording(const std::string& fileName, int32_t rate,
+                                     const TConversionWork& work = {});
+// The same for a recording's bytes in memory; name stands for the file in
+// the messages.
+TConvertedRecording ConvertRecording(std::span<const uint8_t> bytes, const std::string& name,
+                                     int32_t rate, const TConversionWork& work = {});
 
 // The left channel of a wave file the reader replays (what the chain's
 // channel selection takes from it), as a stream in memory.

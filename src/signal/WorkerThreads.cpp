@@ -1,5 +1,7 @@
 #include "signal/WorkerThreads.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -9,6 +11,12 @@
 #include <vector>
 
 int32_t WorkerThreadCount() {
+  // The processors this process may run on (a container's or taskset's
+  // share), not all the machine has.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return int32_t(CPU_COUNT(&allowed));
   return int32_t(std::max(1u, std::thread::hardware_concurrency()));
 }
 

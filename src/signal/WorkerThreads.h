@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-// Threads a job may use by default: the processor count, at least 1.
+// Threads a job may use by default: the processors this process may run
+// on, at least 1.
 int32_t WorkerThreadCount();
 
 // Runs work(i) for every i in 0 .. pieces - 1 on up to `threads` threads

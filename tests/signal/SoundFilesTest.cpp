@@ -1,0 +1,116 @@
+// Converting recordings in segments side by side: the joined stream as one
+// pass gives it, at every rate the cut must suit, from a file or from bytes
+// in memory.
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <random>
+
+#include "signal/SoundFiles.h"
+#include "support/SoundFileWriter.h"
+#include "support/TestPaths.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Tones across the band and noise up to the file's Nyquist, near full
+// scale: every phase of the converter's filters is exercised.
+std::vector<int16_t> TestSignal(int rate, double seconds, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 2000.0);
+  std::vector<int16_t> samples(size_t(seconds * rate));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double t = double(i) / rate;
+    double v = noise(rng);
+    for (const double hz : {310.0, 2400.0, 3950.0})
+      v += 7000.0 * std::sin(2 * std::numbers::pi * hz * t + hz);
+    samples[i] = int16_t(std::clamp(std::lround(v), -32768l, 32767l));
+  }
+  return samples;
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// Recordings of two segments and a half (25 s) at the rates whose
+// converter periods differ (48000: 640 frames to 147, 44100: 4 to 1, 8000:
+// 320 to 441, 20800: 832 to 441, 96000, and the decoding rate itself): the
+// segments joined lie within 1 LSB of the one-pass stream and have its
+// length, and the same stream comes from 1, 2 and 5 threads and from the
+// bytes in memory.
+TEST(SegmentedConversion, JoinsAsOnePassConverts) {
+  struct TCase {
+    int rate, channels, format;
+  };
+  const TCase cases[] = {
+      {48000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {44100, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_24},   {20800, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {96000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_24}, {11025, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_32},
+  };
+  TempDir folder;
+  uint32_t seed = 1;
+  for (const TCase& k : cases) {
+    const auto file = folder.path() / ("pass-" + std::to_string(k.rate) + ".snd");
+    WriteSoundFile(file, TestSignal(k.rate, 25, seed++), k.rate, k.channels, k.format);
+    const std::string what = std::to_string(k.rate) + " Hz";
+    const TConvertedRecording whole = ConvertRecording(file.string(), 11025, {1, false});
+    const TConvertedRecording joined = ConvertRecording(file.string(), 11025, {2, true});
+    const std::vector<int16_t>& a = whole.Stream->Samples();
+    const std::vector<int16_t>& b = joined.Stream->Samples();
+    ASSERT_EQ(b.size(), a.size()) << what;
+    EXPECT_NEAR(double(a.size()), 25 * 11025.0, 1) << what;
+    int worst = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      worst = std::max(worst, std::abs(a[i] - b[i]));
+      differing += a[i] != b[i];
+    }
+    std::printf("%s: %zu of %zu samples differ, by %d LSB at most\n", what.c_str(), differing,
+                a.size(), worst);
+    EXPECT_LE(worst, 1) << what;
+    for (const int32_t threads : {1, 5})
+      EXPECT_EQ(ConvertRecording(file.string(), 11025, {threads, true}).Stream->Samples(), b) << what;
+    const std::vector<uint8_t> bytes = FileBytes(file);
+    EXPECT_EQ(ConvertRecording(bytes, "pass", 11025, {2, true}).Stream->Samples(), b) << what;
+  }
+}
+
+// A float file may hold what no recorder writes: not-a-number is silence,
+// infinities and huge values the 16-bit limits, the rest as it was (here
+// at the decoding rate, where nothing is resampled).
+TEST(SoundFileConversion, FloatSamplesBeyondAnyRangeAreBounded) {
+  TempDir folder;
+  const auto file = folder.path() / "odd-floats.wav";
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values = {0.5f, std::nanf(""), inf, -inf, 1e30f, -1e30f, -0.25f};
+  std::vector<float> frames;
+  for (int repeat = 0; repeat < 1000; ++repeat) frames.insert(frames.end(), values.begin(), values.end());
+  SF_INFO info{};
+  info.samplerate = 11025;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+  ASSERT_EQ(sf_writef_float(out, frames.data(), sf_count_t(frames.size())), sf_count_t(frames.size()));
+  sf_close(out);
+
+  const std::vector<int16_t> expected = {16384, 0, 32767, -32768, 32767, -32768, -8192};
+  for (const bool segmented : {false, true}) {
+    const std::vector<int16_t> samples =
+        ConvertRecording(file.string(), 11025, {1, segmented}).Stream->Samples();
+    ASSERT_EQ(samples.size(), frames.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+      ASSERT_EQ(samples[i], expected[i % expected.size()]) << "sample " << i;
+  }
+}
