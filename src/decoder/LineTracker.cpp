@@ -537,10 +537,12 @@ void TLineTracker::MeasureLine() {
   FCurrent = FPredicted;
   const bool fitted = FitLine(FCurrent, FPeriod);
   if (!fitted) FPredictionSpread = FGate;  // the whole gate until the syncs are fitted
-  if (!fitted && convincing) {
+  if (!fitted && convincing && !FAnchored) {
     // Too few syncs for a fit yet: take this one, and the period from it
     // and the line before when that one convinced too (a receiver rate a
-    // few hertz off shows at once).
+    // few hertz off shows at once). Once the period is known, a lone sync
+    // after a long loss waits for others to confirm it (noise alone
+    // convinces now and then).
     if (FHaveLastMatch && FLastMatchLine == FLineNumber - 1 && FFit.back().Spread <= QuickPeriodSpread &&
         FLastMatchSpread <= QuickPeriodSpread) {
       const double nominal = FGeometry.LinePeriod;

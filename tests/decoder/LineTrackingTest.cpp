@@ -46,31 +46,47 @@ void ExpectInPlace(const TPlacementCase& c) {
 TEST(LineTracking, RowsStayInPlaceThroughNoise) {
   // Measured (seed 1): 20 dB 100 % at 0.011 word; 10 dB 100 % at 0.022;
   // 6 dB 100 % at 0.037; a pass peaking at 10 dB 100 % at 0.16 (its ends,
-  // below 0 dB, flywheeled); through the receiver, a pass peaking at a CNR
-  // of 7 dB 100 % at 0.27; Meteor 100 % and WEFAX 99.6 % at 10 dB.
+  // below 0 dB, flywheeled); Meteor and WEFAX at 10 dB 100 %.
   const TPlacementCase cases[] = {
       {"NOAA 20 dB", synth::Format::Noaa, dpNOAAapt, 60, [](auto& o) { o.Impair.SnrDb = 20; }, 100, 0.05},
       {"NOAA 10 dB", synth::Format::Noaa, dpNOAAapt, 120, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
       {"NOAA 6 dB", synth::Format::Noaa, dpNOAAapt, 60, [](auto& o) { o.Impair.SnrDb = 6; }, 90, 0.25},
       {"NOAA pass peaking at 10 dB", synth::Format::Noaa, dpNOAAapt, 300,
        [](auto& o) { o.Impair.Pass = true, o.Impair.SnrDb = 10; }, 98, 0.25},
-      {"NOAA pass through the receiver peaking at CNR 7 dB", synth::Format::Noaa, dpNOAAapt, 300,
-       [](auto& o) { o.Impair.Pass = true, o.Impair.FmCnrDb = 7; }, 98, 0.5},
       {"Meteor 10 dB", synth::Format::Meteor, dpMeteor, 60, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
       {"WEFAX 10 dB", synth::Format::Wefax, dpWEFAX, 60, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
   };
   for (const TPlacementCase& c : cases) ExpectInPlace(c);
 }
 
+// A pass peaking at a CNR of 7 dB: its ends lie far below the FM
+// threshold, where clicks match the sync now and then. Measured: 100 % at
+// 0.27 word; with seed 3 100 % at 0.21 (97.8 % when a lone sync after a
+// long loss moved the flywheel by a sample and a half). One test per seed,
+// so that the slow receiver channel runs in parallel.
+class LineTrackingThroughTheReceiver : public testing::TestWithParam<TPlacementCase> {};
+
+TEST_P(LineTrackingThroughTheReceiver, RowsOfAPassStayInPlace) { ExpectInPlace(GetParam()); }
+
+std::function<void(synth::Options&)> ReceiverPass(uint64_t seed) {
+  return [seed](synth::Options& o) { o.Impair.Pass = true, o.Impair.FmCnrDb = 7, o.Seed = seed; };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, LineTrackingThroughTheReceiver,
+    testing::Values(TPlacementCase{"Seed1", synth::Format::Noaa, dpNOAAapt, 300, ReceiverPass(1), 98, 0.5},
+                    TPlacementCase{"Seed3", synth::Format::Noaa, dpNOAAapt, 300, ReceiverPass(3), 99.5, 0.3}),
+    [](const testing::TestParamInfo<TPlacementCase>& info) { return std::string(info.param.What); });
+
 TEST(LineTracking, LinesBeforeTheLockOfARisingPassStayInPlace) {
   // The lines of a pass rising out of the noise before the sync locks get
   // the period the lines after the lock show. Measured (seed 1), against
   // the lines before the lock placed at the nominal period: one-minute
   // ramps from -6 dB to a 10 dB plateau 100 % at 0.118 word (0.218), to a
-  // 6 dB plateau 100 % at 0.096 (0.148); a pass peaking at 6 dB 100 % at
-  // 0.082 (98.3 % at 0.153); a recorder 127 ppm fast on a pass 100 % at
-  // 0.028 (93 %); ramps through the receiver from CNR -6 dB to 7 dB 100 %
-  // at 0.068.
+  // 6 dB plateau 100 % at 0.097 (0.148); a pass peaking at 6 dB 100 % at
+  // 0.074 (98.3 % at 0.153); a recorder 127 ppm fast on a pass 99.8 % (its
+  // last line cut short) at 0.028 (93 %); ramps through the receiver from
+  // CNR -6 dB to 7 dB 100 % at 0.069.
   const auto ramp = [](double plateau) {
     return [plateau](synth::Options& o) {
       o.Impair.RampSeconds = 60, o.Impair.RampFromDb = -6, o.Impair.SnrDb = plateau;
