@@ -211,7 +211,8 @@ void LocateNoaa(const IplImage& picture, const float* avg, const TAverageLineMea
   constexpr int32_t Limit = 500, WideLimit = 1500;
   ref.N = 0;
   ref.O = 100000;
-  if (QuietStretchExtremes(picture, ref.H, ref.L, Limit, ref.N, ref.O) >= picture.height / 4) return;
+  if (QuietStretchExtremes(picture, ref.H, ref.L, Limit, ref.N, ref.O) >= picture.height / 4)
+    return;
   if (!NoisyTelemetryLevels(picture, ref.H, ref.L, ref))
     QuietStretchExtremes(picture, ref.H, ref.L, WideLimit, ref.N, ref.O);
 }

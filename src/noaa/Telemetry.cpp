@@ -120,6 +120,10 @@ constexpr int SeenWedgeRows = 6;
 // and this share of the frame's mean step.
 constexpr double StepErrors = 2.0;
 constexpr double StepShare = 0.4;
+// A frame whose signal level, shown by channel B's space view above the zero
+// level, changes by more than this share from its wedge 3 to its wedge 7
+// (a pass rising or setting fast) is not used: one gain does not serve it.
+constexpr double LevelChange = 0.15;
 // A fit from the frames must agree with each of them: the gain within this
 // share, the zero level within this many calibrated units (half a step).
 constexpr double GainAgreement = 0.25;
@@ -251,6 +255,7 @@ struct TFrameStaircase {
   std::array<double, 10> Mean{};    // index 1 .. 9
   std::array<double, 10> Error{};   // standard error of the mean
   std::array<int, 10> Rows{};
+  std::array<double, 10> Space{};  // mean channel B space view of the wedge's rows
   bool Seen = false;  // every wedge seen in enough rows
 };
 
@@ -262,7 +267,7 @@ TFrameStaircase MeasureFrame(std::span<const TNoaaLineStats> records, int firstR
   int degrees = 0;
   frame.Seen = true;
   for (int w = 1; w <= 9; ++w) {
-    double sum = 0, sumSquares = 0;
+    double sum = 0, sumSquares = 0, space = 0;
     int n = 0;
     for (int y = firstRow + WedgeLines * (w - 1); y < firstRow + WedgeLines * w; ++y) {
       const TNoaaLineStats& r = records[size_t(y)];
@@ -270,6 +275,7 @@ TFrameStaircase MeasureFrame(std::span<const TNoaaLineStats> records, int firstR
       const double value = MeanTelemetry(r);
       sum += value;
       sumSquares += value * value;
+      space += r.SpaceBMean;
       ++n;
     }
     frame.Rows[size_t(w)] = n;
@@ -278,6 +284,7 @@ TFrameStaircase MeasureFrame(std::span<const TNoaaLineStats> records, int firstR
       continue;
     }
     frame.Mean[size_t(w)] = sum / n;
+    frame.Space[size_t(w)] = space / n;
     squares += std::max(0.0, sumSquares - sum * sum / n);
     degrees += n - 1;
   }
@@ -302,6 +309,12 @@ bool StaircaseRises(const TFrameStaircase& f) {
   for (int w = 1; w < 8; ++w)
     if (!clear(w, w + 1, StepShare * meanStep)) return false;
   return true;
+}
+
+// The signal level holds over the frame's gain wedges.
+bool LevelSteady(const TFrameStaircase& f) {
+  const double early = f.Space[3] - f.Mean[9], late = f.Space[7] - f.Mean[9];
+  return early > 0 && std::fabs(late / early - 1) < LevelChange;
 }
 
 // The fit agrees with every frame it rests on: at the frame, its gain is
@@ -339,7 +352,7 @@ TZeroAndGainFit FitNoisyFrames(std::span<const TNoaaLineStats> records, int wedg
   int first = (wedgePhase + WedgeFrameLines / 2) % WedgeFrameLines;
   for (; first + 9 * WedgeLines <= h; first += WedgeFrameLines) {
     const TFrameStaircase frame = MeasureFrame(records, first, rowLimit);
-    if (!frame.Seen || !StaircaseRises(frame)) continue;
+    if (!frame.Seen || !StaircaseRises(frame) || !LevelSteady(frame)) continue;
     frames.push_back(frame);
     for (int y = first; y < std::min(first + WedgeFrameLines, h); ++y)
       usable[size_t(y)] = CarriesSignal(records[size_t(y)]);

@@ -45,16 +45,30 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
   struct TCase {
     const char* name;
     std::function<void(synth::Options&)> set;
+    int firstRow, endRow;       // rows compared
     double channelA, channelB;  // least correlation of each channel with its scene
     double worstPatch;          // C: largest error of a scene patch's mean temperature
   };
-  // Measured: 10 dB throughout, channels 0.886 / 0.756, patch errors -2.7 ..
-  // +6.7 C (the coldest patch is the brightest, and its noisy samples are
-  // cut at white; the warmest likewise at black; the temperature table of
-  // each value's own level lifted every patch by half a kelvin).
+  // Measured (channels A / B, errors of the patches' mean temperatures):
+  // - 10 dB throughout: 0.886 / 0.756, -2.7 .. +6.7 C (the coldest patch
+  //   is the brightest, and its noisy samples are cut at white; the warmest
+  //   likewise at black; the temperature table of each value's own level
+  //   lifted every patch by half a kelvin).
+  // - A pass peaking at 10 dB, on the rows of the telemetry frame at its
+  //   peak (wedge 1 on row 256), the one frame whose level holds: 0.885 /
+  //   0.735, -8.5 .. -4.5 C. Elsewhere the pass is weaker and the one gain
+  //   does not follow it.
+  // - A pass peaking at a CNR of 7 dB, likewise: 0.963 / 0.956, -0.3 ..
+  //   +1.4 C.
   const std::vector<TCase> cases = {
-      {"10 dB throughout", [](synth::Options& o) { o.Seconds = 100; o.Impair.SnrDb = 10; }, 0.85,
-       0.72, 7},
+      {"10 dB throughout", [](synth::Options& o) { o.Seconds = 100; o.Impair.SnrDb = 10; }, 0,
+       1 << 30, 0.85, 0.72, 7},
+      {"pass peaking at 10 dB",
+       [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.SnrDb = 10; }, 256,
+       384, 0.85, 0.7, 10},
+      {"pass peaking at CNR 7 dB",
+       [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.FmCnrDb = 7; }, 256,
+       384, 0.94, 0.93, 2},
   };
   for (const TCase& k : cases) {
     synth::Options options;
@@ -67,7 +81,7 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
         << k.name;
     EXPECT_TRUE(Logged(lines, "NOAA: Chan A is all sensor 2")) << k.name;
     ASSERT_FALSE(c.ChannelAPicture().Empty()) << k.name;
-    const TTemperatureMatch match = TemperatureMatch(c, run.recording.Truth);
+    const TTemperatureMatch match = TemperatureMatch(c, run.recording.Truth, k.firstRow, k.endRow);
     EXPECT_GT(match.ChannelA, k.channelA) << k.name;
     EXPECT_GT(match.ChannelB, k.channelB) << k.name;
     EXPECT_GE(match.MeanError.size(), 8u) << k.name;
@@ -93,7 +107,11 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
       {"8 dB", [](synth::Options& o) { o.Impair.SnrDb = 8; }, 0.9, 1.05},
       // A pass's amplitude falls to nothing at its ends while the picture
       // has one gain: at 30 dB it follows with 0.45.
-      {"pass peaking at 10 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.SnrDb = 10; },
+      {"pass peaking at 10 dB",
+       [](synth::Options& o) {
+         o.Impair.Pass = true;
+         o.Impair.SnrDb = 10;
+       },
        0.38, 0.6},
   };
   for (const TCase& k : cases) {
@@ -107,7 +125,8 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
     const double follow = fit.Correlation * fit.Correlation / fit.Slope;
     EXPECT_GT(follow, k.least) << k.name;
     EXPECT_LT(follow, k.most) << k.name;
-    std::printf("%s: picture levels per scene level %.3f (psnr %.2f dB)\n", k.name, follow, fit.Psnr);
+    std::printf("%s: picture levels per scene level %.3f (psnr %.2f dB)\n", k.name, follow,
+                fit.Psnr);
   }
 }
 

@@ -230,8 +230,8 @@ TEST(ZeroAndGainFit, NoisyFramesAveragedWhenTheirStaircaseRises) {
 
 // Rows that do not follow the telemetry frame, as in a short recording
 // looped end to end, hold no rising staircase, whatever their noise: no
-// calibration is taken from them.
-TEST(ZeroAndGainFit, RowsOutOfTheFrameGiveNoNoisyFit) {
+// calibration is taken from them, nor from a frame whose level changes.
+TEST(ZeroAndGainFit, OnlyFramesShowingTheirStaircaseSteadilyServe) {
   const auto noisy = NoisyRecords(600, 3000, 0.8, 6);
   std::vector<TNoaaLineStats> looped(noisy.size());
   for (size_t y = 0; y < looped.size(); ++y) looped[y] = noisy[100 + y % 20];
@@ -246,8 +246,14 @@ TEST(ZeroAndGainFit, RowsOutOfTheFrameGiveNoNoisyFit) {
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0], "NOAA: Poor signal, cannot determine gain for NOAA processing!");
   }
-  // The same frame in order gives its fit.
+  // The same frame in order, its signal level falling by a quarter from its
+  // wedge 3 to its wedge 7 (a pass setting fast), is not used either.
   for (size_t y = 0; y < 8; ++y) std::swap(swapped[192 + 16 + y], swapped[192 + 24 + y]);
+  auto setting = swapped;
+  for (size_t y = 192 + 16; y < 192 + 56; ++y)
+    setting[y].SpaceBMean = int32_t(15000 - 100 * (y - 208));
+  EXPECT_FALSE(FitZeroAndGain(setting, 0, nullptr).Ok);
+  // In order and steady, the frame gives its fit.
   const TZeroAndGainFit fit = FitZeroAndGain(swapped, 0, nullptr);
   EXPECT_TRUE(fit.Ok);
   EXPECT_EQ(fit.Rows.First, 192);
