@@ -203,6 +203,7 @@ void TLineTracker::Reset() {
 void TLineTracker::StartFold(int64_t from) {
   const size_t bins = size_t(std::ceil(std::max(FPeriod, 1.0)));
   FFold.assign(bins, 0.0f);
+  FFoldSwing.assign(bins, 0.0f);
   FLastLine.assign(bins, 0.0f);
   FFoldOrigin = from;
   FFoldNext = from;
@@ -258,13 +259,14 @@ void TLineTracker::Flush() {
   }
 }
 
-float TLineTracker::ScoreAt(int64_t position) const {
-  if (position < FBase || position + FLength > HistoryEnd()) return 0.0f;
+TLineTracker::TScore TLineTracker::MatchAt(int64_t position) const {
+  if (position < FBase || position + FLength > HistoryEnd()) return {};
   const TWindowSums s = WindowSums(FHistory.data() + (position - FBase), FTemplate.data(), FLength);
   const double variance = double(s.Squares) - double(s.Sum) * s.Sum / FLength;
-  if (variance <= 1e-9 * std::max(1.0, double(s.Squares)) || FTemplateNorm <= 0) return 0.0f;
+  if (variance <= 1e-9 * std::max(1.0, double(s.Squares)) || FTemplateNorm <= 0) return {};
   // The template has zero mean, so the window's mean drops out of the dot.
-  return float(s.Dot / (std::sqrt(variance) * FTemplateNorm));
+  return {float(s.Dot / (std::sqrt(variance) * FTemplateNorm)),
+          float(s.Dot / (FTemplateNorm * FTemplateNorm))};
 }
 
 TLineTracker::TMatch TLineTracker::BestMatch(int64_t from, int64_t to) const {
@@ -321,9 +323,10 @@ bool TLineTracker::FoldNewPositions() {
     const int64_t bin = std::min(bins - 1, int64_t(offset - double(line) * period));
     const float weight = 1.0f / float(std::min<int64_t>(line + 1, FoldDepth));
     float& mean = FFold[size_t(bin)];
-    const float score = ScoreAt(FFoldNext);
-    mean += (score - mean) * weight;
-    FLastLine[size_t(bin)] = score;
+    const TScore score = MatchAt(FFoldNext);
+    mean += (score.Score - mean) * weight;
+    FFoldSwing[size_t(bin)] += (score.Swing - FFoldSwing[size_t(bin)]) * weight;
+    FLastLine[size_t(bin)] = score.Score;
     ++FFoldNext;
   }
   return false;
@@ -376,16 +379,19 @@ bool TLineTracker::EvaluateFold(double& templateStart) {
     return true;
   }
   // A strong sync that the picture matches as well (a step against a
-  // picture of vertical edges): after a full fold, the first strong match
-  // of the stream is taken, as a search from the start would.
+  // picture of vertical edges, which the normalised score cannot tell from
+  // it however faint they are): after a full fold, of the phases that
+  // match about as well as the best, the one whose match spans the widest
+  // swing. The sync steps from black to white on every line, where the
+  // picture's edges at one phase are mostly smaller; the recording may
+  // begin anywhere in a line, so the first strong match says nothing.
   if (FState != stAcquire || peak < StrongScore || FFoldLines < FoldDepth) return false;
   const float wanted = std::max(StrongScore, StrongShare * peak);
-  for (int64_t p = std::max<int64_t>(FBase, FFoldOrigin); p + FLength <= HistoryEnd(); ++p) {
-    if (ScoreAt(p) < wanted) continue;
-    templateStart = BestMatch(p, p + FSearch).Position;
-    return true;
-  }
-  return false;
+  size_t widest = best;
+  for (size_t j = 0; j < bins; ++j)
+    if (FFold[j] >= wanted && FFoldSwing[j] > FFoldSwing[widest]) widest = j;
+  templateStart = double(FFoldOrigin) + double(widest) + double(FFoldLines - 1) * FPeriod;
+  return true;
 }
 
 void TLineTracker::TrackLines() {

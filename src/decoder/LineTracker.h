@@ -9,7 +9,8 @@
 // means the same at every signal level. The first sync is found by folding
 // these scores over line periods and taking the phase that stands out of
 // all the others: a weak pass adds up over several lines before it is
-// trusted. Once locked, each line's sync is looked for on both sides of
+// trusted. Where several phases match alike (a step sync against a picture
+// of vertical edges), the one of the widest swing is taken. Once locked, each line's sync is looked for on both sides of
 // the predicted start; a convincing match pulls the start and the line
 // period towards it (an alpha-beta filter), an unconvincing one leaves the
 // prediction (flywheel), so rows stay consecutive transmission lines.
@@ -72,9 +73,14 @@ private:
     float Score = 0;      // normalised correlation at the peak
   };
 
-  // Normalised correlation of the template with the history at an absolute
-  // position (the template's first sample); 0 where the window is flat.
-  float ScoreAt(int64_t position) const;
+  struct TScore {
+    float Score = 0;  // normalised correlation
+    float Swing = 0;  // the template's least-squares amplitude in the window
+  };
+  // Match of the template with the history at an absolute position (the
+  // template's first sample); 0 where the window is flat.
+  TScore MatchAt(int64_t position) const;
+  float ScoreAt(int64_t position) const { return MatchAt(position).Score; }
   // The best match within [from, to], refined to a fraction of a sample.
   TMatch BestMatch(int64_t from, int64_t to) const;
   // Folds the scores of every position whose window is complete, and
@@ -122,6 +128,7 @@ private:
   TState FState = stAcquire;
   // Fold: mean score per line phase, with the positions folded so far.
   std::vector<float> FFold;
+  std::vector<float> FFoldSwing;  // mean swing per line phase
   std::vector<float> FLastLine;  // the scores of the last line period alone
   int64_t FFoldOrigin = 0;
   int64_t FFoldNext = 0;   // next position to fold

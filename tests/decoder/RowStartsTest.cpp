@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "SynthCases.h"
 
 namespace {
@@ -26,11 +29,65 @@ TEST(RowStarts, EveryCleanFormatPutsEachRowOnItsLine) {
     // Whole-sample row starts against lines of 5512.5 samples: a quarter
     // sample of RMS error from the rounding alone.
     EXPECT_LT(p.JitterWords, 0.2);
-    // The row opens two samples after its sync's start (Okean up to three
-    // cycles early), behind the detector's 21-tap filter (10 samples); a
-    // single step's best match on the envelope lies up to two samples later.
-    EXPECT_NEAR(p.Offset, format.SyncStart() + 2 + 10,
-                format.SyncTolerance() + (format.SyncCycles > 1 ? 0.5 : 2.0));
+    EXPECT_NEAR(p.Offset, format.RowOffset(), format.RowOffsetTolerance());
+  }
+}
+
+TEST(RowStarts, EveryFormatLocksOnItsSyncWhereverTheRecordingStarts) {
+  // A recording that starts in mid-line: the first strong match of the
+  // stream is then a picture edge, which the step syncs (WEFAX, SICH) match
+  // as well as their sync does, faint or not. Rows locked there all lie on
+  // some line at a wrong place in it, or slip across the lines. Measured
+  // (60 s, seed 1) before the fold chose the widest swing: WEFAX clean at
+  // 0.25 and 0.5 and at 20 dB at 0.1 .. 0.5 had 1-7 % of the rows in place,
+  // at 0.1 (clean) and 0.75 every row opened 347 or -404 samples off its
+  // line's start; SICH at 0.1 opened 450 samples late (at 20 dB 8 % in
+  // place), at 0.25 .. 0.9 4 % of its rows were off.
+  struct TCase {
+    synth::Format Format;
+    double StartPhase;
+    double SnrDb;  // 0: clean
+  };
+  const TCase cases[] = {
+      {synth::Format::Wefax, 0, 0},  // the first strong match is the sync
+      {synth::Format::Wefax, 0.1, 0},
+      {synth::Format::Wefax, 0.25, 0},
+      {synth::Format::Wefax, 0.5, 0},
+      {synth::Format::Wefax, 0.75, 0},
+      {synth::Format::Wefax, 0.1, 20},
+      {synth::Format::Wefax, 0.5, 20},
+      {synth::Format::Sich, 0.1, 0},
+      {synth::Format::Sich, 0.5, 0},
+      {synth::Format::Sich, 0.1, 20},
+      // Bursts, which no picture matches so well.
+      {synth::Format::Noaa, 0.5, 20},
+      {synth::Format::Meteosat, 0.5, 0},
+      {synth::Format::OkeanO, 0.25, 20},
+      {synth::Format::Meteor, 0.9, 0},
+  };
+  for (const TCase& c : cases) {
+    const TFormatCase& format = *std::find_if(FormatCases().begin(), FormatCases().end(),
+                                              [&](const TFormatCase& f) { return f.SynthFormat == c.Format; });
+    SCOPED_TRACE(testing::Message() << format.Name << " from " << c.StartPhase << " of a line, "
+                                    << (c.SnrDb > 0 ? std::to_string(int(c.SnrDb)) + " dB" : "clean"));
+    synth::Options options;
+    options.Format = c.Format;
+    options.Seconds = 30;
+    options.StartPhase = c.StartPhase;
+    if (c.SnrDb > 0) options.Impair.SnrDb = c.SnrDb;
+    const synth::Recording recording = synth::Synthesize(options);
+    TDecodeChain chain(format.Format);
+    DecodeRecording(chain, recording);
+    ASSERT_NE(chain.Decoder.RawPicture(), nullptr);
+    const synth::LinePlacement p =
+        synth::MeasurePlacement(recording.Truth, chain.Decoder.RowStarts(),
+                                UsablePlacement(chain.Decoder, int64_t(recording.Samples.size())));
+    // Row 0 carries the first whole line; the picture keeps an even count of rows.
+    EXPECT_EQ(p.FirstLine, c.StartPhase > 0 ? 1 : 0);
+    EXPECT_EQ(p.InPlace, p.Rows);
+    EXPECT_GE(p.InPlace, p.ExpectedLines - 1);
+    EXPECT_NEAR(p.Offset, format.RowOffset(), format.RowOffsetTolerance());
+    EXPECT_LT(p.JitterWords, 0.1);
   }
 }
 

@@ -45,6 +45,11 @@ struct TFormatCase {
   // cycles early (49/50, 48/50 of the peak ...), and the search settles on
   // the first such peak: its rows may open up to three cycles early.
   int SyncTolerance() const { return Format == dpOkean ? 3 * 10 : 1; }
+  // Where a row opens, in samples from its line's start: two samples after
+  // its sync's start, behind the detector's 21-tap filter (10 samples); a
+  // single step's best match on the envelope lies up to two samples later.
+  double RowOffset() const { return SyncStart() + 2 + 10; }
+  double RowOffsetTolerance() const { return SyncTolerance() + (SyncCycles > 1 ? 0.5 : 2.0); }
 };
 
 inline const std::vector<TFormatCase>& FormatCases() {
