@@ -45,15 +45,19 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
   struct TCase {
     const char* name;
     std::function<void(synth::Options&)> set;
+    const char* content;        // the identification logged
+    int switchLine;
     int firstRow, endRow;       // rows compared
     double channelA, channelB;  // least correlation of each channel with its scene
     double worstPatch;          // C: largest error of a scene patch's mean temperature
   };
   // Measured (channels A / B, errors of the patches' mean temperatures):
-  // - 10 dB throughout: 0.886 / 0.756, -2.7 .. +6.7 C (the coldest patch
-  //   is the brightest, and its noisy samples are cut at white; the warmest
-  //   likewise at black; the temperature table of each value's own level
-  //   lifted every patch by half a kelvin).
+  // - 10 dB throughout, channel A switching to the 3.7 um sensor on line
+  //   128: 0.862 (channel A compared with the visible scene also after the
+  //   switch) / 0.756, -2.7 .. +6.7 C (the coldest patch is the brightest,
+  //   and its noisy samples are cut at white; the warmest likewise at black;
+  //   the temperature table of each value's own level lifted every patch by
+  //   half a kelvin).
   // - A pass peaking at 10 dB, on the rows of the telemetry frame at its
   //   peak (wedge 1 on row 256), the one frame whose level holds: 0.885 /
   //   0.735, -8.5 .. -4.5 C. Elsewhere the pass is weaker and the one gain
@@ -61,14 +65,20 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
   // - A pass peaking at a CNR of 7 dB, likewise: 0.963 / 0.956, -0.3 ..
   //   +1.4 C.
   const std::vector<TCase> cases = {
-      {"10 dB throughout", [](synth::Options& o) { o.Seconds = 100; o.Impair.SnrDb = 10; }, 0,
-       1 << 30, 0.85, 0.72, 7},
+      {"10 dB throughout",
+       [](synth::Options& o) {
+         o.Seconds = 100;
+         o.Impair.SnrDb = 10;
+         o.ChannelA = synth::ChannelAContent::VisibleThenInfrared;
+         o.SwitchLine = 128;
+       },
+       "NOAA: Chan A is sensor 2 then sensor 3", 128, 0, 1 << 30, 0.83, 0.72, 7},
       {"pass peaking at 10 dB",
-       [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.SnrDb = 10; }, 256,
-       384, 0.85, 0.7, 10},
+       [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.SnrDb = 10; },
+       "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.85, 0.7, 10},
       {"pass peaking at CNR 7 dB",
-       [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.FmCnrDb = 7; }, 256,
-       384, 0.94, 0.93, 2},
+       [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.FmCnrDb = 7; },
+       "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.94, 0.93, 2},
   };
   for (const TCase& k : cases) {
     synth::Options options;
@@ -79,7 +89,9 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
     const auto& lines = run.lines();
     EXPECT_FALSE(Logged(lines, "NOAA: Poor signal, cannot determine gain for NOAA processing!"))
         << k.name;
-    EXPECT_TRUE(Logged(lines, "NOAA: Chan A is all sensor 2")) << k.name;
+    EXPECT_TRUE(Logged(lines, k.content)) << k.name;
+    EXPECT_TRUE(Logged(lines, "NOAA: Channel switch line: " + std::to_string(k.switchLine)))
+        << k.name;
     ASSERT_FALSE(c.ChannelAPicture().Empty()) << k.name;
     const TTemperatureMatch match = TemperatureMatch(c, run.recording.Truth, k.firstRow, k.endRow);
     EXPECT_GT(match.ChannelA, k.channelA) << k.name;
