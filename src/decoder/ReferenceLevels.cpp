@@ -82,13 +82,17 @@ constexpr int32_t NoisyLevelRows = 5;
 // Wedge 8 (white) and wedge 9 (zero modulation) each fill 4 of the 128
 // row positions whose 5-row averages lie wholly inside a wedge.
 constexpr int32_t ExtremeShare = 32;
+// Rows noisier than this many times the median row, struck by clicks of an
+// FM receiver below its threshold or by interference, are left out. (One and
+// a half times left out the white wedge of a recording at a CNR of 5 dB
+// through the full detector band: white came out at half its level.)
+constexpr double NoisyRowLimit = 5.0;
 
 // The white and black levels of the NOAA telemetry stretch where noise
 // leaves too few rows within the fixed limit: every run of 5 consecutive
-// rows whose noise is at most half as much again as the median row's is
-// averaged, and white and black are the medians of the highest and lowest
-// 32nd of those averages, not extremes of noisy means. False when no run
-// qualifies.
+// rows none of which is much noisier than the median row is averaged, and
+// white and black are the medians of the highest and lowest 32nd of those
+// averages, not extremes of noisy means. False when no run qualifies.
 bool NoisyTelemetryLevels(const IplImage& picture, int32_t from, int32_t count,
                           TReferenceStretches& ref) {
   const size_t rows = size_t(std::max(picture.height, 0));
@@ -101,7 +105,7 @@ bool NoisyTelemetryLevels(const IplImage& picture, int32_t from, int32_t count,
   if (rows < size_t(NoisyLevelRows)) return false;
   const auto middle = noise.begin() + std::ptrdiff_t(rows / 2);
   std::nth_element(noise.begin(), middle, noise.end());
-  const double limit = 1.5 * *middle;
+  const double limit = NoisyRowLimit * *middle;
   std::vector<double> averages;
   averages.reserve(rows);
   for (size_t r = 0; r + NoisyLevelRows <= rows; ++r) {

@@ -27,7 +27,8 @@ struct TRun {
   synth::Recording recording;
   bool produced = false;
 
-  explicit TRun(const synth::Options& options) : recording(synth::Synthesize(options)) {
+  explicit TRun(const synth::Options& options, int32_t detector = dbAuto)
+      : recording(synth::Synthesize(options)) {
     const auto file = f.dir / "pass.wav";
     synth::WriteWave(file, recording);
     auto& c = *f.controller;
@@ -35,6 +36,7 @@ struct TRun {
     c.SetGammaCorrect(0);
     c.SetEqualiseHistogram(false);
     c.SetCropNoise(false);
+    c.SetDetectorBandwidth(detector);
     produced = c.OpenSource(file.string());
   }
   TProcessingController& c() { return *f.controller; }
@@ -112,6 +114,7 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
     const char* name;
     std::function<void(synth::Options&)> set;
     double least, most;  // picture levels per scene level
+    int32_t detector = dbAuto;
   };
   const std::vector<TCase> cases = {
       {"clean", [](synth::Options&) {}, 0.99, 1.01},
@@ -125,12 +128,15 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
          o.Impair.SnrDb = 10;
        },
        0.38, 0.6},
+      // Clicks through the receiver below its threshold, in the full band:
+      // the rows they strike are left out, not the white wedge with them.
+      {"CNR 5 dB, full band", [](synth::Options& o) { o.Impair.FmCnrDb = 5; }, 0.95, 1.1, dbFull},
   };
   for (const TCase& k : cases) {
     synth::Options options;
     options.Seconds = 100;
     k.set(options);
-    TRun run(options);
+    TRun run(options, k.detector);
     ASSERT_TRUE(run.produced) << k.name;
     const synth::SceneFit fit = MainPictureBestFit(run.c(), run.recording);
     // The slope of the picture on the scene, which noise does not dilute.
