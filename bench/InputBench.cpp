@@ -67,31 +67,36 @@ void RealTime(benchmark::State& state) {
       benchmark::Counter(PassSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// libsndfile's reading alone, as float or as short samples, in blocks of
-// range(1) frames.
+// libsndfile's reading alone, as float (0), short (1) or int (2) samples,
+// in blocks of range(1) frames.
 void BM_ReadFlac48kStereo(benchmark::State& state) {
   const TFlacPass& pass = FlacPass();
-  const bool asShort = state.range(0) != 0;
+  const int64_t type = state.range(0);
   const sf_count_t block = state.range(1);
-  std::vector<float> frames(2 * size_t(block));
+  std::vector<float> floats(2 * size_t(block));
   std::vector<short> shorts(2 * size_t(block));
+  std::vector<int> ints(2 * size_t(block));
   for (auto _ : state) {
     SF_INFO info{};
     SNDFILE* file = sf_open(pass.Path.c_str(), SFM_READ, &info);
-    if (asShort)
-      while (sf_readf_short(file, shorts.data(), block) > 0) {
+    const auto read = [&] {
+      switch (type) {
+        case 1: return sf_readf_short(file, shorts.data(), block);
+        case 2: return sf_readf_int(file, ints.data(), block);
+        default: return sf_readf_float(file, floats.data(), block);
       }
-    else
-      while (sf_readf_float(file, frames.data(), block) > 0) {
-      }
+    };
+    while (read() > 0) {
+    }
     sf_close(file);
   }
   RealTime(state);
 }
 BENCHMARK(BM_ReadFlac48kStereo)
-    ->ArgNames({"short", "frames"})
+    ->ArgNames({"type", "frames"})
     ->Args({0, 16384})
     ->Args({1, 16384})
+    ->Args({2, 16384})
     ->Args({0, 4096})
     ->Args({0, 65536})
     ->Unit(benchmark::kMillisecond);

@@ -281,14 +281,15 @@ std::vector<int16_t> ConvertWhole(SNDFILE* file, const SF_INFO& info, int32_t ra
   return samples;
 }
 
-// Encodings whose every frame libsndfile seeks to exactly: plain samples
-// and FLAC's lossless blocks. (Lossy codecs and block-coded ADPCM overlap
-// or group their frames.)
+// Encodings whose every frame libsndfile seeks to exactly: plain samples,
+// FLAC's lossless blocks, and Vorbis and Opus, whose seeks it primes with
+// the packets before (a segment's margin adds to Opus's pre-roll). MP3's
+// frames and ADPCM's blocks are left to one pass.
 bool SeeksExactly(const SF_INFO& info) {
   switch (info.format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_PCM_16: case SF_FORMAT_PCM_24:
     case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: case SF_FORMAT_DOUBLE: case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
+    case SF_FORMAT_ALAW: case SF_FORMAT_VORBIS: case SF_FORMAT_OPUS:
       return info.seekable != 0;
     default:
       return false;
@@ -334,42 +335,41 @@ TSegmentPlan PlanSegments(int64_t frames, int32_t inRate, int32_t outRate) {
   return plan;
 }
 
-// Converts segment `index` of the plan and copies its part of the stream to
-// out + plan.OutputAt(its first frame), writing no more than `room` samples
-// there; returns the count written, or -1 when the file does not give the
-// frames its header promised (the one-pass conversion then says why).
-// converted: the thread's work buffer.
-int64_t ConvertSegment(const TSoundSource& source, const SF_INFO& info, int32_t rate,
-                       const TSegmentPlan& plan, int64_t index, int16_t* out, size_t room,
-                       std::vector<int16_t>& converted) {
+// Converts segment `index` of the plan into piece (its part of the stream
+// only); false when the file does not give the frames its header promised
+// (the one-pass conversion then says why). converted: the thread's work
+// buffer.
+bool ConvertSegment(const TSoundSource& source, const SF_INFO& info, int32_t rate,
+                    const TSegmentPlan& plan, int64_t index, std::vector<int16_t>& piece,
+                    std::vector<int16_t>& converted) {
   SF_INFO own;
   const TSoundHandle handle = source.Open(own);
-  if (!handle.File || own.frames != info.frames || own.channels != info.channels) return -1;
+  if (!handle.File || own.frames != info.frames || own.channels != info.channels) return false;
   const int64_t first = index * plan.Length;
   const int64_t last = std::min(first + plan.Length, int64_t(info.frames));
   const int64_t from = std::max<int64_t>(0, first - plan.Margin);
   const int64_t to = std::min(last + plan.Margin, int64_t(info.frames));
-  if (sf_seek(handle.File.get(), from, SEEK_SET) != from) return -1;
+  if (sf_seek(handle.File.get(), from, SEEK_SET) != from) return false;
   TStreamResampler resampler(info.samplerate, rate);
   converted.clear();
   std::vector<float> buffer(size_t(ReadFrames) * size_t(info.channels));
   const int64_t read = ConvertFrames(handle.File.get(), info.channels, to - from, resampler, buffer,
                                      converted, std::numeric_limits<size_t>::max());
-  if (read != to - from || sf_error(handle.File.get()) != SF_ERR_NO_ERROR) return -1;
+  if (read != to - from || sf_error(handle.File.get()) != SF_ERR_NO_ERROR) return false;
   // Frames beyond the header's count are read by the one pass: leave the
   // file to it rather than drop them.
   if (to == int64_t(info.frames) && sf_readf_float(handle.File.get(), buffer.data(), 1) > 0)
-    return -1;
+    return false;
   resampler.Finish(converted);
   // The output of the margin before the segment is dropped; the last
   // segment keeps everything after its start.
   const size_t skip = size_t(plan.OutputAt(first - from));
-  if (skip > converted.size()) return -1;
+  if (skip > converted.size()) return false;
   const size_t keep = last == int64_t(info.frames) ? converted.size() - skip
                                                    : size_t(plan.OutputAt(last - first));
-  if (skip + keep > converted.size() || keep > room) return -1;
-  std::copy_n(converted.begin() + std::ptrdiff_t(skip), keep, out);
-  return int64_t(keep);
+  if (skip + keep > converted.size()) return false;
+  piece.assign(converted.begin() + std::ptrdiff_t(skip), converted.begin() + std::ptrdiff_t(skip + keep));
+  return true;
 }
 
 // The conversion in segments on up to `threads` threads, or false when
@@ -380,29 +380,34 @@ bool ConvertInSegments(const TSoundSource& source, const SF_INFO& info, int32_t 
   const TSegmentPlan plan = PlanSegments(info.frames, info.samplerate, rate);
   if (plan.Count < 2 || double(info.frames) * rate / info.samplerate >= double(MaxStreamFrames))
     return false;
-  // Every segment but the last gives a known count; the last, the rest of
-  // the stream, at most a period's output more than its frames' share.
-  const int64_t lastFirst = (plan.Count - 1) * plan.Length;
-  const size_t lastRoom = size_t(plan.OutputAt(info.frames - lastFirst + 2 * plan.Period));
-  samples.assign(size_t(plan.OutputAt(lastFirst)) + lastRoom, 0);
+  // A header may promise far more than the file holds: the last frame it
+  // names is read first, before any segment is started.
+  {
+    SF_INFO own;
+    const TSoundHandle handle = source.Open(own);
+    std::vector<float> frame(size_t(info.channels));
+    if (!handle.File || sf_seek(handle.File.get(), info.frames - 1, SEEK_SET) != info.frames - 1 ||
+        sf_readf_float(handle.File.get(), frame.data(), 1) != 1)
+      return false;
+  }
+  // Each segment's part is kept apart until all have been read, so that
+  // memory follows what the file really holds.
+  std::vector<std::vector<int16_t>> pieces(size_t(plan.Count));
   std::atomic<bool> failed{false};
-  std::atomic<int64_t> next{0}, lastCount{0};
+  std::atomic<int64_t> next{0};
   const int32_t workers = int32_t(std::min<int64_t>(plan.Count, threads));
   RunPieces(size_t(workers), workers, [&](size_t) {
     std::vector<int16_t> converted;
     converted.reserve(size_t(plan.OutputAt(plan.Length + 2 * plan.Margin + plan.Period)) + 64);
-    for (int64_t i; !failed && (i = next++) < plan.Count;) {
-      const size_t at = size_t(plan.OutputAt(i * plan.Length));
-      const bool isLast = i == plan.Count - 1;
-      const size_t room = isLast ? lastRoom : size_t(plan.OutputAt(plan.Length));
-      const int64_t written =
-          ConvertSegment(source, info, rate, plan, i, samples.data() + at, room, converted);
-      if (written < 0 || (!isLast && size_t(written) != room)) failed = true;
-      if (isLast) lastCount = written;
-    }
+    for (int64_t i; !failed && (i = next++) < plan.Count;)
+      if (!ConvertSegment(source, info, rate, plan, i, pieces[size_t(i)], converted)) failed = true;
   });
   if (failed) return false;
-  samples.resize(size_t(plan.OutputAt(lastFirst) + lastCount));
+  size_t total = 0;
+  for (const auto& piece : pieces) total += piece.size();
+  samples.clear();
+  samples.reserve(total);
+  for (const auto& piece : pieces) samples.insert(samples.end(), piece.begin(), piece.end());
   return true;
 }
 

@@ -45,10 +45,11 @@ struct TConvertedRecording {
 };
 
 // How a conversion shares out its work. A recording whose frames libsndfile
-// seeks to exactly (plain samples, FLAC) is cut into segments of about ten
-// seconds, converted side by side and joined; the joined stream lies within
-// 1 LSB of a one-pass conversion, and the cut does not depend on the thread
-// count. Other encodings are read in one pass.
+// seeks to exactly (plain samples, FLAC, Vorbis, Opus) is cut into segments
+// of about ten seconds, converted side by side and joined; the joined
+// stream lies within 1 LSB of a one-pass conversion, and the cut does not
+// depend on the thread count. Other encodings (MP3, ADPCM) are read in one
+// pass.
 struct TConversionWork {
   int32_t Threads = 0;     // up to this many threads (0: WorkerThreadCount())
   bool Segmented = true;   // false: one pass whatever the encoding

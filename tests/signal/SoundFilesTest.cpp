@@ -43,33 +43,41 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
 
 }  // namespace
 
-// Recordings of two segments and a half (25 s) at the rates whose
-// converter periods differ (48000: 640 frames to 147, 44100: 4 to 1, 8000:
-// 320 to 441, 20800: 832 to 441, 96000, and the decoding rate itself): the
-// segments joined lie within 1 LSB of the one-pass stream and have its
-// length, and the same stream comes from 1, 2 and 5 threads and from the
-// bytes in memory.
+// Recordings of two segments and a bit (22 s) at the rates whose converter
+// periods differ (48000: 640 frames to 147, 44100: 4 to 1, 8000: 320 to
+// 441, 20800: 832 to 441, 96000, and the decoding rate itself), and in the
+// lossy codecs whose seeks libsndfile makes exact: the segments joined lie
+// within 1 LSB of the one-pass stream and have its length, and the same
+// stream comes from 1, 2 and 5 threads and from the bytes in memory.
 TEST(SegmentedConversion, JoinsAsOnePassConverts) {
   struct TCase {
+    const char* name;
     int rate, channels, format;
   };
   const TCase cases[] = {
-      {48000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {44100, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-      {8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_24},   {20800, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-      {96000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_24}, {11025, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_32},
+      {"flac", 48000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"wav", 44100, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"wav-24", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+      {"wav", 20800, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"flac-24", 96000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+      {"wav-32", 11025, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_32},
+      {"vorbis", 48000, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+      {"opus", 48000, 1, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+      {"vorbis", 22050, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+      {"opus", 24000, 2, SF_FORMAT_OGG | SF_FORMAT_OPUS},
   };
   TempDir folder;
   uint32_t seed = 1;
   for (const TCase& k : cases) {
-    const auto file = folder.path() / ("pass-" + std::to_string(k.rate) + ".snd");
-    WriteSoundFile(file, TestSignal(k.rate, 25, seed++), k.rate, k.channels, k.format);
-    const std::string what = std::to_string(k.rate) + " Hz";
+    const std::string what = std::string(k.name) + " at " + std::to_string(k.rate) + " Hz";
+    const auto file = folder.path() / (std::string(k.name) + "-" + std::to_string(k.rate) + ".snd");
+    WriteSoundFile(file, TestSignal(k.rate, 22, seed++), k.rate, k.channels, k.format);
     const TConvertedRecording whole = ConvertRecording(file.string(), 11025, {1, false});
     const TConvertedRecording joined = ConvertRecording(file.string(), 11025, {2, true});
     const std::vector<int16_t>& a = whole.Stream->Samples();
     const std::vector<int16_t>& b = joined.Stream->Samples();
     ASSERT_EQ(b.size(), a.size()) << what;
-    EXPECT_NEAR(double(a.size()), 25 * 11025.0, 1) << what;
+    EXPECT_NEAR(double(a.size()), 22 * 11025.0, 1) << what;
     int worst = 0;
     size_t differing = 0;
     for (size_t i = 0; i < a.size(); ++i) {
