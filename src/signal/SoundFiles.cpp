@@ -44,6 +44,16 @@ std::string FormatName(int format) {
   throw ERecordingError(fileName + " cannot be read as a recording: " + reason);
 }
 
+// v limited to the 16-bit range and rounded to the nearest (ties to even,
+// as nearbyint does in the default mode) by the float format's own
+// rounding at 1.5 * 2^23: plain arithmetic that the compiler vectorises,
+// where nearbyint is a library call in the baseline build. A NaN (which
+// the pushed samples never are) gives silence.
+inline int16_t Rounded16(float v) {
+  v = v == v ? std::min(std::max(v, -32768.0f), 32767.0f) : 0.0f;
+  return int16_t(int32_t((v + 12582912.0f) - 12582912.0f));
+}
+
 // What a mixed sample may be, in 16-bit scale: 18 dB above full scale
 // keeps any codec's overshoot, and bounds what a float file may hold
 // (huge values, infinities) before the converter's filters spread it.
@@ -111,11 +121,7 @@ void TStreamResampler::Append(const float* values, size_t count, std::vector<int
   const size_t start = out.size();
   out.resize(start + count);
   int16_t* target = out.data() + start;
-  for (size_t i = 0; i < count; ++i) {
-    // The pushed samples are finite; a NaN would still end as silence.
-    const float v = values[i] * FGain;
-    target[i] = int16_t(std::nearbyint(v == v ? std::clamp(v, -32768.0f, 32767.0f) : 0.0f));
-  }
+  for (size_t i = 0; i < count; ++i) target[i] = Rounded16(values[i] * FGain);
 }
 
 void TStreamResampler::Drain(const float* in, size_t count, std::vector<int16_t>& out) {
@@ -465,7 +471,10 @@ protected:
   void DataStart() override { FSamples.reserve(size_t(std::max(TotalFrames(), 0))); }
   void BlockFilled(const int16_t* frames, int32_t validBytes) override {
     TWaveIn::BlockFilled(frames, validBytes);
-    for (int32_t i = 0; i < validBytes / 4; ++i) FSamples.push_back(frames[2 * i]);
+    const size_t count = size_t(validBytes / 4), at = FSamples.size();
+    FSamples.resize(at + count);
+    int16_t* left = FSamples.data() + at;
+    for (size_t i = 0; i < count; ++i) left[i] = frames[2 * i];
   }
 
 private:
@@ -483,9 +492,7 @@ std::unique_ptr<TWaveStreamInput> LoadWaveStream(TWaveInput& input, const std::s
 
 namespace {
 
-int16_t ScaledSample(float x, float gain) {
-  return int16_t(std::clamp(std::nearbyint(x * gain), -32768.0f, 32767.0f));
-}
+int16_t ScaledSample(float x, float gain) { return Rounded16(x * gain); }
 
 }  // namespace
 
