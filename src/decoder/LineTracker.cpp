@@ -384,8 +384,9 @@ bool TLineTracker::EvaluateFold(double& templateStart) {
   // match about as well as the best, the one whose match spans the widest
   // swing. The sync steps from black to white on every line, where the
   // picture's edges at one phase are mostly smaller; the recording may
-  // begin anywhere in a line, so the first strong match says nothing.
-  if (FState != stAcquire || peak < StrongScore || FFoldLines < FoldDepth) return false;
+  // begin anywhere in a line, so the first strong match says nothing. The
+  // same holds after a loss.
+  if (peak < StrongScore || FFoldLines < FoldDepth) return false;
   const float wanted = std::max(StrongScore, StrongShare * peak);
   size_t widest = best;
   for (size_t j = 0; j < bins; ++j)

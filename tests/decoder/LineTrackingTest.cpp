@@ -118,6 +118,19 @@ TEST(LineTracking, FollowsARecorderClockOffTheReceiverRate) {
   EXPECT_LT(p.JitterWords, 0.05);
 }
 
+// Cuts `count` samples out of the recording at `from`: the lines across the
+// cut leave the truth, the later ones move back with the samples.
+void CutOut(synth::Recording& recording, size_t from, size_t count) {
+  recording.Samples.erase(recording.Samples.begin() + long(from), recording.Samples.begin() + long(from + count));
+  synth::Truth& truth = recording.Truth;
+  std::vector<synth::LineTruth> lines;
+  for (synth::LineTruth line : truth.Lines) {
+    if (line.Start + truth.SamplesPerLine <= double(from)) lines.push_back(line);
+    if (line.Start >= double(from + count)) lines.push_back((line.Start -= double(count), line));
+  }
+  truth.Lines = lines;
+}
+
 TEST(LineTracking, SilenceKeepsTheRowsAndAGapIsFoundAgain) {
   // Ten seconds of silence in the middle: the rows go on, one per line, and
   // those after it are in place. A gap (1.3 s cut out) moves every later
@@ -135,20 +148,28 @@ TEST(LineTracking, SilenceKeepsTheRowsAndAGapIsFoundAgain) {
     EXPECT_EQ(p.FirstLine, 0);
     EXPECT_EQ(p.InPlace, p.Rows);
   }
-  const size_t gap = 14332;  // 2.6 lines
-  recording.Samples.erase(recording.Samples.begin() + long(from), recording.Samples.begin() + long(from + gap));
-  synth::Truth& truth = recording.Truth;
-  std::vector<synth::LineTruth> lines;
-  for (synth::LineTruth line : truth.Lines) {
-    if (line.Start + truth.SamplesPerLine <= double(from)) lines.push_back(line);
-    if (line.Start >= double(from + gap)) lines.push_back((line.Start -= double(gap), line));
-  }
-  truth.Lines = lines;
+  CutOut(recording, from, 14332);  // 2.6 lines
   const synth::LinePlacement p = Decode(recording, dpNOAAapt);
   EXPECT_GT(p.Rows, 225);
   // Rows on some line's start: all but those across the gap and the few
   // before the search finds the sync again.
   EXPECT_GE(p.OnALine, p.Rows - 14);
+}
+
+TEST(LineTracking, AStepSyncIsFoundAgainAfterAGap) {
+  // A step sync matches the picture's vertical edges as well as it matches
+  // the sync: after a gap the search takes the phase of the widest swing,
+  // as at the start. Measured (60 s, 0.3 line cut out at 30 s): 224 of 238
+  // rows on a line for WEFAX and for SICH; 120 before, none after the gap.
+  for (const TFormatCase& format : FormatCases()) {
+    if (format.SyncCycles > 1) continue;
+    SCOPED_TRACE(format.Name);
+    synth::Recording recording = Synthesize(format.SynthFormat, 60);
+    CutOut(recording, 30 * 11025, size_t(0.3 * recording.Truth.SamplesPerLine));
+    const synth::LinePlacement p = Decode(recording, format.Format);
+    EXPECT_GT(p.Rows, 230);
+    EXPECT_GE(p.OnALine, p.Rows - 16);
+  }
 }
 
 TEST(LineTracking, NoSyncNoRows) {
