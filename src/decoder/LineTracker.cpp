@@ -195,6 +195,7 @@ void TLineTracker::Reset() {
   FFit.clear();
   FLeading = false;
   FLeadStarts.clear();
+  FLeadKept.clear();
   FLeadPoints.clear();
   FLineNumber = 0;
   StartFold(0);
@@ -244,6 +245,7 @@ void TLineTracker::Flush() {
     const int64_t rowEnd = int64_t(std::floor(FCurrent)) + RowOffset + FGeometry.RowLength + InterpolationTaps;
     if (FLeading) {
       FLeadStarts.push_back(FCurrent);
+      FLeadKept.push_back(FCurrentFitted);
       padTo = std::max(padTo, rowEnd);
     } else {
       if (rowEnd > end) FHistory.resize(size_t(rowEnd - FBase), last);
@@ -407,6 +409,7 @@ void TLineTracker::TrackLines() {
     if (HistoryEnd() < start + FGeometry.RowLength + InterpolationTaps) return;
     if (FLeading) {
       FLeadStarts.push_back(FCurrent);
+      FLeadKept.push_back(FCurrentFitted);
     } else {
       CutRow(FCurrent);
     }
@@ -442,8 +445,9 @@ struct TLineTracker::TLineFit {
   }
   double Determinant() const { return W * Wuu - Wu * Wu; }
   double Slope() const { return (W * Wuy - Wu * Wy) / Determinant(); }
+  // The template start of `line`, the period held within PeriodRange.
   double At(double line) const {
-    const double slope = Slope();
+    const double slope = std::clamp(Slope(), -PeriodRange * Nominal, PeriodRange * Nominal);
     return Reference + line * Nominal + (Wy - slope * Wu) / W + slope * line;
   }
   // Spread of the position the fit gives at `line`; of its slope.
@@ -466,16 +470,15 @@ bool TLineTracker::LeadDone() const {
 std::vector<double> TLineTracker::LinesBeforeLock() const {
   // One straight line through the syncs since the lock, extended backwards;
   // each convincing sync found on the way back joins it.
-  TLineFit fit = LeadFit();
-  const double nominal = FGeometry.LinePeriod;
   std::vector<double> starts;
+  if (FLeadStarts.empty()) return starts;
+  TLineFit fit = LeadFit();
   for (int64_t line = -1;; --line) {
     const double u = double(line);
     double predicted = FLeadStarts.front() + u * FPeriod;
     double spread = FGate;
     if (fit.W > 0) {
-      const double slope = std::clamp(fit.Slope(), -PeriodRange * nominal, PeriodRange * nominal);
-      predicted = fit.At(0) + u * (nominal + slope);
+      predicted = fit.At(u);
       spread = fit.SpreadAt(u);
     }
     if (predicted < double(FBase + 2)) break;
@@ -485,12 +488,16 @@ std::vector<double> TLineTracker::LinesBeforeLock() const {
     if (match.Score >= FConvincing && std::fabs(match.Position - predicted) <= gate) {
       const double matchSpread = MatchSpread(match.Score);
       fit.Add(u, match.Position, 1 / (matchSpread * matchSpread));
-      const double slope = std::clamp(fit.Slope(), -PeriodRange * nominal, PeriodRange * nominal);
-      predicted = fit.At(0) + u * (nominal + slope);
+      predicted = fit.At(u);
     }
     starts.push_back(predicted);
   }
   return starts;
+}
+
+void TLineTracker::ForgetLeadPoints() {
+  FLeadPoints.clear();
+  FLeadKept.assign(FLeadKept.size(), true);
 }
 
 void TLineTracker::FinishLead() {
@@ -498,9 +505,14 @@ void TLineTracker::FinishLead() {
   if (!FLeadStarts.empty()) {
     const std::vector<double> before = LinesBeforeLock();
     for (auto it = before.rbegin(); it != before.rend(); ++it) CutRow(*it);
-    for (double start : FLeadStarts) CutRow(start);
+    // The lines held before the tracking's own fit formed lie on the
+    // straight line through the syncs since the lock.
+    const TLineFit fit = LeadFit();
+    for (size_t i = 0; i < FLeadStarts.size(); ++i)
+      CutRow(FLeadKept[i] || fit.W <= 0 ? FLeadStarts[i] : fit.At(double(i)));
   }
   FLeadStarts.clear();
+  FLeadKept.clear();
   FLeadPoints.clear();
 }
 
@@ -525,7 +537,7 @@ void TLineTracker::MeasureLine() {
     }
     if (FStepLines >= StepLines) {
       FFit.clear();
-      FLeadPoints.clear();
+      ForgetLeadPoints();
       FHaveLastMatch = false;
       convincing = true;
     }
@@ -543,6 +555,7 @@ void TLineTracker::MeasureLine() {
   while (!FFit.empty() && FFit.front().Line <= FLineNumber - FitLines) FFit.erase(FFit.begin());
   FCurrent = FPredicted;
   const bool fitted = FitLine(FCurrent, FPeriod);
+  FCurrentFitted = fitted;
   if (!fitted) FPredictionSpread = FGate;  // the whole gate until the syncs are fitted
   if (!fitted && convincing && !FAnchored) {
     // Too few syncs for a fit yet: take this one, and the period from it
@@ -654,7 +667,7 @@ void TLineTracker::AdvanceLine() {
     if (std::fabs(shift) > MinGate) {
       FPredicted += shift;
       FFit.clear();  // the old lines' positions say nothing of the new ones
-      FLeadPoints.clear();
+      ForgetLeadPoints();
     }
     FHaveRelock = false;
   }

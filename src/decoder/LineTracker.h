@@ -100,6 +100,8 @@ private:
   void AdvanceLine();
   // Places the lines before the lock and emits the rows held so far.
   void FinishLead();
+  // The timing moved: the syncs so far no longer place the held rows.
+  void ForgetLeadPoints();
   struct TLineFit;
   // A straight line through the convincing syncs since the lock.
   TLineFit LeadFit() const;
@@ -149,6 +151,7 @@ private:
   double FPredicted = 0;   // template start predicted for the next line
   double FCurrent = 0;     // template start of the row awaiting emission
   bool FHaveCurrent = false;
+  bool FCurrentFitted = false;  // its start came from the fit of the recent syncs
   int32_t FMisses = 0;     // consecutive lines without a convincing sync
   struct TFitPoint {
     int64_t Line = 0;      // FLineNumber of the measurement
@@ -161,6 +164,9 @@ private:
   // template starts) with the convincing syncs since the lock.
   bool FLeading = false;
   std::vector<double> FLeadStarts;
+  // Held rows that keep their tracked start: placed by the fit, or before
+  // a step or relock (which the syncs since the lock no longer describe).
+  std::vector<bool> FLeadKept;
   std::vector<TFitPoint> FLeadPoints;
   int64_t FLineNumber = 0;  // lines since the lock, the one being measured
   double FRelock = 0;      // a template start the fold found after a loss

@@ -44,8 +44,8 @@ void ExpectInPlace(const TPlacementCase& c) {
 }
 
 TEST(LineTracking, RowsStayInPlaceThroughNoise) {
-  // Measured (seed 1): 20 dB 100 % at 0.011 word; 10 dB 100 % at 0.022;
-  // 6 dB 100 % at 0.037; a pass peaking at 10 dB 100 % at 0.16 (its ends,
+  // Measured (seed 1): 20 dB 100 % at 0.007 word; 10 dB 100 % at 0.019;
+  // 6 dB 100 % at 0.033; a pass peaking at 10 dB 100 % at 0.16 (its ends,
   // below 0 dB, flywheeled); Meteor and WEFAX at 10 dB 100 %.
   const TPlacementCase cases[] = {
       {"NOAA 20 dB", synth::Format::Noaa, dpNOAAapt, 60, [](auto& o) { o.Impair.SnrDb = 20; }, 100, 0.05},
@@ -61,7 +61,7 @@ TEST(LineTracking, RowsStayInPlaceThroughNoise) {
 
 // A pass peaking at a CNR of 7 dB: its ends lie far below the FM
 // threshold, where clicks match the sync now and then. Measured: 100 % at
-// 0.27 word; with seed 3 100 % at 0.21 (97.8 % when a lone sync after a
+// 0.267 word; with seed 3 100 % at 0.212 (97.8 % when a lone sync after a
 // long loss moved the flywheel by a sample and a half). One test per seed,
 // so that the slow receiver channel runs in parallel.
 class LineTrackingThroughTheReceiver : public testing::TestWithParam<TPlacementCase> {};
@@ -82,11 +82,11 @@ TEST(LineTracking, LinesBeforeTheLockOfARisingPassStayInPlace) {
   // The lines of a pass rising out of the noise before the sync locks get
   // the period the lines after the lock show. Measured (seed 1), against
   // the lines before the lock placed at the nominal period: one-minute
-  // ramps from -6 dB to a 10 dB plateau 100 % at 0.118 word (0.218), to a
-  // 6 dB plateau 100 % at 0.097 (0.148); a pass peaking at 6 dB 100 % at
+  // ramps from -6 dB to a 10 dB plateau 100 % at 0.094 word (0.218), to a
+  // 6 dB plateau 100 % at 0.095 (0.148); a pass peaking at 6 dB 100 % at
   // 0.074 (98.3 % at 0.153); a recorder 127 ppm fast on a pass 99.8 % (its
-  // last line cut short) at 0.028 (93 %); ramps through the receiver from
-  // CNR -6 dB to 7 dB 100 % at 0.069.
+  // last line cut short) at 0.027 (93 %); ramps through the receiver from
+  // CNR -6 dB to 7 dB 100 % at 0.059.
   const auto ramp = [](double plateau) {
     return [plateau](synth::Options& o) {
       o.Impair.RampSeconds = 60, o.Impair.RampFromDb = -6, o.Impair.SnrDb = plateau;
