@@ -6,13 +6,24 @@
 // measurement. The whole batch run of the same pass at 11025 Hz takes about
 // 0.3 s (BatchBench). "x_realtime" is pass seconds per second of run time.
 //
-// Measured here (a loaded 15-core machine; 1 / 2 / 15 threads): reading the
-// FLAC 552 ms (libFLAC's decoding alone), reading and converting it 838 ms;
-// measuring the clock 6 ms; resampling 11020 -> 11025 Hz with the clock
-// resampler 48.6 / 27.3 / 6.3 ms, where libsoxr took 135-141 ms at high
-// quality (its medium quality no faster for a ratio this near 1, and its
-// threads serve channels only: a mono stream gains nothing); the level
-// 2.6 ms.
+// Measured here (a loaded 15-core machine; 1 / 2 / 15 threads):
+// - Reading the FLAC 535-550 ms whether as float, short or int and in
+//   blocks of 4096 to 65536 frames: libFLAC's own decoding, which no
+//   reading option changes.
+// - Reading and converting it: 838 ms before (one pass), 844 ms in one pass
+//   now (the channels mixed and scaled in one vectorised loop), in segments
+//   905 / 456 / 138 ms (the segments' margins cost 3 %). libsoxr's part,
+//   the mono stream 48000 -> 11025 Hz: 357 ms at high quality, 424 at
+//   16-bit quality and 325 at medium; 16-bit quality changes 87 % of the
+//   output samples, by up to 15 LSB, so the conversion keeps high quality.
+// - The clock: measuring 6 ms; resampling 11020 -> 11025 Hz with the clock
+//   resampler 48.7 / 27.0 / 10.7 ms, where libsoxr took 135-141 ms at high
+//   quality (193 ms through its 16-bit interface; medium quality no faster
+//   for a ratio this near 1, and its threads serve channels only: a mono
+//   stream gains nothing). The level 2.6 ms.
+// A whole batch run (BatchBench, 1 / 2 / 15 processors): the wave file
+// 333 / 333 / 346 ms, the FLAC 1121 / 732 / 453 ms, the pass at 11020 Hz
+// 388 / 372 / 354 ms.
 
 #include <benchmark/benchmark.h>
 

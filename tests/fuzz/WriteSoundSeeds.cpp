@@ -2,7 +2,9 @@
 // float and a 24-bit stereo wave file, FLAC (one long enough to be
 // converted in segments), Ogg Vorbis and Opus, and the files a run refuses
 // (a truncated FLAC, an Ogg without audio, a wave file at 4000 Hz, an empty
-// file). Run by hand into tests/fuzz/seeds/sound when the seeds are to change.
+// file). Run by hand into tests/fuzz/seeds/sound when the seeds are to change;
+// the inputs the fuzzer once broke the target with are kept there beside
+// them (float-nan.wav, flac-stops-early.flac, vorbis-bad-headers.ogg).
 // Usage: write_sound_seeds FOLDER
 
 #include <sndfile.h>
