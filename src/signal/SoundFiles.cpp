@@ -319,12 +319,14 @@ struct TSegmentPlan {
   int64_t OutputAt(int64_t inputFrame) const { return inputFrame / Period * OutPerPeriod; }
 };
 
-// About ten seconds a segment: enough that the margins cost 3 %, small
+// About ten seconds a segment: enough that the margins cost 2 %, small
 // enough that the threads share a pass evenly.
 constexpr double SegmentSeconds = 10.0;
-// Frames of margin, at least: longer than the high-quality converter's
-// filters at any rate it takes.
-constexpr int64_t MinimumMarginFrames = 8192;
+// The margin on each side: eight times the high-quality converter's
+// response (measured at most 130 output samples either side of an impulse,
+// 12 ms, from 8000 to 192000 Hz), and beyond the 80 ms with which
+// libsndfile primes an Opus stream after a seek.
+constexpr double MarginSeconds = 0.1;
 
 TSegmentPlan PlanSegments(int64_t frames, int32_t inRate, int32_t outRate) {
   TSegmentPlan plan;
@@ -334,9 +336,11 @@ TSegmentPlan PlanSegments(int64_t frames, int32_t inRate, int32_t outRate) {
   const int64_t halvings = 64 / std::gcd(plan.InPerPeriod, int64_t(64));
   plan.Period = plan.InPerPeriod * halvings;
   plan.OutPerPeriod *= halvings;
-  const auto periods = [&](double frames) { return std::max<int64_t>(1, int64_t(std::ceil(frames / double(plan.Period)))); };
-  plan.Length = periods(SegmentSeconds * inRate) * plan.Period;
-  plan.Margin = periods(double(MinimumMarginFrames)) * plan.Period;
+  const auto periods = [&](double seconds) {
+    return std::max<int64_t>(1, int64_t(std::ceil(seconds * inRate / double(plan.Period))));
+  };
+  plan.Length = periods(SegmentSeconds) * plan.Period;
+  plan.Margin = periods(MarginSeconds) * plan.Period;
   plan.Count = (frames + plan.Length - 1) / plan.Length;
   return plan;
 }
