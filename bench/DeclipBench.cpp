@@ -4,8 +4,9 @@
 // does not clip), and what a pass clipped 3 dB costs to rebuild.
 //
 // Measured here (one core, a loaded 15-core machine): reading the file
-// 17 ms, looking 9 ms (beside a whole run of about 0.3 s); finding and
-// rebuilding the clipped pass 114 ms (1.2 million clipped samples).
+// 18 ms, looking 11 ms (beside a whole run of about 0.3 s); finding and
+// rebuilding the clipped pass 317 ms (1.2 million clipped samples, each run
+// of them fitted widely and, where the carrier changes, narrowly).
 
 #include <benchmark/benchmark.h>
 

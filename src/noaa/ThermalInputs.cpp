@@ -49,8 +49,11 @@ float BlackBodyTemperature(const TSensor& sensor, const TChannelIdentification& 
 void CalibrateSensor(TSensor& sensor, const TChannelIdentification& id,
                      const TWedgeCounts& counts) {
   const double blackBody = BlackBodyTemperature(sensor, id, counts);
-  const double backScanLevel = counts.ToByte(id.WedgeB[BackScanWedge]);
-  const double spaceLevel = counts.ToByte(id.ChannelBSpaceLevel);
+  // The two views as measured, not rounded to whole values: rounding moved
+  // every temperature by up to half a value's worth, and turned a view read
+  // a little low into a whole value (a kelvin at the cold end).
+  const double backScanLevel = counts.Polynomial()(id.WedgeB[BackScanWedge]);
+  const double spaceLevel = counts.Polynomial()(id.ChannelBSpaceLevel);
   sensor.Calibrate(blackBody, SpaceKelvin, backScanLevel, spaceLevel);
 }
 

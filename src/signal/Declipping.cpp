@@ -23,18 +23,27 @@ constexpr int64_t MinimumClippedSamples = 64;
 // clipped carrier gives them by the thousand, clicks by the few.
 constexpr int64_t MinimumPairedRuns = 32;
 
-// Reconstruction: the unclipped samples fitted on each side of a run, and
-// how far from it they are looked for (about two carrier periods).
+// Reconstruction. Each run is fitted twice: widely (WideNeighbours unclipped
+// samples on either side, within WideDistance), as a steady carrier wants,
+// for each rebuilt sample carries its fit's error into the picture; and
+// narrowly (Neighbours within SearchDistance), as a carrier whose amplitude
+// changes near the run (a sync pulse, an edge) wants. The wide fit is taken
+// when it leaves its samples no further off than SteadyResidual times the
+// residual a wide fit leaves in the middle (the noise).
+constexpr int WideNeighbours = 8;
+constexpr int WideDistance = 20;
 constexpr int Neighbours = 2;
 constexpr int SearchDistance = 7;
+constexpr double SteadyResidual = 1.5;
+constexpr int64_t NoiseSampling = 16;
 // A run longer than this is no clipped carrier peak (a burst, a stuck
-// converter): left at the clip level.
+// converter): left as recorded.
 constexpr int LongestRun = 16;
 // Fits: the first on the unclipped samples, each further one also holding
-// the clipped samples it left short at the clip level.
+// the clipped samples it left short of their recorded values at them.
 constexpr int FitPasses = 4;
-// A fit from too few samples may run wild: at most this multiple of the
-// clip level.
+// A fit from few samples may run wild: at most this multiple of the clip
+// level.
 constexpr double LargestRise = 4.0;
 
 constexpr int32_t Magnitudes = 32769;  // 0 .. 32768
@@ -87,6 +96,126 @@ void ForEachRun(std::span<const int16_t> samples, int32_t high, int32_t low, Vis
   }
 }
 
+// The carrier a cos + b sin fitted about the recording's offset from zero
+// on the samples around a run; a and b are relative to the run's first
+// sample.
+struct TCarrierFit {
+  double A = 0.0, B = 0.0;
+  double Residual = 0.0;  // RMS over the unclipped samples, before the clipped ones are held
+  bool Ok = false;
+};
+
+class TCarrierFitter {
+  // The normal equations of a cos + b sin.
+  struct TSums {
+    double CC = 0.0, CS = 0.0, SS = 0.0, XC = 0.0, XS = 0.0;
+    void Add(double x, double c, double s) {
+      CC += c * c;
+      CS += c * s;
+      SS += s * s;
+      XC += x * c;
+      XS += x * s;
+    }
+    bool Solve(double& a, double& b) const {
+      const double determinant = CC * SS - CS * CS;
+      if (!(determinant > 1e-6)) return false;
+      a = (XC * SS - XS * CS) / determinant;
+      b = (XS * CC - XC * CS) / determinant;
+      return true;
+    }
+  };
+
+public:
+  TCarrierFitter(std::span<const int16_t> samples, const TClipping& clipping, double cyclesPerSample)
+      : FSamples(samples), FClipping(clipping) {
+    for (int d = 0; d < Span; ++d) {
+      const double phase = 2.0 * M_PI * cyclesPerSample * (d - Reach);
+      FCosine[d] = std::cos(phase);
+      FSine[d] = std::sin(phase);
+    }
+    for (const int16_t x : samples) FOffset += x;
+    FOffset /= double(samples.size());
+  }
+
+  // On neighbours unclipped samples on either side of run, no further than
+  // distance (at most WideDistance).
+  TCarrierFit Fit(const TRun& run, int neighbours, int distance) const {
+    const int64_t n = int64_t(FSamples.size());
+    int64_t from = run.First, to = run.Last;
+    for (int found = 0; from > 0 && run.First - (from - 1) <= distance && found < neighbours;)
+      if (Unclipped(--from)) ++found;
+    for (int found = 0; to + 1 < n && (to + 1) - run.Last <= distance && found < neighbours;)
+      if (Unclipped(++to)) ++found;
+    // The unclipped samples' sums, and where the clipped ones lie.
+    TSums unclipped;
+    double squares = 0.0;
+    int used = 0;
+    int clipped[Span];
+    int clippedCount = 0;
+    for (int64_t i = from; i <= to; ++i) {
+      const int d = Index(run, i);
+      if (!Unclipped(i)) {
+        clipped[clippedCount++] = d;
+        continue;
+      }
+      const double x = FSamples[size_t(i)] - FOffset;
+      unclipped.Add(x, FCosine[d], FSine[d]);
+      squares += x * x;
+      ++used;
+    }
+    TCarrierFit fit;
+    if (used < 3 || !unclipped.Solve(fit.A, fit.B)) return fit;
+    fit.Ok = true;
+    const double rss = squares - 2.0 * (fit.A * unclipped.XC + fit.B * unclipped.XS) +
+                       fit.A * fit.A * unclipped.CC + 2.0 * fit.A * fit.B * unclipped.CS +
+                       fit.B * fit.B * unclipped.SS;
+    fit.Residual = used > 2 ? std::sqrt(std::max(0.0, rss) / (used - 2)) : 0.0;
+    // A clipped sample the fit leaves short of its recorded value tells that
+    // the carrier reached at least that far there: held at that value, as
+    // long as the fit leaves any short.
+    bool held[Span] = {};
+    for (int pass = 1; pass < FitPasses; ++pass) {
+      int raised = 0;
+      for (int k = 0; k < clippedCount; ++k) {
+        const int d = clipped[k];
+        const double x = FSamples[size_t(run.First + d - Reach)] - FOffset;
+        const double fitted = fit.A * FCosine[d] + fit.B * FSine[d];
+        if (!held[k] && (x > 0 ? fitted < x : fitted > x)) held[k] = true, ++raised;
+      }
+      if (raised == 0) break;
+      TSums all = unclipped;
+      for (int k = 0; k < clippedCount; ++k) {
+        if (!held[k]) continue;
+        const int d = clipped[k];
+        all.Add(FSamples[size_t(run.First + d - Reach)] - FOffset, FCosine[d], FSine[d]);
+      }
+      if (!all.Solve(fit.A, fit.B)) break;
+    }
+    return fit;
+  }
+
+  // The fitted carrier at sample i, within reach of run.
+  double Value(const TCarrierFit& fit, const TRun& run, int64_t i) const {
+    const int d = Index(run, i);
+    return FOffset + fit.A * FCosine[d] + fit.B * FSine[d];
+  }
+
+private:
+  static constexpr int Reach = WideDistance;
+  static constexpr int Span = WideDistance + LongestRun + WideDistance;
+
+  bool Unclipped(int64_t i) const {
+    return FSamples[size_t(i)] < FClipping.High && FSamples[size_t(i)] > FClipping.Low;
+  }
+  static int Index(const TRun& run, int64_t i) { return int(i - run.First) + Reach; }
+
+  std::span<const int16_t> FSamples;
+  const TClipping& FClipping;
+  double FCosine[Span] = {};
+  double FSine[Span] = {};
+  double FOffset = 0.0;
+};
+
 }  // namespace
 
 TClipping FindClipping(std::span<const int16_t> samples, double carrierCyclesPerSample) {
@@ -130,68 +259,32 @@ std::vector<float> ReconstructClipped(std::span<const int16_t> samples, const TC
                                       double carrierCyclesPerSample) {
   std::vector<float> out(samples.begin(), samples.end());
   if (!clipping.Found()) return out;
-  // The carrier's phase at offsets from a run's first sample.
-  constexpr int Offset = SearchDistance;
-  constexpr int Span = SearchDistance + LongestRun + SearchDistance;
-  double cosine[Span], sine[Span];
-  for (int d = 0; d < Span; ++d) {
-    const double phase = 2.0 * M_PI * carrierCyclesPerSample * (d - Offset);
-    cosine[d] = std::cos(phase);
-    sine[d] = std::sin(phase);
-  }
-  const int64_t n = int64_t(samples.size());
-  const auto unclipped = [&](int64_t i) {
-    return samples[size_t(i)] < clipping.High && samples[size_t(i)] > clipping.Low;
-  };
+  const TCarrierFitter fitter(samples, clipping, carrierCyclesPerSample);
+  // The noise about a steady carrier: the median residual of the wide fits
+  // (of every NoiseSampling-th run: the median does not need them all).
+  std::vector<float> residuals;
+  int64_t counted = 0;
   ForEachRun(samples, clipping.High, clipping.Low, [&](const TRun& run) {
-    const int64_t length = run.Last - run.First + 1;
-    if (length > LongestRun) return;
-    // The window: Neighbours unclipped samples on either side, no further
-    // than SearchDistance.
-    int64_t from = run.First, to = run.Last;
-    for (int found = 0; from - 1 >= 0 && run.First - (from - 1) <= SearchDistance && found < Neighbours;)
-      if (unclipped(--from)) ++found;
-    for (int found = 0; to + 1 < n && (to + 1) - run.Last <= SearchDistance && found < Neighbours;)
-      if (unclipped(++to)) ++found;
-    double a = 0.0, b = 0.0;
-    bool fitted = false;
-    for (int pass = 0; pass < FitPasses; ++pass) {
-      double cc = 0.0, cs = 0.0, ss = 0.0, xc = 0.0, xs = 0.0;
-      int used = 0, raised = 0;
-      for (int64_t i = from; i <= to; ++i) {
-        const int d = int(i - run.First) + Offset;
-        const double x = samples[size_t(i)];
-        if (!unclipped(i)) {
-          // A clipped sample the fit leaves short of its recorded value
-          // tells that the carrier reached at least that far there.
-          const double predicted = a * cosine[d] + b * sine[d];
-          if (!fitted || (x > 0 ? predicted >= x : predicted <= x)) continue;
-          ++raised;
-        }
-        cc += cosine[d] * cosine[d];
-        cs += cosine[d] * sine[d];
-        ss += sine[d] * sine[d];
-        xc += x * cosine[d];
-        xs += x * sine[d];
-        ++used;
-      }
-      const double determinant = cc * ss - cs * cs;
-      if (used < 3 || !(determinant > 1e-6)) break;
-      a = (xc * ss - xs * cs) / determinant;
-      b = (xs * cc - xc * cs) / determinant;
-      const bool first = !fitted;
-      fitted = true;
-      if (!first && raised == 0) break;
-    }
-    if (!fitted) return;
-    const double level = run.Positive ? clipping.High : clipping.Low;
+    if (run.Last - run.First + 1 > LongestRun || counted++ % NoiseSampling != 0) return;
+    const TCarrierFit fit = fitter.Fit(run, WideNeighbours, WideDistance);
+    if (fit.Ok) residuals.push_back(float(fit.Residual));
+  });
+  if (residuals.empty()) return out;
+  const auto middle = residuals.begin() + std::ptrdiff_t(residuals.size() / 2);
+  std::nth_element(residuals.begin(), middle, residuals.end());
+  const double noise = *middle;
+
+  ForEachRun(samples, clipping.High, clipping.Low, [&](const TRun& run) {
+    if (run.Last - run.First + 1 > LongestRun) return;
+    TCarrierFit fit = fitter.Fit(run, WideNeighbours, WideDistance);
+    if (!fit.Ok || fit.Residual > SteadyResidual * noise) fit = fitter.Fit(run, Neighbours, SearchDistance);
+    if (!fit.Ok) return;
+    const double limit = LargestRise * (run.Positive ? clipping.High : clipping.Low);
     for (int64_t i = run.First; i <= run.Last; ++i) {
-      const int d = int(i - run.First) + Offset;
       const double x = samples[size_t(i)];
-      const double value = a * cosine[d] + b * sine[d];
+      const double value = fitter.Value(fit, run, i);
       // Clipped means it was at least what was recorded.
-      out[size_t(i)] = float(run.Positive ? std::clamp(value, x, LargestRise * level)
-                                          : std::clamp(value, LargestRise * level, x));
+      out[size_t(i)] = float(run.Positive ? std::clamp(value, x, limit) : std::clamp(value, limit, x));
     }
   });
   return out;

@@ -63,11 +63,14 @@ struct TRun {
 // At every level from -40 dBFS to full scale one gain brings the pass to the
 // recommended level: channel pictures, the identification, and the same
 // temperatures as a pass recorded at that level gives. A pass whose white
-// carrier peaks 1 or 3 dB beyond full scale clips: its peaks are rebuilt
+// carrier peaks 1, 3 or 6 dB beyond full scale clips: its peaks are rebuilt
 // first. Every scene temperature comes out within 1 C of the scene's
-// (measured: within 0.85 C at every level, the coldest patch, -68 C, the
-// worst; within 0.64 C at 1 dB and 0.82 C at 3 dB of clipping, where
-// without the rebuilding they were 13 and 31 C off).
+// (measured: within 0.38 C at every level, 0.40 C at 1 dB, 0.50 C at 3 dB
+// and 0.89 C at 6 dB of clipping, where without the rebuilding they were
+// 13, 31 and 67 C off). At 6 dB the specified line assembly finds no sync:
+// the sync pulses, a few samples of white between black, keep most of
+// their clipping, and its slicer, set by the rebuilt picture's white, no
+// longer sees them; the line tracking does.
 TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
   synth::Options recommended = NoaaPass(120);
   recommended.LevelDb = -5;  // inside the dead band: decoded untouched
@@ -82,10 +85,15 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
            l.compare(l.size() - unchanged.size(), unchanged.size(), unchanged) == 0;
   }));
 
-  for (const double level : {-40.0, -30.0, -20.0, -12.0, 0.0, 1.0, 3.0}) {
+  const struct {
+    double level;
+    bool specified;  // the specified line assembly, else the line tracking
+  } cases[] = {{-40, true}, {-30, true}, {-20, true}, {-12, true}, {0, true},
+               {1, true},   {3, true},   {6, false}};
+  for (const auto& [level, specified] : cases) {
     synth::Options options = NoaaPass(120);
     options.LevelDb = level;
-    TRun run(options);
+    TRun run(options, true, true, specified);
     const std::string what = "level " + std::to_string(level) + " dBFS";
     ASSERT_TRUE(run.produced) << what;
     EXPECT_TRUE(Logged(run.lines(), "NOAA: Chan A is all sensor 2")) << what;

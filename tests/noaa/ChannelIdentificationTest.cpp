@@ -139,6 +139,13 @@ TEST(ThermalInputs, BlackBodyFromTheThermometerWedges) {
   EXPECT_NEAR(sensor.Temperatures()[100], 297.33, 0.01);
   EXPECT_NEAR(sensor.Temperatures()[248], 100.0, 1e-6);
   EXPECT_GT(sensor.Temperatures()[150], sensor.Temperatures()[200]);
+
+  // The views are taken as measured: a back scan read at 100.4 puts the
+  // black body there, and value 100 lies a little on its warm side.
+  id.WedgeB[15] = float(64.0 * 100.4);
+  CalibrateSensor(sensor, id, counts);
+  EXPECT_GT(sensor.Temperatures()[100], 297.33 + 0.1);
+  EXPECT_LT(sensor.Temperatures()[100], 297.33 + 0.5);
 }
 
 }  // namespace

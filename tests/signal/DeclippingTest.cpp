@@ -17,8 +17,9 @@ constexpr double Carrier = 2400 / Rate;  // cycles per sample
 
 // A picture-like AM carrier as floats: levels 0 .. 255 held for 2 to 40
 // words (4160 words a second), black at a tenth of white, white peaking
-// whiteDb against full scale, noise 30 dB under the white carrier.
-std::vector<double> AmCarrier(double seconds, double whiteDb, unsigned seed = 7) {
+// whiteDb against full scale, noise 30 dB under the white carrier, offset
+// from zero by offset.
+std::vector<double> AmCarrier(double seconds, double whiteDb, double offset = 0, unsigned seed = 7) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> level(0, 255), words(2, 40);
   std::normal_distribution<double> gauss(0.0, 1.0);
@@ -33,7 +34,7 @@ std::vector<double> AmCarrier(double seconds, double whiteDb, unsigned seed = 7)
       amplitude = white * (0.1 + 0.9 * level(random) / 255.0);
       until = t + words(random) / 4160.0;
     }
-    x[size_t(i)] = amplitude * std::cos(2 * M_PI * Carrier * double(i) + 0.3) + sigma * gauss(random);
+    x[size_t(i)] = offset + amplitude * std::cos(2 * M_PI * Carrier * double(i) + 0.3) + sigma * gauss(random);
   }
   return x;
 }
@@ -72,17 +73,19 @@ TErrors Compare(const std::vector<double>& original, const std::vector<int16_t>&
 }
 
 // Reconstructed against the unclipped original. Measured on this carrier:
-// the RMS error over the clipped samples 53 % of the clipped one's at 1 dB
-// (1105, against noise of 820), 33 % at 3 dB, 27 % at 6 dB; the peaks come
-// back low by 0.6 %, 1.0 % and 1.2 % of white.
+// the RMS error over the clipped samples 48 % of the clipped one's at 1 dB
+// (1010, against noise of 820), 31 % at 3 dB, 26 % at 6 dB; the peaks come
+// back low by 0.7 %, 1.1 % and 1.4 % of white. A recorder's offset from
+// zero (a real one's was -372) changes none of it.
 TEST(Declipping, ClippedCarrierComesBackNearTheOriginal) {
   const struct {
     double db;
+    double offset;
     double clippedShare;  // of the samples, %
     double errorShare;    // reconstructed RMS error against the clipped one's, at most
-  } cases[] = {{1, 2, 0.65}, {3, 8, 0.4}, {6, 20, 0.35}};
+  } cases[] = {{1, 0, 2, 0.65}, {3, 0, 8, 0.4}, {6, 0, 20, 0.35}, {3, -400, 8, 0.4}};
   for (const auto& k : cases) {
-    const std::vector<double> original = AmCarrier(20, k.db);
+    const std::vector<double> original = AmCarrier(20, k.db, k.offset);
     const std::vector<int16_t> recorded = Record(original);
     const TClipping clipping = FindClipping(recorded, Carrier);
     ASSERT_TRUE(clipping.Found()) << k.db << " dB";
