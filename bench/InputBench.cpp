@@ -10,9 +10,9 @@
 // - Reading the FLAC 535-550 ms whether as float, short or int and in
 //   blocks of 4096 to 65536 frames: libFLAC's own decoding, which no
 //   reading option changes.
-// - Reading and converting it: 838 ms before (one pass), 789-844 ms in one
-//   pass now (the channels mixed and scaled in one vectorised loop), in
-//   segments 828 / 425 / 141 ms (the segments' margins cost 2-5 %). libsoxr's part,
+// - Reading and converting it: 838 ms before (one pass), 731 ms in one pass
+//   now (the channels mixed, scaled and bounded four at a time), in
+//   segments 781 / 409 / 141 ms (the segments' margins cost 2-5 %). libsoxr's part,
 //   the mono stream 48000 -> 11025 Hz: 357 ms at high quality, 424 at
 //   16-bit quality and 325 at medium; 16-bit quality changes 87 % of the
 //   output samples, by up to 15 LSB, so the conversion keeps high quality.

@@ -65,24 +65,39 @@ inline float Bounded(float value) {
   return std::min(std::max(v, -MixLimit), MixLimit);
 }
 
+typedef float Float4 __attribute__((vector_size(16)));
+
+// Four samples at once, as Bounded: written with vector types, since the
+// compiler keeps the scalar form's comparisons as branches.
+inline Float4 Bounded(Float4 v) {
+  const Float4 low = Float4{} - MixLimit, high = Float4{} + MixLimit;
+  v = v == v ? v : Float4{};
+  v = v < low ? low : v;
+  return v > high ? high : v;
+}
+
 // Averages the channels of count interleaved frames into mono at 16-bit
-// scale, bounded, in place (the mono values take the front of the buffer).
+// scale, bounded, in place (the mono values take the front of the buffer:
+// each is written behind every frame still to be read).
 void MixToMono(float* frames, size_t count, int channels) {
   const float scale = FullScale / float(channels);
-  switch (channels) {
-    case 1:
-      for (size_t i = 0; i < count; ++i) frames[i] = Bounded(frames[i] * scale);
-      break;
-    case 2:  // the common case, as one loop the compiler vectorises
-      for (size_t i = 0; i < count; ++i)
-        frames[i] = Bounded((frames[2 * i] + frames[2 * i + 1]) * scale);
-      break;
-    default:
-      for (size_t i = 0; i < count; ++i) {
-        float sum = 0.0f;
-        for (int c = 0; c < channels; ++c) sum += frames[i * size_t(channels) + size_t(c)];
-        frames[i] = Bounded(sum * scale);
+  size_t i = 0;
+  if (channels <= 2) {
+    for (; i + 4 <= count; i += 4) {
+      Float4 a, b;
+      std::memcpy(&a, frames + i * size_t(channels), sizeof a);
+      if (channels == 2) {
+        std::memcpy(&b, frames + 2 * i + 4, sizeof b);
+        a = __builtin_shufflevector(a, b, 0, 2, 4, 6) + __builtin_shufflevector(a, b, 1, 3, 5, 7);
       }
+      const Float4 mono = Bounded(a * scale);
+      std::memcpy(frames + i, &mono, sizeof mono);
+    }
+  }
+  for (; i < count; ++i) {
+    float sum = 0.0f;
+    for (int c = 0; c < channels; ++c) sum += frames[i * size_t(channels) + size_t(c)];
+    frames[i] = Bounded(sum * scale);
   }
 }
 
