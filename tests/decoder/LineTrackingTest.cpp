@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "SynthCases.h"
 
@@ -30,6 +31,9 @@ struct TPlacementCase {
   double MinInPlace;  // %
   double MaxJitter;   // words
 };
+
+// Test names and failures show the case by its name.
+void PrintTo(const TPlacementCase& c, std::ostream* os) { *os << c.What; }
 
 void ExpectInPlace(const TPlacementCase& c) {
   SCOPED_TRACE(c.What);
