@@ -337,6 +337,42 @@ bool FitAgreesWithFrames(const TZeroAndGainFit& fit, const std::vector<TFrameSta
   return true;
 }
 
+// Rows each side of a row whose space views give its signal level.
+constexpr int LevelRows = 12;
+
+// Each row's gain on a noisy pass. A line through a few frames does not
+// follow a pass's level within them: channel B's space view, a constant
+// scene level, does. Its level above zero, the median over 25 rows (minute
+// markers and clicks left out), is taken against the same fit of it at the
+// gain points as the gain's, so the fitted gain carries the trend and the
+// space view the rest. Beyond the trusted rows the gain is held.
+std::vector<float> FollowSpaceView(std::span<const TNoaaLineStats> records,
+                                   const TZeroAndGainFit& fit, const TPoints& gain, int degree) {
+  const int h = int(records.size());
+  const TTrustedRows& rows = fit.Rows;
+  std::vector<double> level(static_cast<size_t>(h), 0.0), window;
+  for (int y = rows.First; y < rows.End; ++y) {
+    window.clear();
+    const int last = std::min(y + LevelRows, rows.End - 1);
+    for (int k = std::max(y - LevelRows, rows.First); k <= last; ++k)
+      window.push_back(records[size_t(k)].SpaceBMean - fit.Zero(k));
+    const auto middle = window.begin() + std::ptrdiff_t(window.size() / 2);
+    std::nth_element(window.begin(), middle, window.end());
+    level[size_t(y)] = *middle;
+  }
+  TPoints atGainPoints;
+  for (double x : gain.X) atGainPoints.Add(x, level[size_t(x)]);
+  const TPolynomial trend = FitOfDegree(atGainPoints, degree);
+  std::vector<float> rowGain(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const int at = std::clamp(y, rows.First, rows.End - 1);
+    const double expected = trend(at);
+    const double share = expected > 0 && level[size_t(at)] > 0 ? level[size_t(at)] / expected : 1.0;
+    rowGain[size_t(y)] = float(fit.Gain(at) * share);
+  }
+  return rowGain;
+}
+
 // A pass too noisy for the fixed limits: the fit from the rows of the frames
 // whose staircase rises clearly through the noise, with the limits set by
 // that noise. A looped or broken recording, whose rows do not follow the
@@ -376,6 +412,7 @@ TZeroAndGainFit FitNoisyFrames(std::span<const TNoaaLineStats> records, int wedg
   fit.Ok = fit.Ok && FitAgreesWithFrames(fit, frames);
   fit.Noise = noise;
   fit.Rows = {frames.front().FirstRow, std::min(frames.back().FirstRow + WedgeFrameLines, h)};
+  fit.RowGain = FollowSpaceView(records, fit, gain, degree);
   return fit;
 }
 
@@ -399,6 +436,10 @@ TZeroAndGainFit FitZeroAndGain(std::span<TNoaaLineStats> records, int wedgePhase
     return fit.Noise > 0 ? std::clamp(y, fit.Rows.First, fit.Rows.End - 1) : y;
   };
   for (int y = 0; y < h; ++y) records[y].ZeroLevel = RoundToInt(fit.Zero(at(y)));
+  if (!fit.RowGain.empty()) {
+    for (int y = 0; y < h; ++y) records[y].Gain = fit.RowGain[size_t(y)];
+    return fit;
+  }
   // The gain is never let fall below its value at the middle row, so the
   // weak ends of a pass are not amplified into noise.
   const double middle = fit.Gain(at(h / 2));

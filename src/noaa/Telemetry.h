@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include "noaa/AptGeometry.h"
 #include "noaa/LeastSquares.h"
@@ -66,14 +67,18 @@ struct TZeroAndGainFit {
   // and the rows of the frames whose grey scale showed through it.
   int32_t Noise = 0;
   TTrustedRows Rows;
+  // A noisy pass: the gain of every row, following the signal's level
+  // within the trusted rows and held beyond them; empty otherwise.
+  std::vector<float> RowGain;
 };
 
 // Fits fields 9 and 10 of every record from wedge 9 (zero level) and wedges
 // 3 .. 7 (gain). Rows within fixed noise limits serve first; when too few
 // qualify, the frames whose grey-scale staircase rises clearly through the
-// noise the rows show are averaged instead, and the fit must agree with
-// each of them. Ok is false when neither serves, and too few gain points
-// write "NOAA: Poor signal, cannot determine gain for NOAA processing!".
+// noise the rows show are averaged instead, the fit must agree with each of
+// them, and within their rows the gain follows the signal's level shown by
+// channel B's space view. Ok is false when neither serves, and too few gain
+// points write "NOAA: Poor signal, cannot determine gain for NOAA processing!".
 TZeroAndGainFit FitZeroAndGain(std::span<TNoaaLineStats> records, int wedgePhase,
                                TStatisticsLog* log);
 

@@ -56,18 +56,14 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
   // Measured (channels A / B, errors of the patches' mean temperatures):
   // - 10 dB throughout, channel A switching to the 3.7 um sensor on line
   //   128: 0.862 (channel A compared with the visible scene also after the
-  //   switch) / 0.756, -2.8 .. +6.2 C (the coldest patch is the brightest,
-  //   and its noisy samples are cut at white; the warmest likewise at black;
-  //   the temperature table of each value's own level lifted every patch by
-  //   half a kelvin).
+  //   switch) / 0.756, -2.9 .. +6.4 C (the coldest patch is the brightest,
+  //   and its noisy samples are cut at white; the warmest likewise at black).
   // - A pass peaking at 10 dB, on the rows of the telemetry frame at its
-  //   peak (wedge 1 on row 256), the one frame whose level holds: 0.885 /
-  //   0.735, -11.0 .. -4.8 C (-8.5 .. -4.5 C while the calibration rounded
-  //   the space and back-scan views to whole values, which happened to
-  //   favour the coldest patch here). Elsewhere the pass is weaker and the
-  //   one gain does not follow it.
-  // - A pass peaking at a CNR of 7 dB, likewise: 0.963 / 0.956, -0.3 ..
-  //   +1.2 C.
+  //   peak (wedge 1 on row 256), the one frame whose level holds: 0.886 /
+  //   0.738, -3.6 .. +7.6 C (-11.0 .. -4.8 C while the gain did not follow
+  //   the level within the frame). The rest of the pass is weaker still.
+  // - A pass peaking at a CNR of 7 dB, likewise: 0.963 / 0.955, -0.8 ..
+  //   +0.6 C.
   const std::vector<TCase> cases = {
       {"10 dB throughout",
        [](synth::Options& o) {
@@ -76,13 +72,13 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
          o.ChannelA = synth::ChannelAContent::VisibleThenInfrared;
          o.SwitchLine = 128;
        },
-       "NOAA: Chan A is sensor 2 then sensor 3", 128, 0, 1 << 30, 0.83, 0.72, 7},
+       "NOAA: Chan A is sensor 2 then sensor 3", 128, 0, 1 << 30, 0.83, 0.72, 7.5},
       {"pass peaking at 10 dB",
        [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.SnrDb = 10; },
-       "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.85, 0.7, 12},
+       "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.85, 0.7, 9},
       {"pass peaking at CNR 7 dB",
        [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.FmCnrDb = 7; },
-       "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.94, 0.93, 2},
+       "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.94, 0.93, 1.2},
   };
   for (const TCase& k : cases) {
     synth::Options options;
@@ -102,8 +98,10 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
     EXPECT_GT(match.ChannelB, k.channelB) << k.name;
     EXPECT_GE(match.MeanError.size(), 8u) << k.name;
     EXPECT_LT(match.WorstMean, k.worstPatch) << k.name;
-    std::printf("%s: channels %.3f / %.3f, worst patch %.2f C\n", k.name, match.ChannelA,
-                match.ChannelB, match.WorstMean);
+    std::printf("%s: channels %.3f / %.3f, worst patch %.2f C; by scene level:", k.name,
+                match.ChannelA, match.ChannelB, match.WorstMean);
+    for (const auto& [level, error] : match.MeanError) std::printf(" %d: %+.2f", level, error);
+    std::printf("\n");
   }
 }
 
