@@ -36,6 +36,10 @@ constexpr double OutlierSpreads = 3.0;
 // syncs outweigh and a few faint ones do not; so faint syncs cannot walk
 // the period away.
 constexpr double PeriodSpread = 0.01;
+// A single step's syncs scatter too widely for a fit of FitLines lines to
+// show the period that clearly (see StepTimingScale): for a step the
+// period is held to the fit that has shown it most clearly so far, at
+// twice that fit's slope spread, once the spread is below MaxSlopeSpread.
 constexpr double LoosePeriodSpread = 1.0;
 constexpr double MaxSlopeSpread = 0.05;
 // Two consecutive syncs this exact (samples) give the period before a fit can.
@@ -80,6 +84,16 @@ constexpr float StrongLineMargin = 0.25f;
 // measured end lies at most this many samples beyond: a single step's best
 // match on the envelope lies up to two samples late.
 constexpr double LineEndTolerance = 2.0;
+
+// Timing spread of a single step's match of score r: StepTimingScale x
+// sqrt(1 - r^2) / r samples. Measured against the synthesizer's line
+// starts (WEFAX and SICH, 300 s, 3 .. 20 dB): RMS 0.17 .. 0.23 sample at
+// 20 dB, 0.5 .. 0.7 at 10 dB, 0.9 .. 1.5 at 6 dB and 1.2 .. 1.6 at 3 dB,
+// at scores of 0.8 .. 0.99 throughout, since the picture beside the step
+// lowers the score as much as the noise does: scales of 0.4 .. 2.2. The
+// rule for a burst gives 0.03 (SICH) .. 0.07 (WEFAX), so false matches
+// looked clear enough to fix the period on.
+constexpr double StepTimingScale = 1.5;
 
 // Rows are interpolated with an 8-tap windowed sinc at 64 fractional phases.
 constexpr int InterpolationTaps = 8;
@@ -171,8 +185,10 @@ void TLineTracker::Configure(TGeometry geometry) {
   FSearch = FGate + (cycle > 0 ? int32_t(std::ceil(cycle)) : FGate);
   FConvincing = std::max(MinConvincingScore, ConvincingSpreads / std::sqrt(float(std::max(FLength, 1))));
   // Timing spread of a match of score r: about cycle / (2 pi sqrt(L)) x
-  // sqrt(1 - r^2) / r for a burst; a step or pulse as for a 4-sample cycle.
-  FTimingScale = (cycle > 0 ? cycle : 4.0) / (2 * std::numbers::pi * std::sqrt(double(std::max(FLength, 1))));
+  // sqrt(1 - r^2) / r for a burst; a step or pulse as measured.
+  FTimingScale =
+      cycle > 0 ? cycle / (2 * std::numbers::pi * std::sqrt(double(std::max(FLength, 1)))) : StepTimingScale;
+  FHoldClearestFit = cycle <= 0;
   FRow.assign(size_t(std::max(FGeometry.RowLength, 0)), 0.0f);
   Reset();
 }
@@ -185,6 +201,7 @@ void TLineTracker::Reset() {
   FPeriod = FGeometry.LinePeriod;
   FAnchorPeriod = FPeriod;
   FAnchored = false;
+  FAnchorSpread = LoosePeriodSpread;
   FPredictionSpread = FGate;
   FStepLines = 0;
   FHaveLastMatch = false;
@@ -603,10 +620,13 @@ bool TLineTracker::FitLine(double& position, double& period) {
     }
     // The slope's own spread decides whether this fit sets the anchor.
     const double dataDeterminant = w * wuu - wu * wu;
-    const bool clear = dataDeterminant > 0 && w / dataDeterminant < 0.25 * PeriodSpread * PeriodSpread;
+    const double slopeSpread = dataDeterminant > 0 ? std::sqrt(w / dataDeterminant) : LoosePeriodSpread;
+    const bool clear = slopeSpread < 0.5 * PeriodSpread;
+    const bool clearest =
+        FHoldClearestFit && slopeSpread <= MaxSlopeSpread && 2 * slopeSpread < FAnchorSpread;
     // The prior on the slope joins the normal equations; until a fit has
     // determined the period clearly it is loose.
-    const double spread = FAnchored ? PeriodSpread : LoosePeriodSpread;
+    const double spread = FAnchored ? FAnchorSpread : LoosePeriodSpread;
     const double hold = 1 / (spread * spread);
     const double anchor = FAnchorPeriod - nominal;
     wuu += hold;
@@ -625,8 +645,9 @@ bool TLineTracker::FitLine(double& position, double& period) {
     }
     FPredictionSpread = std::sqrt(next);
     intercept = (wy - slope * wu) / w;
-    if (pass == 1 && clear) {
+    if (pass == 1 && (clear || clearest)) {
       FAnchorPeriod = nominal + slope;
+      FAnchorSpread = clear ? PeriodSpread : 2 * slopeSpread;
       FAnchored = true;
     }
   }
@@ -667,7 +688,18 @@ void TLineTracker::AdvanceLine() {
     if (std::fabs(shift) > MinGate) {
       FPredicted += shift;
       FFit.clear();  // the old lines' positions say nothing of the new ones
-      ForgetLeadPoints();
+      if (FLeading) {
+        // The lock was false (the picture matched the sync in the noise):
+        // the lead starts again here, and the lines before are placed
+        // backwards from this phase instead.
+        FLeadStarts.clear();
+        FLeadKept.clear();
+        FLeadPoints.clear();
+        FLineNumber = 0;
+        FHaveLastMatch = false;
+      } else {
+        ForgetLeadPoints();
+      }
     }
     FHaveRelock = false;
   }

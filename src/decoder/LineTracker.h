@@ -18,7 +18,8 @@
 // the lines before the lock (a pass rising out of the noise) are then
 // placed backwards at that period, each pulled by the convincing syncs
 // near it. After a long loss the fold runs again, and a convincing phase
-// elsewhere moves the lines there.
+// elsewhere moves the lines there (before the period is clear, the lines
+// before the lock too: the lock was false).
 
 #include <cstdint>
 #include <functional>
@@ -122,6 +123,7 @@ private:
   int32_t FSearch = 0;           // half-width of a line's search window
   float FConvincing = 0;         // score of a sync that the tracking trusts
   double FTimingScale = 0;       // timing spread of a match, before its score's share
+  bool FHoldClearestFit = false; // the period held to the clearest fit so far (a step sync)
   TRowSink FSink;
 
   std::vector<float> FHistory;
@@ -141,6 +143,7 @@ private:
   double FPeriod = 0;
   double FAnchorPeriod = 0;  // period of the last fit that determined it clearly
   bool FAnchored = false;
+  double FAnchorSpread = 0;  // spread of the held period, samples per line
   double FPredictionSpread = 0;  // expected error of the next line's prediction, samples
   int32_t FStepLines = 0;        // strong syncs in a row beyond the gate, displaced alike
   double FStepDeparture = 0;

@@ -63,6 +63,29 @@ TEST(LineTracking, RowsStayInPlaceThroughNoise) {
   for (const TPlacementCase& c : cases) ExpectInPlace(c);
 }
 
+TEST(LineTracking, AStepSyncStaysInPlaceThroughNoise) {
+  // A single step's match scatters by a sample at 6 dB: the period holds
+  // only as far as such syncs show it. Measured (the seeds that did worst
+  // with a step timed like a burst, before -> now): 120 s passes, WEFAX
+  // peaking at 10 dB 72.9 % -> 100 % at 0.057 word, SICH at 10 dB 7.3 % ->
+  // 100 % at 0.144, SICH at 20 dB 51.2 % -> 100 % at 0.082; 60 s at 6 dB,
+  // WEFAX 75.8 % -> 100 % at 0.115, SICH 66.3 % -> 100 % at 0.079.
+  const auto pass = [](double peak, uint64_t seed) {
+    return [peak, seed](synth::Options& o) { o.Impair.Pass = true, o.Impair.SnrDb = peak, o.Seed = seed; };
+  };
+  const auto noise = [](double snr, uint64_t seed) {
+    return [snr, seed](synth::Options& o) { o.Impair.SnrDb = snr, o.Seed = seed; };
+  };
+  const TPlacementCase cases[] = {
+      {"WEFAX pass peaking at 10 dB", synth::Format::Wefax, dpWEFAX, 120, pass(10, 1), 99, 0.15},
+      {"SICH pass peaking at 10 dB", synth::Format::Sich, dpSich, 120, pass(10, 2), 99, 0.25},
+      {"SICH pass peaking at 20 dB", synth::Format::Sich, dpSich, 120, pass(20, 3), 99, 0.15},
+      {"WEFAX 6 dB", synth::Format::Wefax, dpWEFAX, 60, noise(6, 2), 99, 0.2},
+      {"SICH 6 dB", synth::Format::Sich, dpSich, 60, noise(6, 4), 99, 0.15},
+  };
+  for (const TPlacementCase& c : cases) ExpectInPlace(c);
+}
+
 // A pass peaking at a CNR of 7 dB: its ends lie far below the FM
 // threshold, where clicks match the sync now and then. Measured: 100 % at
 // 0.267 word; with seed 3 100 % at 0.212 (97.8 % when a lone sync after a
