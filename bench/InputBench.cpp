@@ -16,6 +16,10 @@
 //   the mono stream 48000 -> 11025 Hz: 357 ms at high quality, 424 at
 //   16-bit quality and 325 at medium; 16-bit quality changes 87 % of the
 //   output samples, by up to 15 LSB, so the conversion keeps high quality.
+// - Looking for clipping at 48 kHz (each segment's mix judged on its own):
+//   870 -> 1018 ms on 1 thread, 70 -> 97 ms on 15. A pass that clips
+//   (3 dB) is then judged and rebuilt whole and resampled in one pass:
+//   1899 / 941 ms on 1 / 15 threads.
 // - The clock: measuring 6 ms; resampling 11020 -> 11025 Hz with the clock
 //   resampler 48.7 / 27.0 / 10.7 ms, where libsoxr took 135-141 ms at high
 //   quality (193 ms through its 16-bit interface; medium quality no faster
@@ -45,9 +49,10 @@ namespace {
 
 constexpr double PassSeconds = 15 * 60;
 
-synth::Recording Pass(int headerRate, double trueRate) {
+synth::Recording Pass(int headerRate, double trueRate, double levelDb = -3) {
   synth::Options options;
   options.Seconds = PassSeconds;
+  options.LevelDb = levelDb;
   options.HeaderRate = headerRate;
   if (trueRate != headerRate) options.TrueRate = trueRate;
   options.Impair.SnrDb = 30.0;
@@ -56,14 +61,24 @@ synth::Recording Pass(int headerRate, double trueRate) {
 
 // The pass as a 48 kHz stereo FLAC file, written once; removed at exit.
 struct TFlacPass {
-  std::filesystem::path Path = std::filesystem::temp_directory_path() /
-                               ("orbitview-input-bench-" + std::to_string(getpid()) + ".flac");
-  TFlacPass() { WriteStereoFlac(Path, Pass(48000, 48000).Samples, 48000); }
+  std::filesystem::path Path;
+  explicit TFlacPass(double levelDb)
+      : Path(std::filesystem::temp_directory_path() /
+             ("orbitview-input-bench-" + std::to_string(getpid()) + "-" + std::to_string(int(levelDb)) +
+              ".flac")) {
+    WriteStereoFlac(Path, Pass(48000, 48000, levelDb).Samples, 48000);
+  }
   ~TFlacPass() { std::filesystem::remove(Path); }
 };
 
 const TFlacPass& FlacPass() {
-  static const TFlacPass pass;
+  static const TFlacPass pass(-3);
+  return pass;
+}
+
+// The same pass with its white carrier 3 dB beyond full scale: it clips.
+const TFlacPass& ClippedFlacPass() {
+  static const TFlacPass pass(3);
   return pass;
 }
 
@@ -133,19 +148,24 @@ void BM_Soxr48kTo11025(benchmark::State& state) {
 BENCHMARK(BM_Soxr48kTo11025)->ArgName("quality")->Arg(SOXR_HQ)->Arg(SOXR_16_BITQ)->Arg(SOXR_MQ)->Unit(benchmark::kMillisecond);
 
 // The product's conversion: in one pass (segments 0), or in segments on
-// range(1) threads.
+// range(1) threads; range(2) 1 looks for clipping at 48 kHz (as with the
+// level normalisation), range(3) 1 on the pass that clips.
 void BM_ConvertFlac48kStereo(benchmark::State& state) {
-  const TFlacPass& pass = FlacPass();
-  const TConversionWork work{int32_t(state.range(1)), state.range(0) != 0};
+  const TFlacPass& pass = state.range(3) ? ClippedFlacPass() : FlacPass();
+  const TConversionWork work{int32_t(state.range(1)), state.range(0) != 0, state.range(2) != 0};
   for (auto _ : state) benchmark::DoNotOptimize(ConvertRecording(pass.Path.string(), 11025, work));
   RealTime(state);
 }
 BENCHMARK(BM_ConvertFlac48kStereo)
-    ->ArgNames({"segments", "threads"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->Args({1, WorkerThreadCount()})
+    ->ArgNames({"segments", "threads", "declip", "clipped"})
+    ->Args({0, 1, 0, 0})
+    ->Args({1, 1, 0, 0})
+    ->Args({1, 2, 0, 0})
+    ->Args({1, WorkerThreadCount(), 0, 0})
+    ->Args({1, 1, 1, 0})
+    ->Args({1, WorkerThreadCount(), 1, 0})
+    ->Args({1, 1, 1, 1})
+    ->Args({1, WorkerThreadCount(), 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

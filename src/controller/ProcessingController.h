@@ -28,6 +28,7 @@
 #include "signal/SignalAverage.h"
 #include "signal/SignalDetectors.h"
 #include "signal/SignalSource.h"
+#include "signal/SoundFiles.h"
 #include "controller/DetectorChoice.h"
 #include "signal/StatisticsLog.h"
 
@@ -332,6 +333,7 @@ private:
   // Clipped carrier peaks rebuilt and the stream scaled back into range
   // (FDeclipGain), with the level normalisation.
   void DeclipRecording(const std::string& fileName);
+  void LogClipping(const TClipping& clipping, int64_t samples, double seconds);
   void NormaliseLevel(const std::string& fileName, int code, int32_t frames);
   double LevelGain(const std::string& fileName, int code, int32_t frames);
   double MeasuredClockRate(const std::string& fileName, int32_t frames, int32_t acfRate);
@@ -426,6 +428,7 @@ private:
   TWaveStreamInput* FRecordingStream = nullptr;
   double FCorrectedFromRate = 0.0;  // see CorrectedFromRate
   double FDeclipGain = 1.0;  // the gain that brought a declipped stream into range
+  TSourceDeclipping FSourceDeclipping;  // done by the converter, at the recording's rate
   std::vector<float> FAcfBuffer;  // autocorrelation of the last wave run
   bool FIsNoaa = false;
   bool FPictureSource = false;

@@ -73,6 +73,13 @@ void TProcessingController::DeclipRecording(const std::string& fileName) {
   // Rebuilt peaks lie beyond full scale: only the level normalisation that
   // follows can bring them back into range.
   if (!FOptions.NormaliseLevel) return;
+  // A converted recording was declipped at its own rate, where the flat
+  // tops are still flat.
+  if (FSourceDeclipping.Clipping.Found()) {
+    FDeclipGain = FSourceDeclipping.Gain;
+    LogClipping(FSourceDeclipping.Clipping, FSourceDeclipping.Samples, FSourceDeclipping.Seconds);
+    return;
+  }
   const int64_t started = PerformanceCounter();
   // A file is read into memory to be looked at, and kept there only when
   // it clips: an unclipped one decodes from the file as it always did.
@@ -91,9 +98,13 @@ void TProcessingController::DeclipRecording(const std::string& fileName) {
     FRecordingStream = loaded.get();
     FRecording = std::move(loaded);
   }
+  LogClipping(clipping, int64_t(rebuilt.size()), TicksToSeconds(PerformanceCounter() - started));
+}
+
+void TProcessingController::LogClipping(const TClipping& clipping, int64_t samples, double seconds) {
   LogLine(&FStatistics, "  Clipping: %lld samples (%.2f %%) beyond %+d / %+d reconstructed in %.0f msec",
-          static_cast<long long>(clipping.Samples), 100.0 * double(clipping.Samples) / double(rebuilt.size()),
-          int(clipping.High), int(clipping.Low), TicksToSeconds(PerformanceCounter() - started) * 1000.0);
+          static_cast<long long>(clipping.Samples), 100.0 * double(clipping.Samples) / double(samples),
+          int(clipping.High), int(clipping.Low), seconds * 1000.0);
 }
 
 void TProcessingController::NormaliseLevel(const std::string& fileName, int code, int32_t frames) {

@@ -130,6 +130,7 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
   FRecording.reset();
   FRecordingStream = nullptr;
   FCorrectedFromRate = 0.0;
+  FSourceDeclipping = {};
   std::unique_ptr<TWaveFileInput> file = TWaveFileInput::Open(fileName);
   int32_t rate = 0;
   const bool header = file && GetWaveFileInfo(*file, rate, frames);
@@ -176,7 +177,9 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
 bool TProcessingController::ConvertRecordingFile(const std::string& fileName, int32_t& frames) {
   TConvertedRecording converted;
   try {
-    converted = ConvertRecording(fileName, AcceptedSampleRate);
+    TConversionWork work;
+    work.Declip = FOptions.NormaliseLevel;
+    converted = ConvertRecording(fileName, AcceptedSampleRate, work);
   } catch (const ERecordingError& error) {
     FReport.Fail(roUnreadableSource, error.what());
     FFrontEnd.ProgressHidden();
@@ -184,6 +187,7 @@ bool TProcessingController::ConvertRecordingFile(const std::string& fileName, in
     return false;
   }
   FWaveSampleRate = AcceptedSampleRate;
+  FSourceDeclipping = converted.Declipped;
   frames = int32_t(converted.Stream->Samples().size());
   const TSoundFormat& from = converted.From;
   FReport.InputFormat = TReportInputFormat{from.Container, from.Encoding, from.Channels,

@@ -23,6 +23,8 @@ constexpr sf_count_t ReadFrames = 16384;
 constexpr float FullScale = 32768.0f;
 // The stream's frame count must fit the reader's signed 32-bit count.
 constexpr size_t MaxStreamFrames = size_t(std::numeric_limits<int32_t>::max());
+// The subcarrier of every format, whose clipped peaks are rebuilt.
+constexpr double DeclipCarrierHz = 2400.0;
 
 struct TSndfileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
@@ -171,8 +173,11 @@ void TStreamResampler::Finish(std::vector<int16_t>& out) {
   if (FSoxr) Drain(nullptr, 0, out);
 }
 
-std::vector<int16_t> ResampleStream(std::span<const int16_t> samples, double inRate,
-                                    double outRate, double gain) {
+namespace {
+
+template <typename Sample>
+std::vector<int16_t> ResampleAll(std::span<const Sample> samples, double inRate, double outRate,
+                                 double gain) {
   TStreamResampler resampler(inRate, outRate, gain);
   std::vector<int16_t> out;
   out.reserve(size_t(double(samples.size()) * outRate / inRate) + 16);
@@ -184,6 +189,13 @@ std::vector<int16_t> ResampleStream(std::span<const int16_t> samples, double inR
   }
   resampler.Finish(out);
   return out;
+}
+
+}  // namespace
+
+std::vector<int16_t> ResampleStream(std::span<const int16_t> samples, double inRate,
+                                    double outRate, double gain) {
+  return ResampleAll(samples, inRate, outRate, gain);
 }
 
 // ---- reading ----
@@ -263,9 +275,11 @@ private:
 
 // Reads up to `frames` frames (every one left when negative) and pushes
 // them, mixed to mono at 16-bit scale, through the resampler into out,
-// stopping early once out holds `limit` samples. Returns the frames read.
+// stopping early once out holds `limit` samples; mixed, when given, gets
+// the mix itself rounded to 16 bits. Returns the frames read.
 int64_t ConvertFrames(SNDFILE* file, int channels, int64_t frames, TStreamResampler& resampler,
-                      std::vector<float>& buffer, std::vector<int16_t>& out, size_t limit) {
+                      std::vector<float>& buffer, std::vector<int16_t>& out, size_t limit,
+                      std::vector<int16_t>* mixed = nullptr) {
   int64_t read = 0;
   while ((frames < 0 || read < frames) && out.size() < limit) {
     const sf_count_t want = frames < 0 ? ReadFrames : std::min<sf_count_t>(ReadFrames, frames - read);
@@ -273,6 +287,11 @@ int64_t ConvertFrames(SNDFILE* file, int channels, int64_t frames, TStreamResamp
     if (got <= 0) break;
     read += got;
     MixToMono(buffer.data(), size_t(got), channels);
+    if (mixed) {
+      const size_t at = mixed->size();
+      mixed->resize(at + size_t(got));
+      for (size_t i = 0; i < size_t(got); ++i) (*mixed)[at + i] = Rounded16(buffer[i]);
+    }
     resampler.Push(std::span<const float>(buffer.data(), size_t(got)), out);
   }
   return read;
@@ -280,7 +299,7 @@ int64_t ConvertFrames(SNDFILE* file, int channels, int64_t frames, TStreamResamp
 
 // The one-pass conversion, and where a file cannot be read the reason.
 std::vector<int16_t> ConvertWhole(SNDFILE* file, const SF_INFO& info, int32_t rate,
-                                  const std::string& fileName) {
+                                  const std::string& fileName, std::vector<int16_t>* mixed) {
   TStreamResampler resampler(info.samplerate, rate);
   std::vector<int16_t> samples;
   // A header's length is a guess at most (and may lie): reserve no more
@@ -289,7 +308,8 @@ std::vector<int16_t> ConvertWhole(SNDFILE* file, const SF_INFO& info, int32_t ra
     samples.reserve(size_t(std::min<double>(double(info.frames) * rate / info.samplerate + 64,
                                             3600.0 * rate)));
   std::vector<float> buffer(size_t(ReadFrames) * size_t(info.channels));
-  const int64_t read = ConvertFrames(file, info.channels, -1, resampler, buffer, samples, MaxStreamFrames);
+  const int64_t read =
+      ConvertFrames(file, info.channels, -1, resampler, buffer, samples, MaxStreamFrames, mixed);
   resampler.Finish(samples);
   if (sf_error(file) != SF_ERR_NO_ERROR) Refuse(fileName, sf_strerror(file));
   // A length the header states but the file does not hold: cut short.
@@ -363,10 +383,11 @@ TSegmentPlan PlanSegments(int64_t frames, int32_t inRate, int32_t outRate) {
 // Converts segment `index` of the plan into piece (its part of the stream
 // only); false when the file does not give the frames its header promised
 // (the one-pass conversion then says why). converted: the thread's work
-// buffer.
+// buffer. mixed, when given, gets the segment's own frames mixed, and
+// clips whether they clip on their own.
 bool ConvertSegment(const TSoundSource& source, const SF_INFO& info, int32_t rate,
                     const TSegmentPlan& plan, int64_t index, std::vector<int16_t>& piece,
-                    std::vector<int16_t>& converted) {
+                    std::vector<int16_t>& converted, std::vector<int16_t>* mixed, bool& clips) {
   SF_INFO own;
   const TSoundHandle handle = source.Open(own);
   if (!handle.File || own.frames != info.frames || own.channels != info.channels) return false;
@@ -378,8 +399,9 @@ bool ConvertSegment(const TSoundSource& source, const SF_INFO& info, int32_t rat
   TStreamResampler resampler(info.samplerate, rate);
   converted.clear();
   std::vector<float> buffer(size_t(ReadFrames) * size_t(info.channels));
+  if (mixed) mixed->clear();
   const int64_t read = ConvertFrames(handle.File.get(), info.channels, to - from, resampler, buffer,
-                                     converted, std::numeric_limits<size_t>::max());
+                                     converted, std::numeric_limits<size_t>::max(), mixed);
   if (read != to - from || sf_error(handle.File.get()) != SF_ERR_NO_ERROR) return false;
   // Frames beyond the header's count are read by the one pass: leave the
   // file to it rather than drop them.
@@ -394,13 +416,22 @@ bool ConvertSegment(const TSoundSource& source, const SF_INFO& info, int32_t rat
                                                    : size_t(plan.OutputAt(last - first));
   if (skip + keep > converted.size()) return false;
   piece.assign(converted.begin() + std::ptrdiff_t(skip), converted.begin() + std::ptrdiff_t(skip + keep));
+  if (mixed) {
+    mixed->erase(mixed->begin() + std::ptrdiff_t(last - from), mixed->end());
+    mixed->erase(mixed->begin(), mixed->begin() + std::ptrdiff_t(first - from));
+    clips = FindClipping(*mixed, DeclipCarrierHz / info.samplerate).Found();
+  }
   return true;
 }
 
 // The conversion in segments on up to `threads` threads, or false when
-// the recording does not lend itself (or a segment failed).
+// the recording does not lend itself (or a segment failed). mixed, when
+// given, gets the whole mix where some segment clips on its own, else
+// nothing: the look at each segment costs a share of the threads' time,
+// the whole recording's look is left to a recording that may clip.
 bool ConvertInSegments(const TSoundSource& source, const SF_INFO& info, int32_t rate,
-                       int32_t threads, std::vector<int16_t>& samples) {
+                       int32_t threads, std::vector<int16_t>& samples,
+                       std::vector<int16_t>* mixed) {
   if (!SeeksExactly(info) || info.frames <= 0 || info.frames == SF_COUNT_MAX) return false;
   const TSegmentPlan plan = PlanSegments(info.frames, info.samplerate, rate);
   if (plan.Count < 2 || double(info.frames) * rate / info.samplerate >= double(MaxStreamFrames))
@@ -418,14 +449,20 @@ bool ConvertInSegments(const TSoundSource& source, const SF_INFO& info, int32_t 
   // Each segment's part is kept apart until all have been read, so that
   // memory follows what the file really holds.
   std::vector<std::vector<int16_t>> pieces(size_t(plan.Count));
-  std::atomic<bool> failed{false};
+  std::vector<std::vector<int16_t>> mixedPieces(mixed ? size_t(plan.Count) : 0);
+  std::atomic<bool> failed{false}, clips{false};
   std::atomic<int64_t> next{0};
   const int32_t workers = int32_t(std::min<int64_t>(plan.Count, threads));
   RunPieces(size_t(workers), workers, [&](size_t) {
     std::vector<int16_t> converted;
     converted.reserve(size_t(plan.OutputAt(plan.Length + 2 * plan.Margin + plan.Period)) + 64);
-    for (int64_t i; !failed && (i = next++) < plan.Count;)
-      if (!ConvertSegment(source, info, rate, plan, i, pieces[size_t(i)], converted)) failed = true;
+    for (int64_t i; !failed && (i = next++) < plan.Count;) {
+      bool segmentClips = false;
+      if (!ConvertSegment(source, info, rate, plan, i, pieces[size_t(i)], converted,
+                          mixed ? &mixedPieces[size_t(i)] : nullptr, segmentClips))
+        failed = true;
+      if (segmentClips) clips = true;
+    }
   });
   if (failed) return false;
   size_t total = 0;
@@ -433,7 +470,37 @@ bool ConvertInSegments(const TSoundSource& source, const SF_INFO& info, int32_t 
   samples.clear();
   samples.reserve(total);
   for (const auto& piece : pieces) samples.insert(samples.end(), piece.begin(), piece.end());
+  if (mixed) mixed->clear();
+  if (mixed && clips) {
+    mixed->reserve(size_t(info.frames));
+    for (auto& piece : mixedPieces) {
+      mixed->insert(mixed->end(), piece.begin(), piece.end());
+      std::vector<int16_t>().swap(piece);
+    }
+  }
   return true;
+}
+
+// Clipping of the mix at the recording's rate, and where found the stream
+// converted again from the rebuilt mix (in one pass: the rebuilt peaks are
+// scaled by one gain over the whole recording).
+TSourceDeclipping DeclipAtSource(std::span<const int16_t> mixed, int32_t inRate, int32_t rate,
+                                 std::vector<int16_t>& samples) {
+  const int64_t started = PerformanceCounter();
+  TSourceDeclipping result;
+  result.Samples = int64_t(mixed.size());
+  const double carrier = DeclipCarrierHz / inRate;
+  result.Clipping = FindClipping(mixed, carrier);
+  if (result.Clipping.Found()) {
+    const std::vector<float> rebuilt = ReconstructClipped(mixed, result.Clipping, carrier);
+    float peak = 0.0f;
+    for (const float x : rebuilt) peak = std::max(peak, std::abs(x));
+    result.Gain = peak > 32767.0f ? 32767.0 / peak : 1.0;
+    samples = ResampleAll(std::span<const float>(rebuilt), inRate, rate, result.Gain);
+    if (samples.size() > MaxStreamFrames) samples.resize(MaxStreamFrames);
+  }
+  result.Seconds = double(PerformanceCounter() - started) / double(PerformanceFrequency);
+  return result;
 }
 
 TConvertedRecording ConvertSound(const TSoundSource& source, const std::string& fileName,
@@ -457,8 +524,13 @@ TConvertedRecording ConvertSound(const TSoundSource& source, const std::string& 
 
   const int32_t threads = work.Threads > 0 ? work.Threads : WorkerThreadCount();
   std::vector<int16_t> samples;
-  if (!work.Segmented || !ConvertInSegments(source, info, rate, threads, samples))
-    samples = ConvertWhole(handle.File.get(), info, rate, fileName);
+  std::vector<int16_t> mixed;
+  std::vector<int16_t>* mix = work.Declip ? &mixed : nullptr;
+  if (!work.Segmented || !ConvertInSegments(source, info, rate, threads, samples, mix)) {
+    mixed.clear();
+    samples = ConvertWhole(handle.File.get(), info, rate, fileName, mix);
+  }
+  if (work.Declip) result.Declipped = DeclipAtSource(mixed, info.samplerate, rate, samples);
 
   result.Stream = std::make_unique<TWaveStreamInput>(rate, std::move(samples));
   result.Seconds = double(PerformanceCounter() - started) / double(PerformanceFrequency);

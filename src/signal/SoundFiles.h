@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "signal/Declipping.h"
 #include "signal/WaveCommon.h"
 
 // A recording that cannot be read or converted; the message names the file
@@ -38,9 +39,20 @@ struct TSoundFormat {
 // One line for the statistics, e.g. "FLAC, Signed 16 bit PCM, 48000 Hz, 2 channels".
 std::string DescribeSoundFormat(const TSoundFormat& format);
 
+// Clipping found in the recording at its own rate and rebuilt before the
+// conversion, where the flat tops are still flat (a resampling smears them
+// into overshoots that no longer look clipped).
+struct TSourceDeclipping {
+  TClipping Clipping;     // found on the channels' mix, at the recording's rate
+  int64_t Samples = 0;    // mixed samples looked at as a whole
+  double Gain = 1.0;      // brought the rebuilt peaks into the 16-bit range
+  double Seconds = 0.0;   // finding and rebuilding, elapsed
+};
+
 struct TConvertedRecording {
   std::unique_ptr<TWaveStreamInput> Stream;  // at the rate asked for
   TSoundFormat From;
+  TSourceDeclipping Declipped;
   double Seconds = 0.0;  // reading and converting, elapsed
 };
 
@@ -53,6 +65,11 @@ struct TConvertedRecording {
 struct TConversionWork {
   int32_t Threads = 0;     // up to this many threads (0: WorkerThreadCount())
   bool Segmented = true;   // false: one pass whatever the encoding
+  // Clipping judged on the whole mix at the recording's rate (in segments:
+  // once one of them clips by the same rules on its own) and, where found,
+  // rebuilt and scaled into range before a one-pass resampling; an
+  // unclipped recording converts exactly as without.
+  bool Declip = false;
 };
 
 // Reads the whole recording and converts it to a 16-bit mono stream at rate

@@ -115,6 +115,43 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
   }
 }
 
+// A receiver recording made at 48 or 44.1 kHz that clipped there: the
+// conversion to the decoding rate smears its flat tops into overshoots,
+// so its peaks are rebuilt at the recording's own rate, before the
+// channels' mix is resampled. Channel pictures, the identification, and
+// every scene temperature within 1 C of the scene's (measured over seeds
+// 3, 5 and 6: within 0.49 C at 1 dB and 0.65 C at 3 dB of clipping at
+// 48 kHz, 0.58 C at 44.1 kHz; 20 to 26 C off without). The recorders'
+// clocks lie some ppm off: at a carrier of exactly a twentieth of the rate
+// every peak is rebuilt from the same sample phases, so the rebuilding's
+// error does not average out (up to 2 C on the coldest patches).
+TEST(LevelNormalisation, PassClippedAtTheRecordingsOwnRate) {
+  const struct {
+    int rate, channels;
+    double level, clockPpm;
+  } cases[] = {{48000, 1, 1, 20}, {48000, 2, 3, -30}, {44100, 1, 3, 0}};
+  for (const auto& [rate, channels, level, clockPpm] : cases) {
+    synth::Options options = NoaaPass(120);
+    options.HeaderRate = rate;
+    options.TrueRate = rate * (1 + clockPpm * 1e-6);
+    options.Channels = channels;
+    options.LevelDb = level;
+    TRun run(options);
+    const std::string what = std::to_string(rate) + " Hz, " + std::to_string(channels) +
+                             " channel(s), " + std::to_string(level) + " dB of clipping";
+    ASSERT_TRUE(run.produced) << what;
+    EXPECT_TRUE(Logged(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
+    EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
+    // Found at the recording's rate: more samples than the decoding rate holds.
+    EXPECT_GT(LoggedValue(run.lines(), "  Clipping: "), 120 * 11025 * 0.01) << what;
+    const TTemperatureMatch temperatures = TemperatureMatch(run.c(), run.recording.Truth);
+    EXPECT_GE(temperatures.MeanError.size(), 8u) << what;
+    EXPECT_LT(temperatures.WorstMean, 1.0) << what;
+    const double peak = LoggedValue(run.lines(), "  Signal level: peak ");
+    EXPECT_NEAR(20 * std::log10(peak / 32768), level, 0.3) << what;
+  }
+}
+
 // Without the normalisation a pass that clips is not rebuilt either: its
 // peaks would lie beyond full scale with no gain to bring them back.
 TEST(LevelNormalisation, OffLeavesAClippedPassClipped) {

@@ -48,7 +48,8 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
 // 441, 20800: 832 to 441, 96000, and the decoding rate itself), and in the
 // lossy codecs whose seeks libsndfile makes exact: the segments joined lie
 // within 1 LSB of the one-pass stream and have its length, and the same
-// stream comes from 1, 2 and 5 threads and from the bytes in memory.
+// stream comes from 1, 2 and 5 threads and from the bytes in memory, and
+// with the look for clipping.
 TEST(SegmentedConversion, JoinsAsOnePassConverts) {
   struct TCase {
     const char* name;
@@ -91,6 +92,13 @@ TEST(SegmentedConversion, JoinsAsOnePassConverts) {
       EXPECT_EQ(ConvertRecording(file.string(), 11025, {threads, true}).Stream->Samples(), b) << what;
     const std::vector<uint8_t> bytes = FileBytes(file);
     EXPECT_EQ(ConvertRecording(bytes, "pass", 11025, {2, true}).Stream->Samples(), b) << what;
+    // Looked at for clipping at its own rate, an unclipped recording converts
+    // to the very same stream.
+    for (const bool segmented : {false, true}) {
+      const TConvertedRecording looked = ConvertRecording(file.string(), 11025, {2, segmented, true});
+      EXPECT_FALSE(looked.Declipped.Clipping.Found()) << what;
+      EXPECT_EQ(looked.Stream->Samples(), segmented ? b : a) << what;
+    }
   }
 }
 
