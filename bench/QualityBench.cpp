@@ -1,7 +1,7 @@
 // Picture quality of whole runs against the synthesizer's ground truth:
 // NOAA recordings at falling SNR, with fading, Doppler and a pass profile,
 // and through the FM receiver channel (synth --fm-cnr) at falling CNR and
-// over a pass, each decoded as the
+// over a pass, and WEFAX and SICH passes (single-step syncs), each decoded as the
 // program decodes a wave file (analysis, chain, decoder, post-processing)
 // with the main picture at gamma 1.0, no sharpening, no equalisation, no
 // crop and full height. It prints one table:
@@ -87,6 +87,13 @@ std::vector<TCase> Cases() {
       o.Impair.SnrDb = plateau;
     };
   };
+  auto step = [](synth::Format format, double peak) {
+    return [format, peak](synth::Options& o) {
+      o.Format = format;
+      o.Impair.Pass = true;
+      o.Impair.SnrDb = peak;
+    };
+  };
   return {
       {"noaa clean", [](synth::Options&) {}},
       // A recorder at 11024 Hz: lines of a whole 5512 samples, so that rows
@@ -124,6 +131,11 @@ std::vector<TCase> Cases() {
       {"fm cnr 5 dB", cnr(5)},
       {"fm pass cnr 7 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.FmCnrDb = 7; }},
       {"fm ramp cnr -6..11 dB", [](synth::Options& o) { o.Impair.RampSeconds = 60; o.Impair.RampFromDb = -6; o.Impair.FmCnrDb = 11; }},
+      // Single-step syncs; WEFAX decoded as geostationary, so that it is recognised.
+      {"wefax pass 20 dB", step(synth::Format::Wefax, 20)},
+      {"wefax pass 10 dB", step(synth::Format::Wefax, 10)},
+      {"sich pass 20 dB", step(synth::Format::Sich, 20)},
+      {"sich pass 10 dB", step(synth::Format::Sich, 10)},
       {"fm ramp cnr -6..7 dB", [](synth::Options& o) { o.Impair.RampSeconds = 60; o.Impair.RampFromDb = -6; o.Impair.FmCnrDb = 7; }},
   };
 }
@@ -173,6 +185,7 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   controller.SetDetectorBandwidth(detector.Code);
   controller.SetSpecifiedDecoding(detector.Specified);
   if (options.TrueRate) controller.Options().CorrectSampleRate = false;
+  controller.SetGeostationary(options.Format == synth::Format::Wefax);
 
   TResult result;
   const auto start = std::chrono::steady_clock::now();
@@ -189,10 +202,10 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   // specified assembly reads whole blocks and keeps its look-ahead back.
   if (detector.Specified) {
     placement.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
-    placement.MaxRows = int(2 * frames / 11025) - 2;
+    placement.MaxRows = int(decoder.LinesPerSecond() * frames / 11025) - 2;
   } else {
     placement.UsableSamples = frames;
-    placement.MaxRows = int(2 * frames / 11025);
+    placement.MaxRows = int(decoder.LinesPerSecond() * frames / 11025);
   }
   result.Placement = synth::MeasurePlacement(recording.Truth, decoder.RowStarts(), placement);
 
