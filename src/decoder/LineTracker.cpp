@@ -108,6 +108,11 @@ constexpr int64_t PreLockHistory = int64_t(1) << 21;
 // tenth of a word over 200 lines before the lock), or for MaxLeadLines.
 constexpr double LeadSlopeSpread = 0.0015;
 constexpr size_t MaxLeadLines = 120;
+// A relock during the lead shows the lock was false (a burst's match is
+// too exact for a picture to pass for it for long); for a step, when its
+// sync swings this much more than the lead's last convincing matches: a
+// gap in the recording within the lead moves the sync, and its swing stays.
+constexpr double FalseLeadSwing = 1.5;
 
 struct TInterpolationTable {
   float Taps[InterpolationPhases + 1][InterpolationTaps];
@@ -688,7 +693,7 @@ void TLineTracker::AdvanceLine() {
     if (std::fabs(shift) > MinGate) {
       FPredicted += shift;
       FFit.clear();  // the old lines' positions say nothing of the new ones
-      if (FLeading) {
+      if (FLeading && (!FHoldClearestFit || FalseLead())) {
         // The lock was false (the picture matched the sync in the noise):
         // the lead starts again here, and the lines before are placed
         // backwards from this phase instead.
@@ -703,6 +708,19 @@ void TLineTracker::AdvanceLine() {
     }
     FHaveRelock = false;
   }
+}
+
+bool TLineTracker::FalseLead() const {
+  // A picture edge swings less than the sync: the last convincing matches
+  // of the lead against the match where the fold found the sync again.
+  constexpr size_t Lines = 8;
+  double held = 0;
+  size_t count = 0;
+  for (size_t i = FLeadPoints.size(); i-- > 0 && count < Lines; ++count)
+    held += MatchAt(int64_t(std::lround(FLeadPoints[i].Position))).Swing;
+  if (count == 0) return true;
+  const double found = MatchAt(int64_t(std::lround(FRelock))).Swing;
+  return found > FalseLeadSwing * held / double(count);
 }
 
 void TLineTracker::Compact() {

@@ -103,6 +103,8 @@ private:
   void FinishLead();
   // The timing moved: the syncs so far no longer place the held rows.
   void ForgetLeadPoints();
+  // A relock during the lead: the lock was false.
+  bool FalseLead() const;
   struct TLineFit;
   // A straight line through the convincing syncs since the lock.
   TLineFit LeadFit() const;
