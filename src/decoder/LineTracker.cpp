@@ -55,6 +55,10 @@ constexpr double MinGate = 1.0;
 constexpr float StepScore = 0.7f;
 constexpr double StepAgreement = 1.0;
 constexpr int32_t StepLines = 3;
+// A burst of more cycles than this matches a cycle off within a twentieth
+// of its peak: a strong sync a cycle away is its side peak under noise,
+// not a step, and the lines do not follow it.
+constexpr double MaxStepCycles = 20;
 // The period stays within this share of nominal.
 constexpr double PeriodRange = 0.01;
 // Lines without a convincing sync before the fold searches the whole line again.
@@ -194,6 +198,7 @@ void TLineTracker::Configure(TGeometry geometry) {
   FTimingScale =
       cycle > 0 ? cycle / (2 * std::numbers::pi * std::sqrt(double(std::max(FLength, 1)))) : StepTimingScale;
   FHoldClearestFit = cycle <= 0;
+  FFollowSteps = cycle <= 0 || FLength <= MaxStepCycles * cycle;
   FRow.assign(size_t(std::max(FGeometry.RowLength, 0)), 0.0f);
   Reset();
 }
@@ -550,7 +555,7 @@ void TLineTracker::MeasureLine() {
   // Strong syncs that keep the same departure beyond the gate are a step
   // in the timing (a join in the recording, a dropped sample): the lines
   // follow it, and the fit starts afresh.
-  if (!convincing && match.Score >= StepScore && std::fabs(departure) <= FSearch) {
+  if (!convincing && FFollowSteps && match.Score >= StepScore && std::fabs(departure) <= FSearch) {
     if (FStepLines > 0 && std::fabs(departure - FStepDeparture) <= StepAgreement) {
       ++FStepLines;
     } else {
@@ -690,7 +695,10 @@ void TLineTracker::AdvanceLine() {
   ++FLineNumber;
   if (FHaveRelock) {
     const double shift = std::remainder(FRelock - FPredicted, FPeriod);
-    if (std::fabs(shift) > MinGate) {
+    // A long burst's fold is as high a few cycles off as on the burst: it
+    // moves the lines only by more than half the burst.
+    const double ignored = FFollowSteps ? MinGate : 0.5 * FLength;
+    if (std::fabs(shift) > ignored) {
       FPredicted += shift;
       FFit.clear();  // the old lines' positions say nothing of the new ones
       if (FLeading && (!FHoldClearestFit || FalseLead())) {

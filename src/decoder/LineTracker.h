@@ -126,6 +126,7 @@ private:
   float FConvincing = 0;         // score of a sync that the tracking trusts
   double FTimingScale = 0;       // timing spread of a match, before its score's share
   bool FHoldClearestFit = false; // the period held to the clearest fit so far (a step sync)
+  bool FFollowSteps = true;      // strong syncs beyond the gate move the lines (not a long burst)
   TRowSink FSink;
 
   std::vector<float> FHistory;

@@ -59,6 +59,15 @@ TEST(LineTracking, RowsStayInPlaceThroughNoise) {
        [](auto& o) { o.Impair.Pass = true, o.Impair.SnrDb = 10; }, 98, 0.25},
       {"Meteor 10 dB", synth::Format::Meteor, dpMeteor, 60, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
       {"WEFAX 10 dB", synth::Format::Wefax, dpWEFAX, 60, [](auto& o) { o.Impair.SnrDb = 10; }, 98, 0.25},
+      // A 50-cycle burst matches a few cycles off almost as well as on it:
+      // in the weak ends neither such a match nor the fold moves the lines.
+      // Measured (seed 2, the recording starting 0.37 line in), before ->
+      // now: peaking at 20 dB 70.4 % -> 99.9 % at 0.067 word, at 10 dB
+      // 81.7 % -> 99.9 % at 0.239.
+      {"Okean pass peaking at 20 dB", synth::Format::Okean, dpOkean, 300,
+       [](auto& o) { o.Impair.Pass = true, o.Impair.SnrDb = 20, o.Seed = 2, o.StartPhase = 0.37; }, 99.5, 0.15},
+      {"Okean pass peaking at 10 dB", synth::Format::Okean, dpOkean, 300,
+       [](auto& o) { o.Impair.Pass = true, o.Impair.SnrDb = 10, o.Seed = 2, o.StartPhase = 0.37; }, 99.5, 0.35},
   };
   for (const TPlacementCase& c : cases) ExpectInPlace(c);
 }
