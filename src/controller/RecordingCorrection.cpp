@@ -23,7 +23,6 @@ namespace {
 
 constexpr int32_t NominalRate = 11025;  // Hz
 constexpr double CarrierHz = 2400;      // every format's subcarrier
-constexpr double FullScale = 32767;
 // A level this close to the recommended one is left alone, so that such a
 // recording decodes exactly as it always did.
 constexpr double LevelDeadBandDb = 1.5;
@@ -90,9 +89,7 @@ void TProcessingController::DeclipRecording(const std::string& fileName) {
   const TClipping clipping = FindClipping(stream.Samples(), carrier);
   if (!clipping.Found()) return;
   const std::vector<float> rebuilt = ReconstructClipped(stream.Samples(), clipping, carrier);
-  float peak = 0.0f;
-  for (const float x : rebuilt) peak = std::max(peak, std::abs(x));
-  FDeclipGain = peak > FullScale ? FullScale / peak : 1.0;
+  FDeclipGain = GainWithinFullScale(rebuilt);
   ScaleSamples(rebuilt, FDeclipGain, stream.MutableSamples());
   if (loaded) {
     FRecordingStream = loaded.get();

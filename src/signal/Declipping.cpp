@@ -289,3 +289,10 @@ std::vector<float> ReconstructClipped(std::span<const int16_t> samples, const TC
   });
   return out;
 }
+
+double GainWithinFullScale(std::span<const float> rebuilt) {
+  constexpr float fullScale = 32767.0f;
+  float peak = 0.0f;
+  for (const float x : rebuilt) peak = std::max(peak, std::abs(x));
+  return peak > fullScale ? double(fullScale) / double(peak) : 1.0;
+}

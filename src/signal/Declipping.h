@@ -35,3 +35,7 @@ TClipping FindClipping(std::span<const int16_t> samples, double carrierCyclesPer
 // Other samples are copied unchanged.
 std::vector<float> ReconstructClipped(std::span<const int16_t> samples, const TClipping& clipping,
                                       double carrierCyclesPerSample);
+
+// The one gain that brings rebuilt samples back within 16 bits: 1 when
+// they already fit.
+double GainWithinFullScale(std::span<const float> rebuilt);

@@ -493,9 +493,7 @@ TSourceDeclipping DeclipAtSource(std::span<const int16_t> mixed, int32_t inRate,
   result.Clipping = FindClipping(mixed, carrier);
   if (result.Clipping.Found()) {
     const std::vector<float> rebuilt = ReconstructClipped(mixed, result.Clipping, carrier);
-    float peak = 0.0f;
-    for (const float x : rebuilt) peak = std::max(peak, std::abs(x));
-    result.Gain = peak > 32767.0f ? 32767.0 / peak : 1.0;
+    result.Gain = GainWithinFullScale(rebuilt);
     samples = ResampleAll(std::span<const float>(rebuilt), inRate, rate, result.Gain);
     if (samples.size() > MaxStreamFrames) samples.resize(MaxStreamFrames);
   }
