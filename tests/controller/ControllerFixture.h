@@ -192,4 +192,9 @@ inline std::filesystem::path CarrierRecording(const std::string& fileName, doubl
   });
 }
 
+// Whether the statistics (or any list of log lines) hold this line exactly.
+inline bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 }  // namespace testsupport

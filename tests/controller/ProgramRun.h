@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ControllerFixture.h"
 #include "settings/RegistryVariables.h"
 #include "support/TestPaths.h"
 
@@ -84,9 +85,5 @@ struct TProgramRun {
     return store.ReadInteger(ProgramKeyPath(ORBITVIEW_PROGRAM_EXE), name);
   }
 };
-
-inline bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 }  // namespace testsupport

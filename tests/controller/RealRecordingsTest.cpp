@@ -12,11 +12,8 @@
 
 namespace {
 
+using testsupport::HasLine;
 using testsupport::TControllerFixture;
-
-bool Logged(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // The samples of a 16-bit mono wave file (the recordings are plain PCM with
 // a 44-byte header).
@@ -37,7 +34,7 @@ TEST(RealRecordings, LoopedThirtySecondsAreTooFewLinesForAPicture) {
     EXPECT_FALSE(f.controller->ProcessWaveFile(
         testsupport::Recording("noaa19-2016-strong-looped-30s.wav").string()));
     EXPECT_TRUE(f.controller->IsNoaa());
-    EXPECT_TRUE(Logged(f.controller->Statistics(), "No picture: only " + std::to_string(lines) +
+    EXPECT_TRUE(HasLine(f.controller->Statistics(), "No picture: only " + std::to_string(lines) +
                                                        " lines were decoded, at least 60 are needed."));
   }
 }
@@ -60,7 +57,7 @@ TEST(RealRecordings, LongerLoopOfTheStrongClipGivesAMainPicture) {
     ASSERT_TRUE(f.controller->ProcessWaveFile(path.string())) << copies;
     EXPECT_EQ(f.controller->MainPicture().Width(), 2080);
     EXPECT_GE(f.controller->MainPicture().Height(), 20 * copies - 10) << copies;
-    EXPECT_TRUE(Logged(f.controller->Statistics(),
+    EXPECT_TRUE(HasLine(f.controller->Statistics(),
                        "NOAA: Poor signal, cannot determine gain for NOAA processing!"))
         << copies;
     EXPECT_TRUE(f.controller->ChannelAPicture().Empty()) << copies;

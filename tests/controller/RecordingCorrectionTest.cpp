@@ -30,10 +30,6 @@ double LoggedValue(const std::vector<std::string>& lines, const std::string& pre
   return -1;
 }
 
-bool Logged(const std::vector<std::string>& lines, const std::string& text) {
-  return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
 struct TRun {
   TControllerFixture f;
   synth::Recording recording;
@@ -96,7 +92,7 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
     TRun run(options, true, true, specified);
     const std::string what = "level " + std::to_string(level) + " dBFS";
     ASSERT_TRUE(run.produced) << what;
-    EXPECT_TRUE(Logged(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
+    EXPECT_TRUE(HasLine(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
     EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
     const TTemperatureMatch temperatures = TemperatureMatch(run.c(), run.recording.Truth);
     EXPECT_EQ(temperatures.MeanError.size(), expected.MeanError.size()) << what;
@@ -140,7 +136,7 @@ TEST(LevelNormalisation, PassClippedAtTheRecordingsOwnRate) {
     const std::string what = std::to_string(rate) + " Hz, " + std::to_string(channels) +
                              " channel(s), " + std::to_string(level) + " dB of clipping";
     ASSERT_TRUE(run.produced) << what;
-    EXPECT_TRUE(Logged(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
+    EXPECT_TRUE(HasLine(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
     EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
     // Found at the recording's rate: more samples than the decoding rate holds.
     EXPECT_GT(LoggedValue(run.lines(), "  Clipping: "), 120 * 11025 * 0.01) << what;
@@ -168,7 +164,7 @@ TEST(LevelNormalisation, OffLeavesAQuietPassWithoutChannelPictures) {
   synth::Options options = NoaaPass(120);
   options.LevelDb = -20;
   TRun run(options, false);
-  EXPECT_TRUE(Logged(run.lines(), "NOAA: Poor signal, cannot determine gain for NOAA processing!"));
+  EXPECT_TRUE(HasLine(run.lines(), "NOAA: Poor signal, cannot determine gain for NOAA processing!"));
   EXPECT_TRUE(run.c().ChannelBPicture().Empty());
   EXPECT_LT(LoggedValue(run.lines(), "  Signal level: peak "), 0);
 }
@@ -210,7 +206,7 @@ TEST(ClockCorrection, PassesOffNominalDecodeStraight) {
     // Measured 0.002 .. 0.008 words RMS, worst row 0.077, over these rates.
     EXPECT_LT(placement.JitterWords, 0.1) << what;
     EXPECT_LT(placement.MaxErrorWords, 0.25) << what;
-    EXPECT_TRUE(Logged(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
+    EXPECT_TRUE(HasLine(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
     EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
   }
 }
@@ -246,7 +242,7 @@ TEST(ClockCorrection, OffLeavesASlowClockSlanted) {
   synth::Options options = NoaaPass(120);
   options.TrueRate = 11020;
   TRun run(options, true, false);
-  EXPECT_TRUE(Logged(run.lines(), "NOAA: channel B sync not found, no channel pictures (lines "
+  EXPECT_TRUE(HasLine(run.lines(), "NOAA: channel B sync not found, no channel pictures (lines "
                                   "slanted by a wrong sampling rate setting?)."));
   EXPECT_LT(LoggedValue(run.lines(), "  Clock: sampling freq "), 0);
 }
@@ -261,7 +257,7 @@ TEST(ClockCorrection, ARateChosenByTheUserTurnsItOff) {
   synth::WriteWave(file, synth::Synthesize(options));
   f.controller->Settings().SampleRate.SetValue(11030);
   f.controller->OpenSource(file.string());
-  EXPECT_TRUE(Logged(f.frontEnd.statistics,
+  EXPECT_TRUE(HasLine(f.frontEnd.statistics,
                      "  Sampling freq 11030 Hz chosen by the user: clock not corrected"));
   EXPECT_EQ(f.controller->CorrectedFromRate(), 0.0);
 
@@ -269,7 +265,7 @@ TEST(ClockCorrection, ARateChosenByTheUserTurnsItOff) {
   const auto out = batch.dir / "out" / "pass.png";
   std::filesystem::create_directories(out.parent_path());
   batch.controller->RunCommandLine({file.string(), out.string(), "F11030"});
-  EXPECT_TRUE(Logged(batch.frontEnd.statistics,
+  EXPECT_TRUE(HasLine(batch.frontEnd.statistics,
                      "  Sampling freq 11030 Hz chosen by the user: clock not corrected"));
 }
 

@@ -16,10 +16,6 @@ using namespace testsupport;
 
 namespace {
 
-bool Logged(const std::vector<std::string>& lines, const std::string& text) {
-  return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
 // The program's default decode of a synthesized recording, with the levels
 // as sent (no sharpening, gamma, equalisation or noise crop).
 struct TRun {
@@ -87,10 +83,10 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
     ASSERT_TRUE(run.produced) << k.name;
     auto& c = run.c();
     const auto& lines = run.lines();
-    EXPECT_FALSE(Logged(lines, "NOAA: Poor signal, cannot determine gain for NOAA processing!"))
+    EXPECT_FALSE(HasLine(lines, "NOAA: Poor signal, cannot determine gain for NOAA processing!"))
         << k.name;
-    EXPECT_TRUE(Logged(lines, k.content)) << k.name;
-    EXPECT_TRUE(Logged(lines, "NOAA: Channel switch line: " + std::to_string(k.switchLine)))
+    EXPECT_TRUE(HasLine(lines, k.content)) << k.name;
+    EXPECT_TRUE(HasLine(lines, "NOAA: Channel switch line: " + std::to_string(k.switchLine)))
         << k.name;
     ASSERT_FALSE(c.ChannelAPicture().Empty()) << k.name;
     const TTemperatureMatch match = TemperatureMatch(c, run.recording.Truth, k.firstRow, k.endRow);
