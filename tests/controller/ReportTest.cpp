@@ -71,8 +71,12 @@ TEST(Report, NoaaPassDescribesTheRunAndTheFilesItWrote) {
   EXPECT_EQ(r["sampling_rate"]["header"], 11025);
   EXPECT_NEAR(r["sampling_rate"]["measured"].get<double>(), truth.TrueRate, 2.0);
   EXPECT_EQ(r["sampling_rate"]["applied"], 11020);  // the F letter of this run
-  // The level was measured (and, at the synthesizer's level, left alone).
-  EXPECT_GT(r["input"]["level_gain"].get<double>(), 0.0);
+  // The level was measured and brought to NOAA's recommended peak of 18989
+  // from the synthesizer's white carrier at -3 dBFS: 1.7 dB down, beyond the
+  // 1.5 dB the level step leaves alone. The envelope's high percentile reads
+  // the peak within a fraction of a dB.
+  const double sentPeak = 32768 * std::pow(10.0, SwitchingPassOptions().LevelDb / 20);
+  EXPECT_NEAR(r["input"]["level_gain"].get<double>(), 18989 / sentPeak, 0.02);
   // Two lines a second; the decoder keeps an even count of whole lines.
   const int lines = r["lines_decoded"];
   EXPECT_GE(lines, 396);

@@ -181,6 +181,9 @@ TEST(LineTracking, SilenceKeepsTheRowsAndAGapIsFoundAgain) {
     synth::Recording silent = recording;
     std::fill(silent.Samples.begin() + long(from), silent.Samples.begin() + long(from + 10 * 11025), 0);
     const synth::LinePlacement p = Decode(silent, dpNOAAapt);
+    // Every line sent is a row: 120 s at two lines a second.
+    ASSERT_EQ(silent.Truth.Lines.size(), 240u);
+    EXPECT_EQ(p.Rows, 240);
     EXPECT_EQ(p.FirstLine, 0);
     EXPECT_EQ(p.InPlace, p.Rows);
   }

@@ -144,7 +144,7 @@ TEST(Declipping, UnclippedRecordingsAreLeftAlone) {
     EXPECT_FALSE(clipping.Found()) << what;
     EXPECT_EQ(clipping.Samples, 0) << what;
     const std::vector<float> copy = ReconstructClipped(samples, clipping, Carrier);
-    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), samples.begin())) << what;
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), samples.begin(), samples.end())) << what;
   }
   EXPECT_FALSE(FindClipping({}, Carrier).Found());
   EXPECT_FALSE(FindClipping(std::vector<int16_t>(1000, 0), Carrier).Found());

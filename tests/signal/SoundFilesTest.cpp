@@ -130,3 +130,86 @@ TEST(SoundFileConversion, FloatSamplesBeyondAnyRangeAreBounded) {
       ASSERT_EQ(samples[i], expected[i % expected.size()]) << "sample " << i;
   }
 }
+
+namespace {
+
+// Frames of differing channels, interleaved, written through libsndfile.
+template <typename TSample>
+void WriteFrames(const std::filesystem::path& path, const std::vector<TSample>& interleaved, int rate,
+                 int channels, int format) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+  const sf_count_t frames = sf_count_t(interleaved.size()) / channels;
+  if constexpr (std::is_same_v<TSample, float>)
+    ASSERT_EQ(sf_writef_float(out, interleaved.data(), frames), frames);
+  else
+    ASSERT_EQ(sf_writef_short(out, interleaved.data(), frames), frames);
+  sf_close(out);
+}
+
+}  // namespace
+
+// The channels of a recording are averaged into the mono stream: each
+// sample the mean of its frame's channels. At the decoding rate that mean
+// is checked directly; at another rate against a mono float file holding
+// the exact means, converted alike. Channels that differ (a signal beside
+// silence, two different signals, three channels) show a mix that drops
+// or doubles one of them.
+TEST(SoundFileConversion, ChannelsAreAveraged) {
+  struct TCase {
+    const char* name;
+    int rate, channels, format;
+    bool silentSecond;
+  };
+  const TCase cases[] = {
+      {"wav, signal and silence", 11025, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+      {"wav, two signals", 11025, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, false},
+      {"wav, three signals", 11025, 3, SF_FORMAT_WAV | SF_FORMAT_PCM_16, false},
+      {"flac, two signals", 48000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},
+      {"flac, signal and silence", 44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+  };
+  TempDir folder;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    const double seconds = 12;
+    std::vector<std::vector<int16_t>> channels;
+    for (int c = 0; c < k.channels; ++c) {
+      std::vector<int16_t> signal = TestSignal(k.rate, seconds, 100 + uint32_t(c));
+      if (c > 0 && k.silentSecond) std::fill(signal.begin(), signal.end(), 0);
+      channels.push_back(std::move(signal));
+    }
+    const size_t frames = channels[0].size();
+    std::vector<int16_t> interleaved;
+    std::vector<float> means(frames);
+    for (size_t i = 0; i < frames; ++i) {
+      double sum = 0;
+      for (const std::vector<int16_t>& channel : channels) {
+        interleaved.push_back(channel[i]);
+        sum += channel[i];
+      }
+      means[i] = float(sum / k.channels / 32768);
+    }
+    const auto file = folder.path() / (std::string(k.name) + ".snd");
+    WriteFrames(file, interleaved, k.rate, k.channels, k.format);
+    std::vector<int16_t> expected;
+    if (k.rate == 11025) {
+      for (const float mean : means) expected.push_back(int16_t(std::lround(mean * 32768)));
+    } else {
+      const auto mono = folder.path() / (std::string(k.name) + "-means.wav");
+      WriteFrames(mono, means, k.rate, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+      expected = ConvertRecording(mono.string(), 11025, {1, false}).Stream->Samples();
+    }
+    for (const bool segmented : {false, true}) {
+      const std::vector<int16_t> mixed =
+          ConvertRecording(file.string(), 11025, {2, segmented}).Stream->Samples();
+      ASSERT_EQ(mixed.size(), expected.size()) << "segmented " << segmented;
+      int worst = 0;
+      for (size_t i = 0; i < mixed.size(); ++i) worst = std::max(worst, std::abs(mixed[i] - expected[i]));
+      EXPECT_LE(worst, 1) << "segmented " << segmented;
+    }
+  }
+}
