@@ -70,7 +70,7 @@ BENCHMARK(BM_CopyPictureBaseline);
 void BM_SavePng(benchmark::State& state) {
   const TExtBitmap& picture = PassPicture();
   const std::string name = TempName("bench.png");
-  for (auto _ : state) benchmark::DoNotOptimize(SavePng(name, "Orbitview", picture));
+  for (auto _ : state) SavePng(name, "Orbitview", picture);
   state.counters["file_bytes"] = double(std::filesystem::file_size(name));
   std::remove(name.c_str());
   SetPictureThroughput(state);

@@ -17,6 +17,7 @@
 #include "controller/ProcessingController.h"
 #include "controller/ProgramHelp.h"
 #include "controller/ProgramOptions.h"
+#include "files/StopSignals.h"
 #if ORBITVIEW_HAS_UI
 #include "ui/QtCaptionCanvas.h"
 #include "ui/WindowProgram.h"
@@ -49,6 +50,8 @@ void UsageError(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGINT and SIGTERM stop a run at its next block, with nothing half written.
+  InstallStopSignalHandlers();
   const std::vector<std::string> programArgs(argv + 1, argv + argc);
   const TProgramArguments parsed = ParseProgramArguments(programArgs);
   const TProgramOptions& options = parsed.Options;
@@ -106,6 +109,11 @@ int main(int argc, char** argv) {
 #endif
     controller.RunCommandLine(args);
     report = controller.Report();
+  }
+  // A stopped run writes nothing more: no report, no settings.
+  if (StopSignal()) {
+    std::fprintf(stderr, "orbitview: %s\n", StopSignalText().c_str());
+    return StopExitCode();
   }
   // A failure the run did not explain on standard error already.
   if (report.Failed && !frontEnd.Shown(report.Reason))

@@ -9,6 +9,7 @@
 #include "analysis/SignalAnalysis.h"
 #include "controller/ProcessingController.h"
 #include "decoder/SignalVideoDecode.h"
+#include "files/SafeFile.h"
 #include "picture/JpegFiles.h"
 #include "picture/PictureFileIO.h"
 #include "picture/PngImage.h"
@@ -133,12 +134,13 @@ void TProcessingController::WriteNoaaStatistics() {
     text += std::to_string(r.SpaceAMean) + " " + std::to_string(r.SpaceAStdDev) + " " +
             std::to_string(r.SpaceBMean) + " " + std::to_string(r.SpaceBStdDev) + "\r\n";
   }
-  TAtomicFileWriter writer(file.string());
+  TSafeFile writer(file.string());
   if (writer.Open() && writer.Write(text.data(), text.size()) && writer.Commit()) {
     RecordWrittenFile("noaa-statistics", file.string());
     return;
   }
-  const int error = writer.Error() ? writer.Error() : EIO;
-  // Said in the run report too: the file is not among those written.
-  Tell("Cannot create file " + file.string() + ". " + std::strerror(error));
+  // A file of the run that could not be written fails the run, like a picture.
+  const std::string problem = "Cannot create file " + file.string() + ". " + writer.Reason();
+  FReport.Fail(roNotWritten, problem);
+  Tell(problem);
 }

@@ -32,6 +32,8 @@
 #include "controller/DetectorChoice.h"
 #include "signal/StatisticsLog.h"
 
+struct TOutputNames;
+
 class TSatelliteVideoDecoder;
 
 // What an option command did after storing its setting.
@@ -313,6 +315,9 @@ private:
   void ReportResults();
   // A picture file has been written: its name, kind, format and size.
   void RecordWrittenFile(const char* kind, const std::string& name);
+  // Why one of the files a save would write must not be written (not a
+  // regular file, the source, or twice in one save), or empty.
+  std::string RefusedOutput(const TOutputNames& names, bool withMain) const;
 
   // Start-up steps.
   void CreateChain();

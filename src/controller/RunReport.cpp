@@ -1,14 +1,10 @@
 #include "controller/RunReport.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "OrbitviewVersion.h"
+#include "files/SafeFile.h"
 
 using nlohmann::ordered_json;
 
@@ -147,42 +143,20 @@ std::string ReportJson(const TRunReport& report) {
   return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-namespace {
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool WriteReport(const TRunReport& report, const std::filesystem::path& path, std::string& problem) {
+  // The report never replaces the recording it describes or a file the run
+  // wrote.
+  std::vector<std::string> others{report.InputFile};
+  for (const TReportFile& file : report.Files) others.push_back(file.Path);
+  if (const std::string refused = RefusedTarget(path.string(), others); !refused.empty()) {
+    problem = "cannot write the report " + path.string() + ": " + refused;
+    return false;
+  }
   const std::string text = ReportJson(report);
-  // A temporary name of this process beside the target: rename() replaces
-  // the target in one step only within one file system.
-  const std::filesystem::path temporary =
-      path.string() + ".tmp" + std::to_string(long(::getpid()));
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    problem = "cannot write the report " + path.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  const int writeError = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = !written ? writeError : errno;
-    ::unlink(temporary.c_str());
-    problem = "cannot write the report " + path.string() + ": " + std::strerror(error);
-    return false;
-  }
-  return true;
+  TSafeFile file(path.string());
+  if (file.Open() && file.Write(text.data(), text.size()) && file.Commit()) return true;
+  problem = "cannot write the report " + path.string() + ": " + file.Reason();
+  return false;
 }
 
 int FinishReport(const TRunReport& report, const std::string& reportFile, std::FILE* err) {

@@ -108,8 +108,9 @@ const char* FormatNameOf(int code);
 // The report as a JSON document (two-space indented, ending in a newline).
 std::string ReportJson(const TRunReport& report);
 
-// Writes the document to a temporary file beside path and renames it onto
-// path, so a reader never sees half a report. False with the reason.
+// Writes the document safely (files/SafeFile.h), so a reader never sees half
+// a report. Refuses, writing nothing, a path that is not a regular file or
+// that is the run's input or one of the files it wrote. False with the reason.
 bool WriteReport(const TRunReport& report, const std::filesystem::path& path, std::string& problem);
 
 // The exit code of a run that ends with its report written to reportFile

@@ -4,6 +4,10 @@
 #include <filesystem>
 
 #include "controller/OutputNames.h"
+#include "files/FolderLock.h"
+#include "files/SafeFile.h"
+#include "files/StopSignals.h"
+#include "picture/PictureErrors.h"
 #include "controller/ProcessingController.h"
 #include "settings/RegistryVariables.h"
 
@@ -22,14 +26,29 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   const std::filesystem::path folder = std::filesystem::path(names.Main).parent_path();
   if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
     const std::string reason =
-        "Cannot save the result pictures: the folder " + folder.string() + " does not exist.";
+        "Cannot save the result pictures: " +
+        (std::filesystem::exists(folder, ec) ? folder.string() + " is not a folder."
+                                             : "the folder " + folder.string() + " does not exist.");
     FReport.Fail(roNotWritten, reason);
     FFrontEnd.ShowMessage(reason, "");
     return false;
   }
 
+  // Another run saving into this folder finishes first: the two runs'
+  // pictures never interleave under one name.
+  const TFolderLock lock(folder.string(), [&] {
+    FStatistics.Add("Waiting for another run saving into " +
+                    (folder.empty() ? std::string(".") : folder.string()));
+  });
+  if (StopSignal()) return false;
+
   // The main picture of a reprocessed picture file is that file itself.
   bool writeMain = !FPictureSource;
+  if (const std::string refused = RefusedOutput(names, writeMain); !refused.empty()) {
+    FReport.Fail(roNotWritten, refused);
+    FFrontEnd.ShowMessage(refused, "");
+    return false;
+  }
   if (writeMain && std::filesystem::exists(names.Main, ec)) {
     writeMain = FFrontEnd.Ask("Overwrite existing file?",
                               "The file " + names.Main + " already exists.  " +
@@ -47,6 +66,8 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
     bool written = false;
     try {
       written = write();
+    } catch (const EPictureError& error) {
+      Tell(error.Detail().empty() ? error.what() : std::string(error.what()) + ": " + error.Detail());
     } catch (const std::exception& error) {
       Tell(error.what());
     }
@@ -77,6 +98,28 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   attempt("false-colour", falseColour, names.FalseColour,
           [&] { return FSaver.SaveChannelPicture(falseColour, "-c", 60, jpeg, names.Main); });
   return allWritten;
+}
+
+std::string TProcessingController::RefusedOutput(const TOutputNames& names, bool withMain) const {
+  // Every file this save would write, in the order written, with its picture.
+  const TExtBitmap& channelB =
+      FChannelBOverlayPicture.Empty() ? FChannelBPicture : FChannelBOverlayPicture;
+  const TExtBitmap& falseColour =
+      FFalseColourOverlayPicture.Empty() ? FFalseColourPicture : FFalseColourOverlayPicture;
+  const std::pair<const TExtBitmap*, const std::string*> files[] = {
+      {withMain ? &FMainPicture : nullptr, &names.Main}, {&FMainOverlayPicture, &names.Overlay},
+      {&FChannelAPicture, &names.ChannelA},           {&channelB, &names.ChannelB},
+      {&falseColour, &names.FalseColour}};
+  // None of them may be the source, or another of them.
+  std::vector<std::string> taken{FReport.InputFile};
+  for (const auto& [picture, name] : files) {
+    if (!picture || picture->Empty() || ReportFileFormat(LowerCaseExtension(*name))[0] == 0)
+      continue;
+    if (const std::string refused = RefusedTarget(*name, taken); !refused.empty())
+      return "Cannot save the result pictures: " + *name + " cannot be written, " + refused + ".";
+    taken.push_back(*name);
+  }
+  return {};
 }
 
 void TProcessingController::RecordWrittenFile(const char* kind, const std::string& name) {

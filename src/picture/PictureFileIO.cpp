@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/SafeFile.h"
 #include "picture/PictureErrors.h"
 
 TReadFileResult ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& contents,
@@ -56,86 +57,8 @@ std::vector<uint8_t> ReadPictureFile(const std::string& fileName, const std::str
   return bytes;
 }
 
-TAtomicFileWriter::TAtomicFileWriter(std::string fileName) : FFileName(std::move(fileName)) {}
-
-TAtomicFileWriter::~TAtomicFileWriter() { Discard(); }
-
-bool TAtomicFileWriter::Open() {
-  Discard();
-  FFailed = false;
-  FError = 0;
-  // The temporary name sits in the target's folder so that the final rename
-  // stays on one file system and is atomic.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = FFileName + ".tmp" + std::to_string(::getpid()) + "-" +
-                            std::to_string(attempt);
-    // 0666 lets the user's umask decide the final permissions, as for any new file.
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      FDescriptor = fd;
-      FTempName = candidate;
-      return true;
-    }
-    if (errno != EEXIST) {
-      FError = errno;
-      return false;
-    }
-  }
-  FError = EEXIST;
-  return false;
-}
-
-bool TAtomicFileWriter::Write(const void* data, size_t size) {
-  if (FDescriptor < 0 || FFailed) return false;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    ssize_t put = ::write(FDescriptor, bytes, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      FError = put < 0 ? errno : ENOSPC;
-      FFailed = true;
-      return false;
-    }
-    bytes += put;
-    size -= size_t(put);
-  }
-  return true;
-}
-
-bool TAtomicFileWriter::Commit() {
-  if (FDescriptor < 0) return false;
-  bool ok = !FFailed;
-  if (::close(FDescriptor) != 0 && ok) {
-    FError = errno;
-    ok = false;
-  }
-  FDescriptor = -1;
-  if (ok && std::rename(FTempName.c_str(), FFileName.c_str()) == 0) {
-    FTempName.clear();
-    return true;
-  }
-  if (ok) FError = errno;
-  Discard();
-  return false;
-}
-
-void TAtomicFileWriter::Discard() {
-  if (FDescriptor >= 0) {
-    ::close(FDescriptor);
-    FDescriptor = -1;
-  }
-  if (!FTempName.empty()) {
-    ::unlink(FTempName.c_str());
-    FTempName.clear();
-  }
-}
-
 void WriteWholeFile(const std::string& fileName, const uint8_t* data, size_t size) {
-  TAtomicFileWriter writer(fileName);
-  if (!writer.Open())
-    throw EPictureError("Cannot create file \"" + fileName + "\"", fileName,
-                        std::strerror(writer.Error()));
-  if (!writer.Write(data, size) || !writer.Commit())
-    throw EPictureError("Error writing file \"" + fileName + "\"", fileName,
-                        std::strerror(writer.Error()));
+  TSafeFile file(fileName);
+  if (!file.Open() || !file.Write(data, size) || !file.Commit())
+    throw EPictureError("Error writing file \"" + fileName + "\"", fileName, file.Reason());
 }

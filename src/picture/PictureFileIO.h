@@ -1,8 +1,7 @@
 #pragma once
 
-// Whole-file reading with a size limit, and writing that never leaves a
-// partial file under the final name: the bytes go to a temporary file in the
-// same folder, which is renamed over the target only once it is complete.
+// Whole-file reading with a size limit, and whole-file writing through the
+// program's one safe writer (files/SafeFile.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -38,34 +37,6 @@ void LoadPictureFile(const std::string& fileName, const std::string& openMessage
   }
 }
 
-class TAtomicFileWriter {
-public:
-  explicit TAtomicFileWriter(std::string fileName);
-  ~TAtomicFileWriter();  // removes the temporary file unless committed
-  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
-  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
-
-  // Creates the temporary file beside the target; false when it cannot be
-  // created (missing folder, no permission).
-  bool Open();
-  // False when not open or the bytes could not all be written.
-  bool Write(const void* data, size_t size);
-  // Closes the temporary file and renames it over the target; false (with
-  // the temporary file removed) when anything failed on the way.
-  bool Commit();
-  const std::string& FileName() const { return FFileName; }
-  int Error() const { return FError; }  // errno of the first failure, 0 if none
-
-private:
-  void Discard();
-
-  std::string FFileName;
-  std::string FTempName;
-  int FDescriptor = -1;
-  bool FFailed = false;
-  int FError = 0;
-};
-
-// The whole of a file in one go through TAtomicFileWriter; raises
-// EPictureError naming the file on failure.
+// The whole of a file in one go through TSafeFile; raises EPictureError
+// naming the file, with the system's reason in Detail(), on failure.
 void WriteWholeFile(const std::string& fileName, const uint8_t* data, size_t size);

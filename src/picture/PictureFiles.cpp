@@ -25,6 +25,14 @@ size_t ExtensionStart(const std::string& fileName) {
   return dot == std::string::npos || dot < componentStart ? fileName.size() : dot;
 }
 
+// "Error saving to file: NAME (REASON)": the reason is the system's, where
+// the error carries one.
+std::string SaveErrorText(const std::string& fileName, const std::exception& error) {
+  const auto* picture = dynamic_cast<const EPictureError*>(&error);
+  const std::string reason = picture && !picture->Detail().empty() ? picture->Detail() : error.what();
+  return "Error saving to file: " + fileName + " (" + reason + ")";
+}
+
 }  // namespace
 
 std::string ExtractFileExt(const std::string& fileName) {
@@ -56,8 +64,8 @@ TPictureSaver::TJpegOutcome TPictureSaver::TryJpegQualities(
     // quality would not help.
     try {
       WriteWholeFile(fileName, bytes.data(), bytes.size());
-    } catch (const std::exception&) {
-      Show("Error saving to file: " + fileName);
+    } catch (const std::exception& error) {
+      Show(SaveErrorText(fileName, error));
       return TJpegOutcome::WriteFailed;
     }
     return TJpegOutcome::Written;
@@ -71,8 +79,8 @@ bool TPictureSaver::SavePicture(const TExtBitmap& picture, const std::string& fi
     try {
       picture.SaveToFile(fileName);
       return true;
-    } catch (const std::exception&) {
-      Show("Error saving to file: " + fileName);
+    } catch (const std::exception& error) {
+      Show(SaveErrorText(fileName, error));
       return false;
     }
   }
@@ -84,9 +92,13 @@ bool TPictureSaver::SavePicture(const TExtBitmap& picture, const std::string& fi
     return outcome == TJpegOutcome::Written;
   }
   if (extension == ".png") {
-    if (SavePng(fileName, PngSourceText, picture)) return true;
-    Show("Error saving to file: " + fileName);
-    return false;
+    try {
+      SavePng(fileName, PngSourceText, picture);
+      return true;
+    } catch (const std::exception& error) {
+      Show(SaveErrorText(fileName, error));
+      return false;
+    }
   }
   return true;
 }

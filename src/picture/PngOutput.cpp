@@ -101,18 +101,14 @@ std::vector<uint8_t> EncodeGreyPng(const TExtBitmap& picture, const std::string&
   return bytes;
 }
 
-bool SavePng(const std::string& fileName, const std::string& source, const TExtBitmap& picture) {
+void SavePng(const std::string& fileName, const std::string& source, const TExtBitmap& picture) {
   if (picture.PixelFormat() != pf8bit)
     throw EPictureError("Can only save an 8-bit bitmap to a PNG file", fileName);
-  TAtomicFileWriter writer(fileName);
-  if (!writer.Open()) return false;
   std::vector<uint8_t> bytes;
   try {
     bytes = EncodeGreyPng(picture, source);
   } catch (const EPictureError& e) {
     throw EPictureError(e.what(), fileName, e.Detail());
   }
-  if (!writer.Write(bytes.data(), bytes.size()) || !writer.Commit())
-    throw EPictureError("Error Writing PNG File!", fileName, "the file could not be written");
-  return true;
+  WriteWholeFile(fileName, bytes.data(), bytes.size());
 }

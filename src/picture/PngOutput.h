@@ -19,8 +19,7 @@ extern const char* const PngSoftwareText;
 // picture.
 std::vector<uint8_t> EncodeGreyPng(const TExtBitmap& picture, const std::string& source);
 
-// Writes the file through a temporary file beside it, so that a failure never
-// leaves a partial file under fileName. False (and nothing written) when the
-// file cannot be created; the errors of EncodeGreyPng, and "Error Writing PNG
-// File!" when the bytes cannot be stored, are raised naming the file.
-bool SavePng(const std::string& fileName, const std::string& source, const TExtBitmap& picture);
+// Writes the file safely (files/SafeFile.h): a failure never leaves a
+// partial file under fileName. The errors of EncodeGreyPng, and those of
+// WriteWholeFile when the bytes cannot be stored, are raised naming the file.
+void SavePng(const std::string& fileName, const std::string& source, const TExtBitmap& picture);

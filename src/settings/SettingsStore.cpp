@@ -7,11 +7,25 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "files/SafeFile.h"
+
 using json = nlohmann::json;
 
 namespace {
 // The store must not grow without bound if a file of another kind is named.
 constexpr std::uintmax_t MaxStoreFileBytes = 16 * 1024 * 1024;
+// "settings.json.corrupt", or the first of ".corrupt.1", ".corrupt.2", ...
+// not taken: an earlier backup is never overwritten.
+std::filesystem::path FreeBackupName(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::string name = file.string() + ".corrupt";
+  for (int n = 1; std::filesystem::symlink_status(name, ec).type() !=
+                      std::filesystem::file_type::not_found;
+       ++n)
+    name = file.string() + ".corrupt." + std::to_string(n);
+  return name;
+}
+
 }  // namespace
 
 TSettingsStore::TSettingsStore(std::filesystem::path file) : FFile(std::move(file)) {}
@@ -89,31 +103,24 @@ bool TSettingsStore::Flush() {
     root[keyPath] = std::move(key);
   }
 
+  // A settings file kept elsewhere behind a symbolic link stays there: the
+  // link's target is what is replaced.
   std::error_code ec;
-  std::filesystem::create_directories(FFile.parent_path(), ec);
+  std::filesystem::path file = FFile;
+  if (std::filesystem::is_symlink(file, ec)) {
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, ec);
+    if (!ec) file = resolved;
+  }
+  std::filesystem::create_directories(file.parent_path(), ec);
   if (FCorruptFileFound) {
-    std::filesystem::rename(FFile, FFile.string() + ".corrupt", ec);
+    std::filesystem::rename(file, FreeBackupName(file), ec);
     FCorruptFileFound = false;
   }
-  const auto temp = FFile.string() + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << root.dump(2) << '\n';
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, ec);
-      FFlushProblem = "Settings could not be written to " + FFile.string();
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, FFile, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    FFlushProblem = "Settings could not be written to " + FFile.string();
-    return false;
-  }
-  return true;
+  const std::string text = root.dump(2) + '\n';
+  TSafeFile out(file.string());
+  if (out.Open() && out.Write(text.data(), text.size()) && out.Commit()) return true;
+  FFlushProblem = "Settings could not be written to " + file.string() + ": " + out.Reason();
+  return false;
 }
 
 bool TSettingsStore::KeyExists(const std::string& keyPath) const {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/StopSignals.h"
 #include "signal/MessageBox.h"
 #include "signal/SignalProcessing.h"
 
@@ -346,7 +347,7 @@ void TWaveIn::Replay(TWaveInput& input, const TWaveLayout& layout, int32_t maxSa
       uint64_t position = layout.DataOffset + std::min(skip, layout.DataAvailable);
       uint64_t remaining = skip < layout.DataAvailable ? layout.DataAvailable - skip : 0;
       int64_t delivered = 0;  // BufferSamples per block read, as the limit counts
-      while (remaining > 0 && !FStopRequested) {
+      while (remaining > 0 && !FStopRequested && !StopSignal()) {
         // Re-read per block: a stage may change the block length between blocks.
         const size_t readSize = (size_t(FBufferSamples) * 4) >> int(mono) >> int(eightBit);
         // Never past the data chunk: what follows it is not sample data.

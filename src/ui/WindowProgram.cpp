@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdlib>
 
+#include "files/StopSignals.h"
 #include "ui/MainForm.h"
 
 bool WindowAvailable(const std::string& asked) {
@@ -32,9 +34,17 @@ int RunMainWindow(int& argc, char** argv, const std::vector<std::string>& args,
     form.SyncMenus();
     if (!loaded) form.ShowMessage(store.LoadProblem(), "Orbitview");
     form.show();
+    // A stop signal (SIGINT, SIGTERM) closes the window: the run stops at
+    // its next block and nothing more is written.
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, [&application] {
+      if (StopSignal()) application.exit(StopExitCode());
+    });
+    stopWatch.start(100);
     application.exec();
     exitCode = form.ExitCode();
   }
+  if (StopSignal()) return StopExitCode();
   if (!store.Flush())
     QMessageBox::warning(nullptr, "Orbitview", QString::fromStdString(store.FlushProblem()));
   return exitCode;

@@ -3,6 +3,10 @@
 // only, and the failures that leave the exit code at 1.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 
@@ -201,27 +205,54 @@ TEST(BatchMode, ExistingMainFileIsAskedAboutAndKeptByDefault) {
   EXPECT_EQ(kept, "earlier");
 }
 
-TEST(BatchMode, AChannelPictureThatCannotBeWrittenFailsTheRun) {
+TEST(BatchMode, AnOutputNameThatIsNoRegularFileFailsTheRunBeforeAnythingIsWritten) {
+  // A folder where the main picture, or channel A's, would go: no picture to
+  // keep or to replace. Nothing of the run is written, and it fails.
+  for (const char* blocked : {"out.jpg", "out-a.jpg"}) {
+    SCOPED_TRACE(blocked);
+    TControllerFixture f;
+    const auto out = f.UseOutputFolder();
+    std::filesystem::create_directory(out / blocked);
+    EXPECT_EQ(f.controller->RunCommandLine({NoaaRecording().string(), (out / "out.").string()}),
+              ecNotWritten);
+    EXPECT_TRUE(FileNamesIn(out).empty());
+    const std::string reason = "Cannot save the result pictures: " + (out / blocked).string() +
+                               " cannot be written, it is a folder.";
+    EXPECT_EQ(f.frontEnd.messages, std::vector<std::string>{": " + reason});
+    EXPECT_TRUE(f.frontEnd.questions.empty());
+    const TRunReport& report = f.controller->Report();
+    EXPECT_TRUE(report.Files.empty());
+    EXPECT_EQ(report.Outcome, roNotWritten);
+    EXPECT_EQ(report.Reason, reason);
+  }
+}
+
+TEST(BatchMode, AChannelPictureThatFailsWhileWrittenFailsTheRun) {
   TControllerFixture f;
   const auto out = f.UseOutputFolder();
-  // A folder where channel A's file would go.
-  std::filesystem::create_directory(out / "out-a.jpg");
-  EXPECT_EQ(f.controller->RunCommandLine({NoaaRecording().string(), (out / "out.").string()}),
-            ecNotWritten);
-  // The others are still written, and the user is told about the one that is not.
-  EXPECT_EQ(FileNamesIn(out), (std::vector<std::string>{"out-b.jpg", "out-c.jpg", "out.jpg"}));
+  // A file size limit, as a full disk, makes every picture fail while it is
+  // written (root is not spared, as it is in a read-only folder).
+  const std::string recording = NoaaRecording().string();
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{1000, before.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const int code = f.controller->RunCommandLine({recording, (out / "out.").string()});
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(code, ecNotWritten);
+  // The user is told about every file, with the system's reason.
+  const std::string why = " (File too large)";
   EXPECT_EQ(f.frontEnd.messages,
-            std::vector<std::string>{": Error saving to file: " + (out / "out-a.jpg").string()});
-  EXPECT_TRUE(f.frontEnd.questions.empty());
-  // The report lists what was written and names the file that was not.
+            (std::vector<std::string>{": Error saving to file: " + (out / "out.jpg").string() + why,
+                                      ": Error saving to file: " + (out / "out-a.jpg").string() + why,
+                                      ": Error saving to file: " + (out / "out-b.jpg").string() + why,
+                                      ": Error saving to file: " + (out / "out-c.jpg").string() + why}));
   const TRunReport& report = f.controller->Report();
-  std::vector<std::string> kinds;
-  for (const TReportFile& file : report.Files) kinds.push_back(file.Kind);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"main", "channel-b", "false-colour"}));
+  EXPECT_TRUE(report.Files.empty());
   EXPECT_EQ(report.Outcome, roNotWritten);
-  EXPECT_EQ(report.Reason, "The picture file " + (out / "out-a.jpg").string() + " could not be written.");
-  EXPECT_EQ(report.Warnings,
-            std::vector<std::string>{"Error saving to file: " + (out / "out-a.jpg").string()});
+  EXPECT_EQ(report.Reason, "The picture file " + (out / "out.jpg").string() + " could not be written.");
 }
 
 TEST(BatchMode, AnOpenFormWithoutAPictureExitsWithItsReason) {

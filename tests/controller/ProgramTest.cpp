@@ -71,7 +71,8 @@ TEST(Program, SettingsProblemsAreReportedAndTheRunGoesOn) {
     }
     EXPECT_EQ(p.Run({"-platform", "offscreen", MeteorRecording().string(), "s"}), 0) << k.what;
     const std::string expected =
-        k.blockFolder ? "Orbitview: Settings could not be written to " + file.string()
+        k.blockFolder ? "Orbitview: Settings could not be written to " + file.string() +
+                            ": Not a directory"
                       : "Orbitview: Settings file " + file.string() + k.problem;
     EXPECT_TRUE(HasLine(Lines(p.stdErr), expected)) << k.what << ": " << p.stdErr;
     EXPECT_TRUE(HasLine(Lines(p.stdOut), "  analyser recognised Meteor")) << k.what;

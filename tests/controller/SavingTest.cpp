@@ -208,15 +208,16 @@ TEST(Saving, MissingOutputFolderIsReportedAndLeavesTheResultsUnsaved) {
 TEST(Saving, MainPictureThatCannotBeWrittenKeepsTheResultsUnsaved) {
   TDecodedNoaa f;
   auto& c = *f.controller;
-  // A folder where the main file should go: every attempt to write it fails.
+  // A folder where the main file should go: it cannot be written, and the
+  // pictures of one save go together, so none is.
   std::filesystem::create_directory(f.Out("noaa.120s.jpg"));
   f.frontEnd.answerOverride = aaYes;
   EXPECT_FALSE(c.SaveResults(c.OutputBaseName()));
   EXPECT_EQ(f.frontEnd.messages.size(), 1u);
+  EXPECT_TRUE(f.frontEnd.questions.empty()) << "a folder is no file to overwrite";
   EXPECT_TRUE(c.UnsavedResults());
-  // The other files are still written.
   for (const char* name : {"noaa.120s-a.jpg", "noaa.120s-b.jpg", "noaa.120s-c.jpg"})
-    EXPECT_EQ(Signature(f.Out(name)), "jpg") << name;
+    EXPECT_FALSE(std::filesystem::exists(f.Out(name))) << name;
 }
 
 TEST(Saving, NothingToSaveWritesNothing) {

@@ -123,17 +123,18 @@ TEST_F(PictureFiles, AFileThatCannotBeCreatedIsReportedWithItsName) {
   const std::string png = Name("missing/x.png");
   EXPECT_FALSE(saver.SavePicture(FPicture, bmp));
   EXPECT_FALSE(saver.SavePicture(FPicture, png));
-  EXPECT_EQ(FMessages,
-            (std::vector<std::string>{"Error saving to file: " + bmp, "Error saving to file: " + png}));
+  const std::string why = " (No such file or directory)";
+  EXPECT_EQ(FMessages, (std::vector<std::string>{"Error saving to file: " + bmp + why,
+                                                 "Error saving to file: " + png + why}));
   // A JPEG file that cannot be written is named too: it is no fault of the
   // encoder, so the lower qualities are not tried.
   const std::string jpg = Name("missing/x.jpg");
   EXPECT_FALSE(saver.SavePicture(FPicture, jpg));
   EXPECT_FALSE(saver.SaveJpeg(FPicture, jpg, 40));
-  EXPECT_EQ(FMessages, (std::vector<std::string>{"Error saving to file: " + bmp,
-                                                 "Error saving to file: " + png,
-                                                 "Error saving to file: " + jpg,
-                                                 "Error saving to file: " + jpg}));
+  EXPECT_EQ(FMessages, (std::vector<std::string>{"Error saving to file: " + bmp + why,
+                                                 "Error saving to file: " + png + why,
+                                                 "Error saving to file: " + jpg + why,
+                                                 "Error saving to file: " + jpg + why}));
 }
 
 TEST_F(PictureFiles, ChannelPicturesGoUnderTheSuffixedName) {
@@ -161,27 +162,6 @@ TEST_F(PictureFiles, ChannelPicturesGoUnderTheSuffixedName) {
 
   EXPECT_THROW(saver.SaveChannelPicture(colour, "-b", 40, false, Name("missing/p.")),
                EPictureError);
-}
-
-TEST(AtomicFileWriter, OnlyACommittedWriteReplacesTheFile) {
-  testsupport::TempDir dir;
-  const std::string name = (dir / "f.bin").string();
-  WriteBytes(name, {1});
-  {
-    TAtomicFileWriter writer(name);
-    ASSERT_TRUE(writer.Open());
-    ASSERT_TRUE(writer.Write("abc", 3));
-  }  // abandoned
-  EXPECT_EQ(ReadBytes(name), (std::vector<uint8_t>{1}));
-  TAtomicFileWriter writer(name);
-  ASSERT_TRUE(writer.Open());
-  ASSERT_TRUE(writer.Write("abc", 3));
-  ASSERT_TRUE(writer.Commit());
-  EXPECT_EQ(ReadBytes(name), (std::vector<uint8_t>{'a', 'b', 'c'}));
-  EXPECT_FALSE(writer.Write("d", 1)) << "wrote after the commit";
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()),
-            1);
 }
 
 }  // namespace

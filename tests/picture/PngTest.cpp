@@ -178,8 +178,12 @@ TEST(PngOutput, RefusesWhatItCannotWriteAndLeavesNoPartialFile) {
   } catch (const EPictureError& e) {
     EXPECT_EQ(std::string(e.what()), "Can only save an 8-bit bitmap to a PNG file");
   }
-  EXPECT_FALSE(SavePng((dir / "no-such-folder" / "out.png").string(), "x",
-                       PatternPicture(2, 2, pf8bit)));
+  try {
+    SavePng((dir / "no-such-folder" / "out.png").string(), "x", PatternPicture(2, 2, pf8bit));
+    ADD_FAILURE() << "saved into a missing folder";
+  } catch (const EPictureError& e) {
+    EXPECT_EQ(e.Detail(), "No such file or directory");
+  }
 
   // libpng refuses an empty picture after the file was opened: the previous
   // file under the name stays whole and no temporary file is left.
@@ -197,7 +201,7 @@ TEST(PngOutput, RefusesWhatItCannotWriteAndLeavesNoPartialFile) {
                           std::filesystem::directory_iterator()),
             1);
 
-  ASSERT_TRUE(SavePng(name, "x", PatternPicture(5, 4, pf8bit)));
+  SavePng(name, "x", PatternPicture(5, 4, pf8bit));
   EXPECT_EQ(TextChunks(ReadBytes(name)).size(), 2u);
 }
 

@@ -116,6 +116,42 @@ TEST(SettingsStore, CorruptFileStartsWithDefaultsAndIsKept) {
   }
 }
 
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(SettingsStore, ASecondCorruptFileKeepsTheFirstBackup) {
+  testsupport::TempDir dir;
+  const auto file = dir / "settings.json";
+  for (const char* text : {"first", "second", "third"}) {
+    WriteText(file, text);
+    TSettingsStore store(file);
+    EXPECT_FALSE(store.Load());
+    ASSERT_TRUE(store.Flush()) << store.FlushProblem();
+  }
+  EXPECT_EQ(ReadText(file.string() + ".corrupt"), "first");
+  EXPECT_EQ(ReadText(file.string() + ".corrupt.1"), "second");
+  EXPECT_EQ(ReadText(file.string() + ".corrupt.2"), "third");
+}
+
+TEST(SettingsStore, ASettingsFileBehindASymbolicLinkStaysThere) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir / "dotfiles");
+  const auto kept = dir / "dotfiles" / "orbitview.json";
+  const auto link = dir / "settings.json";
+  WriteText(kept, "{}");
+  std::filesystem::create_symlink(kept, link);
+  TSettingsStore store(link);
+  ASSERT_TRUE(store.Load());
+  store.WriteInteger(Key, "SampleRate", 11000);
+  ASSERT_TRUE(store.Flush()) << store.FlushProblem();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  TSettingsStore again(kept);
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(again.ReadInteger(Key, "SampleRate"), 11000);
+}
+
 TEST(SettingsStore, UnwritableFolderIsReportedNotFatal) {
   testsupport::TempDir dir;
   WriteText(dir / "blocker", "a file where a folder should be");
