@@ -26,7 +26,7 @@ function(orbitview_tests name)
     return()
   endif()
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${T_LIBS} orbitview_testsupport GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE ${T_LIBS} orbitview_testmain orbitview_testsupport GTest::gtest)
   if(T_ENV)
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 600 ENVIRONMENT "${T_ENV}")

@@ -8,13 +8,13 @@ using Args = std::vector<std::string>;
 
 TEST(ProgramOptions, LongOptionsAndTheFormsArguments) {
   struct TCase {
-    Args args;
-    Args arguments;  // left for the command-line forms
+    Args args{};
+    Args arguments{};  // left for the command-line forms
     bool quiet = false;
-    std::string outputDir;
-    std::optional<int32_t> format;
-    std::string platform;
-    std::optional<int32_t> bandwidth;
+    std::string outputDir{};
+    std::optional<int32_t> format{};
+    std::string platform{};
+    std::optional<int32_t> bandwidth{};
   };
   const std::vector<TCase> cases = {
       {{"pass.wav", "out.", "k", "f11030"}, {"pass.wav", "out.", "k", "f11030"}},

@@ -185,7 +185,9 @@ TEST(SignalSource, AFlushSendsTheShortLastBlockAndSilenceAfterIt) {
     for (int32_t i = 0; i < c.sent; ++i) ASSERT_EQ(values[size_t(i)], float(1 + (first + i) % 1000)) << i;
     for (size_t i = size_t(c.sent); i < values.size(); ++i) ASSERT_EQ(values[i], 0.0f) << i;
     const bool flushed = c.maxSamples == 0 && c.startSample == 0;
-    if (flushed) EXPECT_GE(int32_t(values.size()) - c.sent, TSignalSourceWaveIn::FlushFrames);
+    if (flushed) {
+      EXPECT_GE(int32_t(values.size()) - c.sent, TSignalSourceWaveIn::FlushFrames);
+    }
   }
 }
 
