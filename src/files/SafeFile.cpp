@@ -30,7 +30,9 @@ std::string NameOf(const std::string& path) {
 // so that it stays within the name limit however long the target's is.
 std::string TemporaryName(const std::string& target, int attempt) {
   const std::string tail = ".tmp" + std::to_string(long(::getpid())) + "-" + std::to_string(attempt);
-  std::string name = "." + NameOf(target);
+  // Appended, not "." + name: g++ 12 at -O3 warns falsely about the latter.
+  std::string name = ".";
+  name += NameOf(target);
   if (name.size() + tail.size() > NameLimitBytes) name.resize(NameLimitBytes - tail.size());
   const std::filesystem::path folder = std::filesystem::path(target).parent_path();
   return (folder / (name + tail)).string();
