@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libjpeg62-turbo-dev nlohmann-json3-dev qt6-base-dev
-          libsndfile1-dev libsoxr-dev fonts-dejavu-core "$@")
+          libsndfile1-dev libsoxr-dev fonts-dejavu-core
+          python3-sgp4 "$@")
 
 missing=()
 for p in "${packages[@]}"; do
