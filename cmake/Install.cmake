@@ -20,12 +20,28 @@ foreach(size 16 32 48 64 128 256)
           RENAME orbitview.png)
 endforeach()
 
+# Debian's policy: manual pages and the changelog are installed compressed
+# (gzip -9, no name or time stamp, so the package is the same every build).
+function(orbitview_gzip source target)
+  add_custom_command(OUTPUT ${target}
+                     COMMAND gzip -9nc ${source} > ${target}
+                     DEPENDS ${source} VERBATIM)
+endfunction()
+
 # The pages carry the version they describe.
+set(compressed)
 foreach(page orbitview.1 orbitview-synth.1)
   configure_file(data/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  orbitview_gzip(${CMAKE_BINARY_DIR}/man/${page} ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
 endforeach()
+orbitview_gzip(${PROJECT_SOURCE_DIR}/data/changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+list(APPEND compressed ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/doc)
+add_custom_target(orbitview_compressed_docs ALL DEPENDS ${compressed})
 
-install(FILES README.md docs/report.md docs/synth.md DESTINATION ${ORBITVIEW_DOCDIR})
+install(FILES README.md docs/report.md docs/synth.md data/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${ORBITVIEW_DOCDIR})
 # Whatever help pages there are; the window shows its own built-in copy.
 install(DIRECTORY data/help/ DESTINATION ${ORBITVIEW_DOCDIR}/help OPTIONAL)

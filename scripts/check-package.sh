@@ -3,11 +3,12 @@
 # satisfy its dependencies, and the installed programs, run from a scratch
 # root: --version, the synthesizer's --help, and a headless decode of a
 # synthesized pass with a report. Then the desktop entry, the metainfo and
-# the manual pages as the desktop's and the manual's own tools read them.
+# the manual pages as the desktop's and the manual's own tools read them, and
+# Debian's policy as lintian checks it (no error, no warning).
 # Usage: scripts/check-package.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "$1")
-scripts/ensure-deps.sh desktop-file-utils appstream man-db
+scripts/ensure-deps.sh desktop-file-utils appstream man-db lintian
 fail() { echo "check-package: $*" >&2; exit 1; }
 
 info=$(dpkg-deb --info "$deb")
@@ -46,8 +47,14 @@ appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml
 for size in 16x16 32x32 48x48 64x64 128x128 256x256 scalable; do
   ls "$share/icons/hicolor/$size/apps/orbitview."* >/dev/null || fail "no $size icon"
 done
-for page in "$share"/man/man1/*.1; do
+ls "$share"/man/man1/*.1.gz >/dev/null || fail "no compressed manual pages"
+for page in "$share"/man/man1/*.1.gz; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man cannot render $page"
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
+lintian_status=0
+tags=$(lintian --fail-on error,warning "$deb" 2>&1) || lintian_status=$?
+# CI runs as root, which lintian only remarks on.
+tags=$(grep -v "running with root privileges" <<<"$tags" || true)
+[ "$lintian_status" -eq 0 ] || fail "lintian: $tags"
 echo "package checked: $(basename "$deb")" >&2
