@@ -67,58 +67,50 @@ TEST(CommandLine, OptionLetters) {
   EXPECT_EQ(applied({"m"}).SensorModel, 0);
 }
 
-TEST(CommandLine, SampleRateAndGammaLimits) {
+// Each letter's value as applied, and the note that names a letter which
+// does not apply as asked, with what is allowed.
+TEST(CommandLine, LimitsAndTheNotesOfOptionsThatDoNotApply) {
   struct Case {
     const char* arg;
     std::optional<int32_t> rate;
     std::optional<float> gamma;
-  };
-  const Case cases[] = {
-      {"f11030", 11030, std::nullopt}, {"f10925", 10925, std::nullopt},
-      {"f11125", 11125, std::nullopt}, {"f10924", std::nullopt, std::nullopt},
-      {"f12000", std::nullopt, std::nullopt}, {"fx", std::nullopt, std::nullopt},
-      {"f110x", std::nullopt, std::nullopt},  {"g2.2", std::nullopt, 2.2f},
-      {"g0.2", std::nullopt, 0.2f},          {"g5", std::nullopt, 5.0f},
-      {"g7", std::nullopt, std::nullopt},    {"g0.1", std::nullopt, std::nullopt},
-      {"g", std::nullopt, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    TBatchOptions o;
-    ApplyBatchOption(c.arg, o);
-    EXPECT_EQ(o.RXSampleRate, c.rate) << c.arg;
-    EXPECT_EQ(o.Gamma, c.gamma) << c.arg;
-  }
-}
-
-TEST(CommandLine, OptionsThatDoNotApplyAsAskedAreNamedWithWhatIsAllowed) {
-  struct Case {
-    const char* arg;
     std::vector<const char*> noteHas;  // empty: the option applies as given, no note
   };
   const Case cases[] = {
-      {"f11030", {}},
-      {"f12000", {"'f12000' ignored", "10925 .. 11125"}},
-      {"f", {"'f' ignored", "10925 .. 11125"}},
-      {"F110.5", {"'F110.5' ignored", "whole Hz"}},
-      {"g2.2", {}},
-      {"g7", {"'g7' ignored", "0.2 to 5.0"}},
-      {"gamma", {"'gamma' ignored", "0.2 to 5.0"}},
-      {"mnoaa15", {}},
-      {"mnoaa99", {"'mnoaa99' names no sensor model", "MNOAA15", "unknown for this run"}},
-      {"x", {"'x' ignored: not a batch option", "2HLS"}},
-      {"2q", {"'2q' ignored: not a batch option"}},
-      {"", {"'' ignored: not a batch option"}},
-      {"south", {}},
-      {"2lb", {}},
-      {"cx", {}},  // C without a level is sharpening off, as asked
+      {"f11030", 11030, std::nullopt, {}},
+      {"f10925", 10925, std::nullopt, {}},
+      {"f11125", 11125, std::nullopt, {}},
+      {"f10924", std::nullopt, std::nullopt, {"'f10924' ignored", "10925 .. 11125"}},
+      {"f12000", std::nullopt, std::nullopt, {"'f12000' ignored", "10925 .. 11125"}},
+      {"f", std::nullopt, std::nullopt, {"'f' ignored", "10925 .. 11125"}},
+      {"fx", std::nullopt, std::nullopt, {"'fx' ignored"}},
+      {"f110x", std::nullopt, std::nullopt, {"'f110x' ignored"}},
+      {"F110.5", std::nullopt, std::nullopt, {"'F110.5' ignored", "whole Hz"}},
+      {"g2.2", std::nullopt, 2.2f, {}},
+      {"g0.2", std::nullopt, 0.2f, {}},
+      {"g5", std::nullopt, 5.0f, {}},
+      {"g7", std::nullopt, std::nullopt, {"'g7' ignored", "0.2 to 5.0"}},
+      {"g0.1", std::nullopt, std::nullopt, {"'g0.1' ignored", "0.2 to 5.0"}},
+      {"g", std::nullopt, std::nullopt, {"'g' ignored", "0.2 to 5.0"}},
+      {"gamma", std::nullopt, std::nullopt, {"'gamma' ignored", "0.2 to 5.0"}},
+      {"mnoaa15", std::nullopt, std::nullopt, {}},
+      {"mnoaa99", std::nullopt, std::nullopt, {"'mnoaa99' names no sensor model", "MNOAA15", "unknown for this run"}},
+      {"x", std::nullopt, std::nullopt, {"'x' ignored: not a batch option", "2HLS"}},
+      {"2q", std::nullopt, std::nullopt, {"'2q' ignored: not a batch option"}},
+      {"", std::nullopt, std::nullopt, {"'' ignored: not a batch option"}},
+      {"south", std::nullopt, std::nullopt, {}},
+      {"2lb", std::nullopt, std::nullopt, {}},
+      {"cx", std::nullopt, std::nullopt, {}},  // C without a level is sharpening off, as asked
   };
   for (const auto& c : cases) {
     TBatchOptions o;
     const std::string note = ApplyBatchOption(c.arg, o);
+    EXPECT_EQ(o.RXSampleRate, c.rate) << c.arg;
+    EXPECT_EQ(o.Gamma, c.gamma) << c.arg;
     if (c.noteHas.empty()) {
       EXPECT_EQ(note, "") << c.arg;
     }
-    for (const char* part : c.noteHas) EXPECT_NE(note.find(part), std::string::npos) << note;
+    for (const char* part : c.noteHas) EXPECT_NE(note.find(part), std::string::npos) << c.arg << ": " << note;
   }
 
   // Only the batch form has option letters; its notes come in argument order.

@@ -42,29 +42,38 @@ std::set<TPoint> Changed(const TExtBitmap& plain, const TExtBitmap& composite) {
   return changed;
 }
 
+int CeilDiv(int64_t a, int64_t b) { return int((a + b - 1) / b); }
+
 // The picture pixels an overlay marks (indices 13 and 15; its last row never
-// drawn), with the overlay stretched to the picture's width by whole columns.
+// drawn). Stretched to the picture's width by whole columns, each overlay
+// column j covers its share of the width: the stretched columns s with
+// j <= s W / width < j + 1 (W the overlay's width), from ceil(j width / W)
+// up to ceil((j + 1) width / W); the picture's column k shows stretched
+// column k + the horizontal offset.
 std::set<TPoint> Expected(const TExtBitmap& overlay, int width, int height,
                           TOverlayOffsets offsets, bool turned, const TExtBitmap* plain) {
   std::set<TPoint> marked;
+  const int columns = overlay.Width();
   for (int y = 0; y < height; ++y) {
     const int r = offsets.Vertical + y;
     if (r < 0 || r >= overlay.Height() - 1) continue;
-    for (int k = 0; k < width; ++k) {
-      const int stretched = offsets.Horizontal + k;
-      if (stretched < 0 || stretched >= width) continue;
-      const uint8_t index = overlay.ScanLine(r)[stretched * overlay.Width() / width];
+    for (int j = 0; j < columns; ++j) {
+      const uint8_t index = overlay.ScanLine(r)[j];
       if (index != 13 && index != 15) continue;
-      const TPoint target = turned ? TPoint{width - 1 - k, height - 1 - y} : TPoint{k, y};
-      // Every marked 8-bit pixel changes shade; a 24-bit pixel that already
-      // has the line's colour shows no change.
-      if (plain && plain->PixelFormat() == pf24bit) {
-        const uint8_t* p = plain->ScanLine(target.second) + 3 * target.first;
-        const bool grid = index == 13;
-        if (grid ? (p[0] == 0 && p[1] == 0 && p[2] == 204) : (p[0] == 0 && p[1] == 255 && p[2] == 255))
-          continue;
+      for (int s = CeilDiv(int64_t(j) * width, columns); s < CeilDiv(int64_t(j + 1) * width, columns); ++s) {
+        const int k = s - offsets.Horizontal;
+        if (k < 0 || k >= width) continue;
+        const TPoint target = turned ? TPoint{width - 1 - k, height - 1 - y} : TPoint{k, y};
+        // Every marked 8-bit pixel changes shade; a 24-bit pixel that already
+        // has the line's colour shows no change.
+        if (plain && plain->PixelFormat() == pf24bit) {
+          const uint8_t* p = plain->ScanLine(target.second) + 3 * target.first;
+          const bool grid = index == 13;
+          if (grid ? (p[0] == 0 && p[1] == 0 && p[2] == 204) : (p[0] == 0 && p[1] == 255 && p[2] == 255))
+            continue;
+        }
+        marked.insert(target);
       }
-      marked.insert(target);
     }
   }
   return marked;

@@ -50,12 +50,19 @@ struct TProgramRun {
   std::filesystem::path out = dir / "out";
   int exitCode = -1;
   std::string stdOut, stdErr;
+  // Variables taken out of the program's environment (the test's own stays).
+  std::vector<std::string> unset;
 
   TProgramRun() { std::filesystem::create_directory(out); }
 
   int Run(const std::vector<std::string>& args) {
+    std::string command = "env";
+    for (const std::string& name : unset) {
+      command += " -u ";
+      AppendQuoted(command, name);
+    }
     // No display: the program runs headless, as a script without one would.
-    std::string command = "DISPLAY= WAYLAND_DISPLAY= HOME=";
+    command += " DISPLAY= WAYLAND_DISPLAY= HOME=";
     AppendQuoted(command, dir.path().string());
     command += " XDG_CONFIG_HOME=";
     AppendQuoted(command, (dir / "config").string());

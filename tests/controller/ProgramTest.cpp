@@ -184,15 +184,11 @@ TEST(Program, BatchRunDrawsTheOverlayCaptionHeadless) {
     store.WriteInteger(key, "OvlTextLocation", 5);  // bottom centre
     ASSERT_TRUE(store.Flush());
   }
-  unsetenv("DISPLAY");
-  unsetenv("QT_QPA_PLATFORM");
-  // As a station's script may run it: no runtime folder in the environment.
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string runtimeDir = runtime ? runtime : "";
-  unsetenv("XDG_RUNTIME_DIR");
+  // As a station's script may run it: no display, no platform asked for and
+  // no runtime folder in the environment.
+  p.unset = {"DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"};
   ASSERT_EQ(p.Run({testsupport::OverlayPass().wave.string(), (p.out / "pass.").string(), "2B"}), 0)
       << p.stdErr;
-  if (!runtimeDir.empty()) setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
   // Qt's notes on the offscreen platform's environment are no news to a
   // batch user; standard error holds the progress alone.
   const std::vector<std::string> errLines = Lines(p.stdErr);

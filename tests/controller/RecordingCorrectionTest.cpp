@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "ControllerFixture.h"
@@ -28,6 +29,19 @@ double LoggedValue(const std::vector<std::string>& lines, const std::string& pre
   for (const std::string& line : lines)
     if (line.rfind(prefix, 0) == 0) return std::atof(line.c_str() + prefix.size());
   return -1;
+}
+
+struct TClippingLine {
+  double Samples = -1, Percent = 0;
+};
+
+// The samples rebuilt and their share of the recording, from the clipping line.
+TClippingLine LoggedClipping(const std::vector<std::string>& lines) {
+  TClippingLine clipping;
+  for (const std::string& line : lines)
+    if (std::sscanf(line.c_str(), "  Clipping: %lf samples (%lf %%)", &clipping.Samples, &clipping.Percent) == 2)
+      return clipping;
+  return {};
 }
 
 struct TRun {
@@ -67,6 +81,16 @@ struct TRun {
 // the sync pulses, a few samples of white between black, keep most of
 // their clipping, and its slicer, set by the rebuilt picture's white, no
 // longer sees them; the line tracking does.
+//
+// A receiver recording made at 48 or 44.1 kHz that clipped there: the
+// conversion to the decoding rate smears its flat tops into overshoots,
+// so its peaks are rebuilt at the recording's own rate, before the
+// channels' mix is resampled (measured over seeds 3, 5 and 6: within
+// 0.49 C at 1 dB and 0.65 C at 3 dB of clipping at 48 kHz, 0.58 C at
+// 44.1 kHz; 20 to 26 C off without). The recorders' clocks lie some ppm
+// off: at a carrier of exactly a twentieth of the rate every peak is
+// rebuilt from the same sample phases, so the rebuilding's error does not
+// average out (up to 2 C on the coldest patches).
 TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
   synth::Options recommended = NoaaPass(120);
   recommended.LevelDb = -5;  // inside the dead band: decoded untouched
@@ -82,15 +106,23 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
   }));
 
   const struct {
-    double level;
+    double level;  // dBFS of the white carrier's peak
+    int rate, channels;
+    double clockPpm;
     bool specified;  // the specified line assembly, else the line tracking
-  } cases[] = {{-40, true}, {-30, true}, {-20, true}, {-12, true}, {0, true},
-               {1, true},   {3, true},   {6, false}};
-  for (const auto& [level, specified] : cases) {
+  } cases[] = {{-40, 11025, 1, 0, true}, {-30, 11025, 1, 0, true}, {-20, 11025, 1, 0, true},
+               {-12, 11025, 1, 0, true}, {0, 11025, 1, 0, true},   {1, 11025, 1, 0, true},
+               {3, 11025, 1, 0, true},   {6, 11025, 1, 0, false},  {1, 48000, 1, 20, true},
+               {3, 48000, 2, -30, true}, {3, 44100, 1, 0, true}};
+  for (const auto& [level, rate, channels, clockPpm, specified] : cases) {
     synth::Options options = NoaaPass(120);
     options.LevelDb = level;
+    options.HeaderRate = rate;
+    options.TrueRate = rate * (1 + clockPpm * 1e-6);
+    options.Channels = channels;
     TRun run(options, true, true, specified);
-    const std::string what = "level " + std::to_string(level) + " dBFS";
+    const std::string what = std::to_string(level) + " dBFS, " + std::to_string(rate) + " Hz, " +
+                             std::to_string(channels) + " channel(s)";
     ASSERT_TRUE(run.produced) << what;
     EXPECT_TRUE(HasLine(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
     EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
@@ -98,10 +130,15 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
     EXPECT_EQ(temperatures.MeanError.size(), expected.MeanError.size()) << what;
     EXPECT_LT(temperatures.WorstMean, 1.0) << what;
     // Only a pass that clips is rebuilt: the noise peaks of the pass at full
-    // scale reach it a few times, which is no clipping.
+    // scale reach it a few times, which is no clipping. It is found at the
+    // recording's own rate: the line's share is of all 120 s of samples at
+    // that rate.
+    const TClippingLine clipping = LoggedClipping(run.lines());
     const bool clips = level > 0;
-    EXPECT_EQ(LoggedValue(run.lines(), "  Clipping: ") > 0, clips) << what;
-    if (!clips) {
+    EXPECT_EQ(clipping.Samples > 0, clips) << what;
+    if (clips) {
+      EXPECT_NEAR(clipping.Samples * 100 / clipping.Percent, 120.0 * rate, 0.01 * 120 * rate) << what;
+    } else {
       for (const auto& [sceneLevel, error] : temperatures.MeanError)
         EXPECT_NEAR(error, expected.MeanError.at(sceneLevel), 0.25) << what << ", scene level " << sceneLevel;
     }
@@ -111,62 +148,44 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
   }
 }
 
-// A receiver recording made at 48 or 44.1 kHz that clipped there: the
-// conversion to the decoding rate smears its flat tops into overshoots,
-// so its peaks are rebuilt at the recording's own rate, before the
-// channels' mix is resampled. Channel pictures, the identification, and
-// every scene temperature within 1 C of the scene's (measured over seeds
-// 3, 5 and 6: within 0.49 C at 1 dB and 0.65 C at 3 dB of clipping at
-// 48 kHz, 0.58 C at 44.1 kHz; 20 to 26 C off without). The recorders'
-// clocks lie some ppm off: at a carrier of exactly a twentieth of the rate
-// every peak is rebuilt from the same sample phases, so the rebuilding's
-// error does not average out (up to 2 C on the coldest patches).
-TEST(LevelNormalisation, PassClippedAtTheRecordingsOwnRate) {
+// Each correction turned off keeps the fault it mends, and says nothing:
+// a pass that clips is not rebuilt either, since its peaks would lie beyond
+// full scale with no gain to bring them back, and gives no temperatures; a
+// quiet pass gives no NOAA gain; a clock 450 ppm slow slants the lines.
+TEST(RecordingCorrection, EachTurnedOffKeepsTheFault) {
   const struct {
-    int rate, channels;
-    double level, clockPpm;
-  } cases[] = {{48000, 1, 1, 20}, {48000, 2, 3, -30}, {44100, 1, 3, 0}};
-  for (const auto& [rate, channels, level, clockPpm] : cases) {
+    const char* what;
+    std::function<void(synth::Options&)> set;
+    bool normalise, correct;
+    const char* silentPrefix;  // the correction's statistics line, not written
+    std::function<void(TRun&)> expectFault;
+  } cases[] = {
+      {"level off, clipped", [](synth::Options& o) { o.LevelDb = 3; }, false, true, "  Clipping: ",
+       [](TRun& run) {
+         // The flat-topped wedges cannot be told apart: no channel
+         // identification, so no temperatures.
+         EXPECT_FALSE(HasLine(run.lines(), "NOAA: Chan A is all sensor 2"));
+         EXPECT_TRUE(run.c().TemperaturePicture().Empty());
+       }},
+      {"level off, quiet", [](synth::Options& o) { o.LevelDb = -20; }, false, true, "  Signal level: ",
+       [](TRun& run) {
+         EXPECT_TRUE(HasLine(run.lines(), "NOAA: Poor signal, cannot determine gain for NOAA processing!"));
+         EXPECT_TRUE(run.c().ChannelBPicture().Empty());
+       }},
+      {"clock off, slow", [](synth::Options& o) { o.TrueRate = 11020; }, true, false, "  Clock: ",
+       [](TRun& run) {
+         EXPECT_TRUE(HasLine(run.lines(), "NOAA: channel B sync not found, no channel pictures (lines "
+                                          "slanted by a wrong sampling rate setting?)."));
+       }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
     synth::Options options = NoaaPass(120);
-    options.HeaderRate = rate;
-    options.TrueRate = rate * (1 + clockPpm * 1e-6);
-    options.Channels = channels;
-    options.LevelDb = level;
-    TRun run(options);
-    const std::string what = std::to_string(rate) + " Hz, " + std::to_string(channels) +
-                             " channel(s), " + std::to_string(level) + " dB of clipping";
-    ASSERT_TRUE(run.produced) << what;
-    EXPECT_TRUE(HasLine(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
-    EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
-    // Found at the recording's rate: more samples than the decoding rate holds.
-    EXPECT_GT(LoggedValue(run.lines(), "  Clipping: "), 120 * 11025 * 0.01) << what;
-    const TTemperatureMatch temperatures = TemperatureMatch(run.c(), run.recording.Truth);
-    EXPECT_GE(temperatures.MeanError.size(), 8u) << what;
-    EXPECT_LT(temperatures.WorstMean, 1.0) << what;
-    const double peak = LoggedValue(run.lines(), "  Signal level: peak ");
-    EXPECT_NEAR(20 * std::log10(peak / 32768), level, 0.3) << what;
+    k.set(options);
+    TRun run(options, k.normalise, k.correct);
+    EXPECT_LT(LoggedValue(run.lines(), k.silentPrefix), 0);
+    k.expectFault(run);
   }
-}
-
-// Without the normalisation a pass that clips is not rebuilt either: its
-// peaks would lie beyond full scale with no gain to bring them back.
-TEST(LevelNormalisation, OffLeavesAClippedPassClipped) {
-  synth::Options options = NoaaPass(120);
-  options.LevelDb = 3;
-  TRun run(options, false);
-  ASSERT_TRUE(run.produced);
-  EXPECT_LT(LoggedValue(run.lines(), "  Clipping: "), 0);
-  EXPECT_GT(TemperatureMatch(run.c(), run.recording.Truth).WorstMean, 10.0);
-}
-
-// Without the normalisation a quiet pass keeps the fault: no NOAA gain.
-TEST(LevelNormalisation, OffLeavesAQuietPassWithoutChannelPictures) {
-  synth::Options options = NoaaPass(120);
-  options.LevelDb = -20;
-  TRun run(options, false);
-  EXPECT_TRUE(HasLine(run.lines(), "NOAA: Poor signal, cannot determine gain for NOAA processing!"));
-  EXPECT_TRUE(run.c().ChannelBPicture().Empty());
-  EXPECT_LT(LoggedValue(run.lines(), "  Signal level: peak "), 0);
 }
 
 // A recorder clock anywhere in 10900 .. 11150 Hz with the header saying
@@ -182,8 +201,6 @@ TEST(ClockCorrection, PassesOffNominalDecodeStraight) {
     ASSERT_TRUE(run.produced) << what;
     const double measured = LoggedValue(run.lines(), "  Clock: sampling freq ");
     const double lineStarts = LoggedValue(run.lines(), "  Line starts give sampling freq ");
-    std::printf("%s: measured %.4f Hz, resampled from %.4f Hz, line starts %.2f Hz\n", what.c_str(),
-                measured, run.c().CorrectedFromRate(), lineStarts);
     EXPECT_NEAR(measured, trueRate, 0.05) << what;
     EXPECT_NEAR(lineStarts, trueRate, 0.05) << what;
     if (std::abs(trueRate - 11025) > 0.5) {
@@ -194,9 +211,6 @@ TEST(ClockCorrection, PassesOffNominalDecodeStraight) {
 
     const synth::LinePlacement placement = synth::MeasurePlacement(
         run.recording.Truth, RecordingRowStarts(run.c(), 11025));
-    std::printf("  rows %d of %d lines, in place %.1f %%, jitter %.3f words, worst %.3f words\n",
-                placement.Rows, placement.ExpectedLines, placement.InPlacePercent,
-                placement.JitterWords, placement.MaxErrorWords);
     EXPECT_GE(placement.InPlacePercent, 99.0) << what;
     // No line lost or doubled: every row on the line after its predecessor's.
     int stepsOff = 0;
@@ -235,16 +249,6 @@ TEST(ClockCorrection, AClockMatchedOnlyBrieflyIsNotApplied) {
       EXPECT_GE(placement.InPlacePercent, 98.0) << what;
     }
   }
-}
-
-// The specified fault without the correction: 450 ppm slow slants.
-TEST(ClockCorrection, OffLeavesASlowClockSlanted) {
-  synth::Options options = NoaaPass(120);
-  options.TrueRate = 11020;
-  TRun run(options, true, false);
-  EXPECT_TRUE(HasLine(run.lines(), "NOAA: channel B sync not found, no channel pictures (lines "
-                                  "slanted by a wrong sampling rate setting?)."));
-  EXPECT_LT(LoggedValue(run.lines(), "  Clock: sampling freq "), 0);
 }
 
 // A rate the user chose is the one the decoder assumes: nothing resampled,

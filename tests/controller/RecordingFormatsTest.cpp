@@ -87,7 +87,6 @@ TEST(RecordingFormats, EveryFormatMatchesTheSceneAsTheOriginalDoes) {
   const TDecoded reference = Decode(original, folder.path());
   ASSERT_TRUE(reference.produced);
   ASSERT_TRUE(reference.channels);
-  std::printf("%-12s correlation %.4f\n", original.name, reference.fit.Correlation);
   EXPECT_GT(reference.fit.Correlation, 0.8);
 
   const std::vector<TFormatCase> cases = {
@@ -107,7 +106,6 @@ TEST(RecordingFormats, EveryFormatMatchesTheSceneAsTheOriginalDoes) {
   };
   for (const TFormatCase& k : cases) {
     const TDecoded decoded = Decode(k, folder.path());
-    std::printf("%-12s correlation %.4f\n", k.name, decoded.fit.Correlation);
     ASSERT_TRUE(decoded.produced) << k.name;
     EXPECT_TRUE(decoded.channels) << k.name;
     EXPECT_GT(decoded.fit.Correlation, reference.fit.Correlation - 0.005) << k.name;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -94,10 +93,6 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
     EXPECT_GT(match.ChannelB, k.channelB) << k.name;
     EXPECT_GE(match.MeanError.size(), 8u) << k.name;
     EXPECT_LT(match.WorstMean, k.worstPatch) << k.name;
-    std::printf("%s: channels %.3f / %.3f, worst patch %.2f C; by scene level:", k.name,
-                match.ChannelA, match.ChannelB, match.WorstMean);
-    for (const auto& [level, error] : match.MeanError) std::printf(" %d: %+.2f", level, error);
-    std::printf("\n");
   }
 }
 
@@ -110,12 +105,15 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
     const char* name;
     std::function<void(synth::Options&)> set;
     double least, most;  // picture levels per scene level
+    double psnr;         // dB, the least against the scene (measured, less about 1 dB)
     int32_t detector = dbAuto;
   };
+  // Measured: clean 0.997 at 41.2 dB, 10 dB 0.984 at 17.7 dB, 8 dB 0.960 at
+  // 16.2 dB, the pass 0.468 at 12.6 dB, CNR 5 dB full band 1.019 at 21.3 dB.
   const std::vector<TCase> cases = {
-      {"clean", [](synth::Options&) {}, 0.99, 1.01},
-      {"10 dB", [](synth::Options& o) { o.Impair.SnrDb = 10; }, 0.95, 1.05},
-      {"8 dB", [](synth::Options& o) { o.Impair.SnrDb = 8; }, 0.9, 1.05},
+      {"clean", [](synth::Options&) {}, 0.99, 1.01, 40},
+      {"10 dB", [](synth::Options& o) { o.Impair.SnrDb = 10; }, 0.95, 1.05, 16.7},
+      {"8 dB", [](synth::Options& o) { o.Impair.SnrDb = 8; }, 0.9, 1.05, 15.2},
       // A pass's amplitude falls to nothing at its ends while the picture
       // has one gain: at 30 dB it follows with 0.45.
       {"pass peaking at 10 dB",
@@ -123,10 +121,10 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
          o.Impair.Pass = true;
          o.Impair.SnrDb = 10;
        },
-       0.38, 0.6},
+       0.38, 0.6, 11.6},
       // Clicks through the receiver below its threshold, in the full band:
       // the rows they strike are left out, not the white wedge with them.
-      {"CNR 5 dB, full band", [](synth::Options& o) { o.Impair.FmCnrDb = 5; }, 0.95, 1.1, dbFull},
+      {"CNR 5 dB, full band", [](synth::Options& o) { o.Impair.FmCnrDb = 5; }, 0.95, 1.1, 20.3, dbFull},
   };
   for (const TCase& k : cases) {
     synth::Options options;
@@ -139,8 +137,7 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
     const double follow = fit.Correlation * fit.Correlation / fit.Slope;
     EXPECT_GT(follow, k.least) << k.name;
     EXPECT_LT(follow, k.most) << k.name;
-    std::printf("%s: picture levels per scene level %.3f (psnr %.2f dB)\n", k.name, follow,
-                fit.Psnr);
+    EXPECT_GT(fit.Psnr, k.psnr) << k.name;
   }
 }
 

@@ -42,11 +42,13 @@ TEST(RowStarts, EveryFormatLocksOnItsSyncWhereverTheRecordingStarts) {
   // 0.25 and 0.5 and at 20 dB at 0.1 .. 0.5 had 1-7 % of the rows in place,
   // at 0.1 (clean) and 0.75 every row opened 347 or -404 samples off its
   // line's start; SICH at 0.1 opened 450 samples late (at 20 dB 8 % in
-  // place), at 0.25 .. 0.9 4 % of its rows were off.
+  // place), at 0.25 .. 0.9 4 % of its rows were off. A recorder running
+  // slow, decoded at its own rate, keeps its rows as well.
   struct TCase {
     synth::Format Format;
     double StartPhase;
     double SnrDb;  // 0: clean
+    double TrueRate = 11025;  // Hz, the recorder's and the decoder's
   };
   const TCase cases[] = {
       {synth::Format::Wefax, 0, 0},  // the first strong match is the sync
@@ -61,6 +63,8 @@ TEST(RowStarts, EveryFormatLocksOnItsSyncWhereverTheRecordingStarts) {
       {synth::Format::Sich, 0.1, 20},
       // Bursts, which no picture matches so well.
       {synth::Format::Noaa, 0.5, 20},
+      {synth::Format::Noaa, 0.37, 0},
+      {synth::Format::Noaa, 0, 0, 11020},
       {synth::Format::Meteosat, 0.5, 0},
       {synth::Format::OkeanO, 0.25, 20},
       {synth::Format::Meteor, 0.9, 0},
@@ -69,14 +73,16 @@ TEST(RowStarts, EveryFormatLocksOnItsSyncWhereverTheRecordingStarts) {
     const TFormatCase& format = *std::find_if(FormatCases().begin(), FormatCases().end(),
                                               [&](const TFormatCase& f) { return f.SynthFormat == c.Format; });
     SCOPED_TRACE(testing::Message() << format.Name << " from " << c.StartPhase << " of a line, "
-                                    << (c.SnrDb > 0 ? std::to_string(int(c.SnrDb)) + " dB" : "clean"));
+                                    << (c.SnrDb > 0 ? std::to_string(int(c.SnrDb)) + " dB" : "clean")
+                                    << " at " << c.TrueRate << " Hz");
     synth::Options options;
     options.Format = c.Format;
     options.Seconds = 30;
     options.StartPhase = c.StartPhase;
     if (c.SnrDb > 0) options.Impair.SnrDb = c.SnrDb;
+    options.TrueRate = c.TrueRate;
     const synth::Recording recording = synth::Synthesize(options);
-    TDecodeChain chain(format.Format);
+    TDecodeChain chain(format.Format, int32_t(c.TrueRate));
     DecodeRecording(chain, recording);
     ASSERT_NE(chain.Decoder.RawPicture(), nullptr);
     const synth::LinePlacement p =
@@ -88,30 +94,6 @@ TEST(RowStarts, EveryFormatLocksOnItsSyncWhereverTheRecordingStarts) {
     EXPECT_GE(p.InPlace, p.ExpectedLines - 1);
     EXPECT_NEAR(p.Offset, format.RowOffset(), format.RowOffsetTolerance());
     EXPECT_LT(p.JitterWords, 0.1);
-  }
-}
-
-TEST(RowStarts, FollowARecordingThatStartsMidLineOrRunsSlow) {
-  struct Case {
-    const char* What;
-    double StartPhase;
-    double TrueRate;
-    int FirstLine;
-  };
-  const Case cases[] = {{"mid-line start", 0.37, 11025, 1}, {"11020 Hz recorder", 0, 11020, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    synth::Options options;
-    options.Seconds = 40;
-    options.StartPhase = c.StartPhase;
-    if (c.TrueRate != 11025) options.TrueRate = c.TrueRate;
-    const synth::Recording recording = synth::Synthesize(options);
-    TDecodeChain chain(dpNOAAapt, int32_t(c.TrueRate));
-    DecodeRecording(chain, recording);
-    const synth::LinePlacement p = synth::MeasurePlacement(recording.Truth, chain.Decoder.RowStarts());
-    EXPECT_EQ(p.FirstLine, c.FirstLine);
-    EXPECT_EQ(p.InPlace, p.Rows);
-    EXPECT_GT(p.Rows, 70);
   }
 }
 

@@ -111,30 +111,42 @@ void DumpProducts(const TNoaaRun& run, const std::string& name) {
 struct TTemperatureErrors {
   int Compared = 0;
   double WorstPixel = 0;  // C, over the single pixels
+  double P99Pixel = 0;    // C, the 99th percentile of the single pixels' errors
   double WorstMean = 0;   // C, over the mean of each scene level's pixels
 };
 
-// Shown against true temperatures at the pixels whose 11 x 5 neighbourhood
-// in the scene has one level.
+// Whether the scene's 11 x 5 neighbourhood of (c, y) has one level: there the
+// smoothing that the temperature picture reads changes nothing.
+bool UniformAt(const synth::Image& scene, int c, int y) {
+  const uint8_t level = scene.At(c, y);
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dc = -5; dc <= 5; ++dc)
+      if (scene.At(c + dc, y + dy) != level) return false;
+  return true;
+}
+
+// Shown against true temperatures at the pixels of uniform neighbourhoods.
 TTemperatureErrors CompareTemperatures(const TNoaaRun& run, const synth::Truth& truth, int offset) {
   const synth::Image& scene = truth.PictureB;
   TTemperatureErrors e;
   std::map<int, std::pair<double, int>> byLevel;
+  std::vector<double> errors;
   const int rows = std::min(scene.Height, run.Temperature.Height());
   for (int y = 10; y < rows - 10; y += 2)
     for (int c = 6; c < scene.Width - 6; ++c) {
+      if (!UniformAt(scene, c, y)) continue;
       const uint8_t level = scene.At(c, y);
-      bool uniform = true;
-      for (int dy = -2; dy <= 2 && uniform; ++dy)
-        for (int dc = -5; dc <= 5 && uniform; ++dc) uniform = scene.At(c + dc, y + dy) == level;
-      if (!uniform) continue;
       const double shown = run.GreyTemperatures[run.Temperature.ScanLine(y)[offset + c]];
       const double error = shown - (truth.KelvinOfLevel(level) - 273.15);
-      e.WorstPixel = std::max(e.WorstPixel, std::abs(error));
+      errors.push_back(std::abs(error));
       byLevel[level].first += error;
       ++byLevel[level].second;
-      ++e.Compared;
     }
+  e.Compared = int(errors.size());
+  if (errors.empty()) return e;
+  std::sort(errors.begin(), errors.end());
+  e.WorstPixel = errors.back();
+  e.P99Pixel = errors[errors.size() * 99 / 100];
   for (const auto& [level, sum] : byLevel)
     if (sum.second >= 100) e.WorstMean = std::max(e.WorstMean, std::abs(sum.first / sum.second));
   return e;
@@ -162,7 +174,6 @@ TEST_F(TSynthPass, ChannelsIdentificationAndTemperaturesMatchTheScene) {
   run.Sharpen = shNone;
   ASSERT_TRUE(run.Run(raw.get()));
   DumpProducts(run, "synth");
-  for (const std::string& line : run.Log.Lines()) std::printf("%s\n", line.c_str());
 
   EXPECT_TRUE(run.Logged("NOAA: Chan A is sensor 2 then sensor 3"));
   EXPECT_TRUE(run.Logged("NOAA: Channel switch line: " + std::to_string(truth.Noaa.SwitchLine)));
@@ -192,20 +203,30 @@ TEST_F(TSynthPass, ChannelsIdentificationAndTemperaturesMatchTheScene) {
   const TTemperatureErrors errors = CompareTemperatures(run, truth, offsetB);
   EXPECT_GT(errors.Compared, 50000);
   EXPECT_LT(errors.WorstPixel, 1.5);
-  std::printf("temperatures: %d uniform pixels, worst error %.2f C, worst area mean %.2f C\n",
-              errors.Compared, errors.WorstPixel, errors.WorstMean);
 
   // The false colour takes its colours from the selected map: the map's
-  // pixel at the temperature's column and the brightness's row.
-  for (int y = 50; y < 650; y += 60)
-    for (int x = 100; x < 1000; x += 37) {
-      const int value = run.Temperature.ScanLine(y)[x];
-      const int column = std::clamp(int(std::lround(run.GreyTemperatures[value])), -60, 39) + 60;
-      const int brightness = run.ChannelA.ScanLine(y)[x];
-      const uint8_t* expected = run.ColourMap.ScanLine(255 - brightness) + 3 * column;
+  // pixel in the column of the temperature (one a degree, -60 C in column 0)
+  // and the row of the brightness (255 - channel A's value). Checked where
+  // the scene's temperature is known: that of the scene, within the
+  // calibration's error of a degree either way.
+  const synth::Image& scene = truth.PictureB;
+  int checked = 0;
+  for (int y = 50; y < 650; y += 30)
+    for (int c = 20; c < scene.Width - 20; c += 23) {
+      if (!UniformAt(scene, c, y)) continue;
+      const int x = offsetB + c;
+      const double celsius = truth.KelvinOfLevel(scene.At(c, y)) - 273.15;
+      const uint8_t* row = run.ColourMap.ScanLine(255 - run.ChannelA.ScanLine(y)[x]);
       const uint8_t* got = run.FalseColour.ScanLine(y) + 3 * x;
-      ASSERT_TRUE(std::equal(expected, expected + 3, got)) << x << "," << y;
+      bool found = false;
+      for (int t = int(std::floor(celsius)) - 1; t <= int(std::ceil(celsius)) + 1 && !found; ++t) {
+        const uint8_t* colour = row + 3 * (std::clamp(t, -60, 39) + 60);
+        found = std::equal(colour, colour + 3, got);
+      }
+      EXPECT_TRUE(found) << "pixel " << x << "," << y << " at " << celsius << " C";
+      ++checked;
     }
+  EXPECT_GT(checked, 100);
 }
 
 // Passes unlike the clean default keep their temperatures. Noise (30 dB)
@@ -221,7 +242,7 @@ TEST_F(TSynthPass, ImpairedPassesKeepTheTemperatures) {
     std::function<void(synth::Options&)> impair;
     TSharpen sharpen;
     std::string channels;
-    double worstPixel, worstMean;  // C
+    double p99Pixel, worstMean;  // C
   };
   const std::vector<TCase> cases = {
       {"synth-noisy",
@@ -230,7 +251,9 @@ TEST_F(TSynthPass, ImpairedPassesKeepTheTemperatures) {
          o.ChannelA = synth::ChannelAContent::InfraredThenVisible;
          o.SwitchLine = 256;
        },
-       shSharpen, "NOAA: Chan A is sensor 3 then sensor 2", 1e9, 1.5},
+       // Sharpened noise: single pixels stray (measured: 99 % within 5.7 C,
+       // the worst 16 C, in the coldest areas where a level spans most).
+       shSharpen, "NOAA: Chan A is sensor 3 then sensor 2", 7.5, 1.5},
       {"synth-quiet",
        [](synth::Options& o) {
          o.LevelDb = -10;
@@ -254,10 +277,8 @@ TEST_F(TSynthPass, ImpairedPassesKeepTheTemperatures) {
     const TTemperatureErrors errors =
         CompareTemperatures(run, rec.Truth, ImageOffset(run.ChannelB, rec.Truth.PictureB, 0));
     EXPECT_GT(errors.Compared, 50000) << k.name;
-    EXPECT_LT(errors.WorstPixel, k.worstPixel) << k.name;
+    EXPECT_LT(errors.P99Pixel, k.p99Pixel) << k.name;
     EXPECT_LT(errors.WorstMean, k.worstMean) << k.name;
-    std::printf("%s temperatures: worst pixel %.2f C, worst area mean %.2f C\n", k.name,
-                errors.WorstPixel, errors.WorstMean);
   }
 }
 

@@ -129,7 +129,6 @@ TEST(ClockResampler, EmptyStreamsAndRatesFarFromOne) {
 // output) 89 dB or more below the tone.
 TEST(ClockResampler, PassesThePictureBandFlatAndRejectsItsImages) {
   const double amplitude = 30000;
-  double worstGain = 0, worstSpurious = -200;
   for (const double rate : {10900.0, 11020.0, 11029.4, 11150.0}) {
     for (double hz = 100; hz <= 4500; hz += 200) {
       const std::vector<int16_t> out = ResampleClock(Tone(hz, rate, amplitude, 20000), rate, Nominal, 1);
@@ -138,9 +137,6 @@ TEST(ClockResampler, PassesThePictureBandFlatAndRejectsItsImages) {
       EXPECT_NEAR(fit.GainDb, 0.0, 0.01) << what;
       EXPECT_NEAR(fit.PhaseDeg, 0.0, 0.01) << what;
       EXPECT_LT(fit.SpuriousDb, -80.0) << what;
-      worstGain = std::max(worstGain, std::abs(fit.GainDb));
-      worstSpurious = std::max(worstSpurious, fit.SpuriousDb);
     }
   }
-  std::printf("worst gain %.5f dB, worst spurious %.1f dB\n", worstGain, worstSpurious);
 }

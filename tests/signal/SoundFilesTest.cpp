@@ -80,13 +80,7 @@ TEST(SegmentedConversion, JoinsAsOnePassConverts) {
     ASSERT_EQ(b.size(), a.size()) << what;
     EXPECT_NEAR(double(a.size()), 22 * 11025.0, 1) << what;
     int worst = 0;
-    size_t differing = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-      worst = std::max(worst, std::abs(a[i] - b[i]));
-      differing += a[i] != b[i];
-    }
-    std::printf("%s: %zu of %zu samples differ, by %d LSB at most\n", what.c_str(), differing,
-                a.size(), worst);
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
     EXPECT_LE(worst, 1) << what;
     for (const int32_t threads : {1, 5})
       EXPECT_EQ(ConvertRecording(file.string(), 11025, {threads, true}).Stream->Samples(), b) << what;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Synth.h"
@@ -58,20 +60,25 @@ TEST(SampleFormats, EveryFormatHoldsTheSignal) {
                              (k.extensible ? " extensible" : "");
     const uint32_t fmtSize = Le(b, 16, 4);
     ASSERT_EQ(fmtSize, k.extensible ? 40u : 16u) << what;
-    const uint32_t tag = k.extensible ? Le(b, 20 + 24, 2) : Le(b, 20, 2);  // the subformat's tag
+    // WAVE_FORMAT_PCM 1 or WAVE_FORMAT_IEEE_FLOAT 3, in the format tag or,
+    // for WAVE_FORMAT_EXTENSIBLE (0xFFFE), in the subformat GUID's first word.
+    const uint32_t tag = k.isFloat ? 3u : 1u;
     EXPECT_EQ(Le(b, 20, 2), k.extensible ? 0xFFFEu : tag) << what;
-    EXPECT_EQ(tag, k.isFloat ? 3u : 1u) << what;
+    if (k.extensible) EXPECT_EQ(Le(b, 20 + 24, 2), tag) << what;
     EXPECT_EQ(Le(b, 22, 2), uint32_t(k.channels)) << what;
     EXPECT_EQ(Le(b, 32, 2), uint32_t(k.channels * k.bits / 8)) << what;
     EXPECT_EQ(Le(b, 34, 2), uint32_t(k.bits)) << what;
     const size_t data = 20 + fmtSize + 8;
     ASSERT_EQ(std::string(b.begin() + long(data) - 8, b.begin() + long(data) - 4), "data") << what;
     EXPECT_EQ(Le(b, data - 4, 4), rec.Samples.size() * size_t(k.channels * k.bits / 8)) << what;
+    // Every sample as synthesized; 8 bits hold it on their nearest step of
+    // 256 at 16-bit scale: half a step (128) off at most, and the highest
+    // step, 32512, for samples above it.
     int wrong = 0;
     for (size_t n = 0; n < rec.Samples.size(); ++n) {
-      const double expected = k.bits == 8 ? std::min(255, (rec.Samples[n] + 32768 + 128) >> 8) * 256.0 - 32768
-                                          : rec.Samples[n];
-      wrong += SampleAt(b, data, k.bits, k.isFloat, k.channels, n) != expected;
+      const double held = SampleAt(b, data, k.bits, k.isFloat, k.channels, n);
+      const double sent = rec.Samples[n];
+      wrong += k.bits == 8 ? std::abs(held - std::min(sent, 32512.0)) > 128 : held != sent;
     }
     EXPECT_EQ(wrong, 0) << what;
   }
