@@ -141,12 +141,17 @@ void BM_BatchDecodeNoaaPass(benchmark::State& state, const std::string& extensio
     auto controller = std::make_unique<TProcessingController>(
         frontEnd, store, TControllerPaths{"orbitview", folder.Path / "data", {}});
     malloc_trim(0);  // memory an earlier run freed is not this run's
-    if (detectorBandwidth) controller->Options().DetectorBandwidth = *detectorBandwidth;
+    TRunOptionsEdits edits;
+    if (detectorBandwidth)
+      edits.push_back([bandwidth = TDetectorBandwidth(*detectorBandwidth)](TRunOptions& o) {
+        o.DetectorBandwidth = bandwidth;
+      });
+    controller->SetProgramRun(ParseCommandLine({pass.string(), output}), edits);
     peakReset = ResetPeakMemory() && peakReset;
     startKiB = std::max(startKiB, StatusKiB("VmRSS:"));
     state.ResumeTiming();
 
-    const int exitCode = controller->RunCommandLine({pass.string(), output});
+    const int exitCode = controller->RunCommandLine();
 
     state.PauseTiming();
     peakKiB = std::max(peakKiB, StatusKiB("VmHWM:"));

@@ -184,7 +184,7 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   controller.SetLargeImage(false);
   controller.SetDetectorBandwidth(detector.Code);
   controller.SetSpecifiedDecoding(detector.Specified);
-  if (options.TrueRate) controller.Options().CorrectSampleRate = false;
+  if (options.TrueRate) controller.SetCorrectSampleRate(false);
   controller.SetGeostationary(options.Format == synth::Format::Wefax);
 
   TResult result;

@@ -70,22 +70,15 @@ int main(int argc, char** argv) {
     std::fputs(VersionText(LibraryVersions()).c_str(), stdout);
     return ecPicturesWritten;
   }
-  const std::vector<std::string> args = FormArguments(options);
-  // This run's options, for the window's controller and the console's alike.
-  const auto configure = [&options](TProcessingController& controller) {
-    controller.SetRunOutputFormat(options.OutputFormat);
-    if (options.DetectorBandwidth) controller.Options().DetectorBandwidth = *options.DetectorBandwidth;
-    if (options.SpecifiedDecoding) controller.Options().SpecifiedDecoding = true;
-    controller.TurnOffForRun({options.NoConvert, options.NoLevel, options.NoClock});
-  };
+  const TCommandLine line = ProgramCommandLine(options);
   // An ignored option letter is said once, before either front end runs.
-  for (const std::string& note : BatchCommandNotes(args)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());
+  for (const std::string& note : BatchCommandNotes(line)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());
 #if ORBITVIEW_HAS_UI
   // A run whose report a script waits for runs without a window.
   if (options.ReportFile.empty() && WindowAvailable(options.Platform))
-    return RunMainWindow(argc, argv, args, {ProgramPath(argv[0]), DataFolder(), {}}, configure);
+    return RunMainWindow(argc, argv, line, options.RunEdits, {ProgramPath(argv[0]), DataFolder(), {}});
 #endif
-  if (args.empty()) {
+  if (line.Form == TCommandLineForm::None) {
     UsageError("");
     report.Fail(roUsage, "no SOURCE given");
     return FinishReport(report, options.ReportFile, stderr);
@@ -101,13 +94,13 @@ int main(int argc, char** argv) {
 #endif
   {
     TProcessingController controller(frontEnd, store, {ProgramPath(argv[0]), DataFolder(), {}});
-    configure(controller);
+    controller.SetProgramRun(line, options.RunEdits);
     controller.Report().Arguments = programArgs;
     if (!loaded) controller.Report().Warn(store.LoadProblem());
 #if ORBITVIEW_HAS_UI
     controller.SetCaptionCanvasProvider(&captions);
 #endif
-    controller.RunCommandLine(args);
+    controller.RunCommandLine();
     report = controller.Report();
   }
   // A stopped run writes nothing more: no report, no settings.

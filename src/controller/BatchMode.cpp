@@ -8,35 +8,18 @@
 #include "decoder/SignalVideoDecode.h"
 #include "noaa/ColourMaps.h"
 
-void TProcessingController::ApplyBatchOptions(const TBatchOptions& options) {
-  FOptions.Northbound = options.Northbound;
-  FOptions.ChannelJpeg = options.ChannelJpeg;
-  FOptions.LargeImage = options.LargeImage;
-  FOptions.EqualiseHistogram = options.EqualiseHistogram;
-  FOptions.CropNoise = options.CropNoise;
-  FOptions.LuminanceFromIR = options.LuminanceFromIR;
-  FOptions.Geostationary = options.Geostationary;
-  FOptions.TapeInput = options.TapeInput;
-  FOptions.InputFilter = options.InputFilter;
-  // A batch run's choices are its own: the colour-map setting keeps its value.
-  if (!FColourMaps.empty()) {
-    FCurrentColourMap = options.SecondColourMap ? SecondColourMapIndex(0, int(FColourMaps.size()))
-                                                : 0;
-  }
-  if (options.Sharpen) FVideoDecoder->SetSharpen(TSharpen(*options.Sharpen));
-  if (options.RXSampleRate) FVideoDecoder->SetRXSampleRate(*options.RXSampleRate);
-  if (options.Gamma) FVideoDecoder->SetGamma(*options.Gamma);
-  if (options.SensorModel) FVideoDecoder->SetSensorModel(TSensorModel(*options.SensorModel));
+void TProcessingController::SetProgramRun(const TCommandLine& line,
+                                          const TRunOptionsEdits& longOptions) {
+  FCommandLine = line;
+  FOptions = ProgramRunOptions(FOptions, line, longOptions);
 }
 
-int TProcessingController::RunCommandLine(const std::vector<std::string>& args,
-                                          int showResultsMs) {
-  const TCommandLine line = ParseCommandLine(args);
+int TProcessingController::RunCommandLine(int showResultsMs) {
+  const TCommandLine& line = FCommandLine;
   switch (line.Form) {
     case TCommandLineForm::None:
       return 0;
     case TCommandLineForm::Open: {
-      if (line.Northbound) FOptions.Northbound = *line.Northbound;
       FSourceFileName = line.Source;
       const bool produced = OpenSource(line.Source);
       if (produced) {
@@ -51,10 +34,10 @@ int TProcessingController::RunCommandLine(const std::vector<std::string>& args,
 
   FBatchMode = true;
   FFrontEnd.IntroductionChanged("Processing file: " + line.Source);
-  TBatchOptions options;
-  for (const std::string& argument : line.Options) ApplyBatchOption(argument, options);
-  ApplyBatchOptions(options);
-  FKeepOpen = options.KeepOpen;
+  // A batch run's choices are its own: the colour-map setting keeps its value.
+  if (!FColourMaps.empty())
+    FCurrentColourMap =
+        FOptions.SecondColourMap ? SecondColourMapIndex(0, int(FColourMaps.size())) : 0;
 
   if (OpenSource(line.Source)) {
     FFrontEnd.TitleChanged("Orbitview - saving files...");

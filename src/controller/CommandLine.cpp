@@ -70,7 +70,22 @@ std::optional<double> WholeReal(const std::string& text) {
 
 }  // namespace
 
-std::string ApplyBatchOption(const std::string& argument, TBatchOptions& options) {
+TRunOptions BatchDefaults(TRunOptions options) {
+  options.Northbound = true;
+  options.ChannelJpeg = true;
+  options.LargeImage = false;
+  options.EqualiseHistogram = false;
+  options.CropNoise = true;
+  options.LuminanceFromIR = false;
+  options.Geostationary = false;
+  options.TapeInput = false;
+  options.InputFilter = false;
+  options.KeepOpen = false;
+  options.SecondColourMap = false;
+  return options;
+}
+
+std::string ApplyBatchOption(const std::string& argument, TRunOptions& options) {
   const std::string arg = UpperCase(argument);
   std::string note;
   if (StartsWith(arg, "S")) options.Northbound = false;
@@ -83,19 +98,21 @@ std::string ApplyBatchOption(const std::string& argument, TBatchOptions& options
   if (StartsWith(arg, "2LB")) options.LuminanceFromIR = true;
   if (StartsWith(arg, "2F")) options.CropNoise = false;
   if (StartsWith(arg, "2HLS")) options.SecondColourMap = true;
-  if (StartsWith(arg, "C")) options.Sharpen = Contains(arg, "C2") ? 2 : Contains(arg, "C1") ? 1 : 0;
+  if (StartsWith(arg, "C"))
+    options.Sharpen = Contains(arg, "C2") ? shSharpenMore : Contains(arg, "C1") ? shSharpen : shNone;
   if (StartsWith(arg, "F")) {
-    if (auto rate = WholeInteger(NumberPart(arg)); rate && *rate >= 10925 && *rate <= 11125)
-      options.RXSampleRate = *rate;
+    if (auto rate = WholeInteger(NumberPart(arg));
+        rate && *rate >= MinBatchSampleRate && *rate <= MaxBatchSampleRate)
+      options.SampleRate = *rate;
     else
-      note = "option '" + argument + "'" +
-             " ignored: F takes the assumed sampling rate in whole Hz, 10925 .. 11125";
+      note = "option '" + argument + "'" + " ignored: F takes the assumed sampling rate in whole Hz, " +
+             std::to_string(MinBatchSampleRate) + " .. " + std::to_string(MaxBatchSampleRate);
   }
   if (StartsWith(arg, "G")) {
     std::optional<float> accepted;
     if (auto gamma = WholeReal(NumberPart(arg))) {
       const float single = float(*gamma);
-      if (single >= 0.2f && single <= 5.0f) accepted = single;
+      if (single >= MinGamma && single <= MaxGamma) accepted = single;
     }
     if (accepted)
       options.Gamma = *accepted;
@@ -103,11 +120,11 @@ std::string ApplyBatchOption(const std::string& argument, TBatchOptions& options
       note = "option '" + argument + "' ignored: G takes a gamma from 0.2 to 5.0";
   }
   if (StartsWith(arg, "M")) {
-    options.SensorModel = Contains(arg, "NOAA15") ? 3
-                          : Contains(arg, "NOAA14") ? 2
-                          : Contains(arg, "NOAA12") ? 1
-                                                    : 0;
-    if (options.SensorModel == 0)
+    options.SensorModel = Contains(arg, "NOAA15")   ? smNOAA15
+                          : Contains(arg, "NOAA14") ? smNOAA14
+                          : Contains(arg, "NOAA12") ? smNOAA12
+                                                    : smUnknown;
+    if (options.SensorModel == smUnknown)
       note = "option '" + argument + "'" +
              " names no sensor model (MNOAA12, MNOAA14 or MNOAA15): the model is unknown "
              "for this run";
@@ -120,8 +137,7 @@ std::string ApplyBatchOption(const std::string& argument, TBatchOptions& options
   return note;
 }
 
-std::vector<std::string> BatchCommandNotes(const std::vector<std::string>& args) {
-  const TCommandLine line = ParseCommandLine(args);
+std::vector<std::string> BatchCommandNotes(const TCommandLine& line) {
   std::vector<std::string> notes;
   if (line.Form != TCommandLineForm::Batch) return notes;
   const std::string extension = UpperCase(ExtractFileExt(line.Output));
@@ -129,9 +145,21 @@ std::vector<std::string> BatchCommandNotes(const std::vector<std::string>& args)
     notes.push_back("output name '" + line.Output +
                     "' writes no main picture: give it .bmp, .jpg or .png, or end it in \".\" "
                     "for the output format");
-  TBatchOptions options;
+  TRunOptions options;
   for (const std::string& argument : line.Options)
     if (std::string note = ApplyBatchOption(argument, options); !note.empty())
       notes.push_back(std::move(note));
   return notes;
+}
+
+TRunOptions ProgramRunOptions(const TRunOptions& fromSettings, const TCommandLine& line,
+                              const TRunOptionsEdits& longOptions) {
+  TRunOptions options = fromSettings;
+  if (line.Form == TCommandLineForm::Batch) {
+    options = BatchDefaults(options);
+    for (const std::string& argument : line.Options) ApplyBatchOption(argument, options);
+  }
+  if (line.Northbound) options.Northbound = *line.Northbound;
+  for (const TRunOptionsEdit& edit : longOptions) edit(options);
+  return options;
 }

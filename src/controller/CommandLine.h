@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "run/RunOptions.h"
+
 enum class TCommandLineForm {
   None,   // no arguments
   Open,   // a source, optionally with N or S: open it as from the Open dialog
@@ -25,25 +27,10 @@ struct TCommandLine {
 // args excludes the program's own name.
 TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// The option values of one batch run, starting from the batch defaults.
-// Values never reach the persisted settings.
-struct TBatchOptions {
-  bool Northbound = true;
-  bool ChannelJpeg = true;    // channel pictures as JPEG (else BMP)
-  bool LargeImage = false;
-  bool EqualiseHistogram = false;
-  bool CropNoise = true;
-  bool LuminanceFromIR = false;
-  bool Geostationary = false;
-  bool TapeInput = false;
-  bool InputFilter = false;
-  bool KeepOpen = false;
-  bool SecondColourMap = false;          // 2HLS: the second colour map, when there are two
-  std::optional<int32_t> Sharpen;        // 0 .. 2
-  std::optional<int32_t> RXSampleRate;   // Hz, 10925 .. 11125
-  std::optional<float> Gamma;            // 0.2 .. 5.0
-  std::optional<int32_t> SensorModel;    // 0 unknown, 1 NOAA 12, 2 NOAA 14, 3 NOAA 15
-};
+// A batch run starts from its own defaults for the choices its letters
+// make (northbound, no histogram equalisation, ...), not from the settings;
+// the rest of the options stay as the settings give them.
+TRunOptions BatchDefaults(TRunOptions options);
 
 // Applies one option argument: upper-cased, it is tested against every
 // option in turn, and each whose letters start the argument applies
@@ -51,9 +38,15 @@ struct TBatchOptions {
 // G values are ignored. Returns what the user should know when the argument
 // does not do what it seems to ask (no option of that letter, a value out of
 // range, no sensor model named), naming it and what is allowed; "" otherwise.
-std::string ApplyBatchOption(const std::string& argument, TBatchOptions& options);
+std::string ApplyBatchOption(const std::string& argument, TRunOptions& options);
 
 // What the user should know about a batch command line before it runs (none
 // for the other forms): an output name whose extension no main picture is
 // written under, then ApplyBatchOption's notes in argument order.
-std::vector<std::string> BatchCommandNotes(const std::vector<std::string>& args);
+std::vector<std::string> BatchCommandNotes(const TCommandLine& line);
+
+// The options of the run the program was started for, built in this order:
+// the options from the settings (RunOptionsFrom), for a batch run its
+// defaults and option letters, the open form's N or S, then the long options.
+TRunOptions ProgramRunOptions(const TRunOptions& fromSettings, const TCommandLine& line,
+                              const TRunOptionsEdits& longOptions);

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <limits>
 
-enum TDetectorBandwidth : int32_t { dbAuto = 0, dbNarrow = 1, dbFull = 2 };
+#include "run/RunOptions.h"  // TDetectorBandwidth
 
 struct TDetectorChoice {
   int32_t BandwidthHz = 1350;  // half-width of the band about the carrier

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "controller/OutputNames.h"
 #include "controller/ProcessingController.h"
@@ -41,38 +42,36 @@ TOptionEffect TProcessingController::OfferReload(const std::string& words) {
   return TOptionEffect::Reloaded;
 }
 
+TOptionEffect TProcessingController::StoreSwitch(TRegistryBoolean& setting, bool* option, bool on,
+                                                const std::function<TOptionEffect()>& then) {
+  if (Running()) return TOptionEffect::Refused;
+  setting.SetValue(on);
+  if (option) *option = on;
+  return then ? then() : TOptionEffect::Stored;
+}
+
+std::function<TOptionEffect()> TProcessingController::Reload(const std::string& words) {
+  return [this, words] { return OfferReload(words); };
+}
+
+std::function<TOptionEffect()> TProcessingController::Rebuild() {
+  return [this] { return Rerun(); };
+}
+
 TOptionEffect TProcessingController::SetDetectorBandwidth(int32_t code) {
   if (Running()) return TOptionEffect::Refused;
   code = DetectorBandwidthForSetting(code);
   const bool changed = code != FOptions.DetectorBandwidth;
   FSettings->DetectorBandwidth.SetValue(code);
-  FOptions.DetectorBandwidth = code;
+  FOptions.DetectorBandwidth = TDetectorBandwidth(code);
   return changed ? OfferReload("detector bandwidth") : TOptionEffect::Stored;
-}
-
-// A switch whose change only a new decode shows: stored in the setting and
-// the run's options, then the reload is offered.
-TOptionEffect TProcessingController::StoreAndOfferReload(TRegistryBoolean& setting, bool& option,
-                                                         bool on, const std::string& words) {
-  if (Running()) return TOptionEffect::Refused;
-  setting.SetValue(on);
-  option = on;
-  return OfferReload(words);
-}
-
-TOptionEffect TProcessingController::SetInputFilter(bool on) {
-  return StoreAndOfferReload(FSettings->InputFilter, FOptions.InputFilter, on, "input filter");
-}
-
-TOptionEffect TProcessingController::SetSpecifiedDecoding(bool on) {
-  return StoreAndOfferReload(FSettings->SpecifiedDecoding, FOptions.SpecifiedDecoding, on, "line decoding");
 }
 
 TOptionEffect TProcessingController::SetSampleRate(int32_t rate) {
   if (Running()) return TOptionEffect::Refused;
   const bool changed = rate != FSettings->SampleRate.Value();
   FSettings->SampleRate.SetValue(rate);
-  FVideoDecoder->SetRXSampleRate(SampleRateForSetting(rate));
+  FOptions.SampleRate = SampleRateForSetting(rate);
   return changed ? OfferReload("sampling rate") : TOptionEffect::Stored;
 }
 
@@ -81,93 +80,85 @@ TOptionEffect TProcessingController::SetSensorModel(int32_t model, bool quorum) 
   const bool changed = model != FSettings->SatelliteModel.Value();
   FQuorumVariant = quorum;
   FSettings->SatelliteModel.SetValue(model);
-  FVideoDecoder->SetSensorModel(TSensorModel(SatelliteModelForSetting(model)));
+  FOptions.SensorModel = TSensorModel(SatelliteModelForSetting(model));
   return changed ? Rerun() : TOptionEffect::Stored;
-}
-
-TOptionEffect TProcessingController::SetGeostationary(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  // Used by the next analysis; the current results stay.
-  FSettings->Geostationary.SetValue(on);
-  FOptions.Geostationary = on;
-  return TOptionEffect::Stored;
-}
-
-TOptionEffect TProcessingController::SetTapeInput(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->TapeInput.SetValue(on);
-  FOptions.TapeInput = on;
-  return OfferReload("tape source");
-}
-
-TOptionEffect TProcessingController::SetAutoBlack(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->AutoBlack.SetValue(on);
-  FOptions.AutoBlack = on;
-  return Rerun();
 }
 
 TOptionEffect TProcessingController::SetSharpen(int32_t code) {
   if (Running()) return TOptionEffect::Refused;
   const bool changed = code != FSettings->Sharpen.Value();
   FSettings->Sharpen.SetValue(code);
-  FVideoDecoder->SetSharpen(TSharpen(SharpenForSetting(code)));
+  FOptions.Sharpen = TSharpen(SharpenForSetting(code));
   return changed ? Rerun() : TOptionEffect::Stored;
-}
-
-TOptionEffect TProcessingController::SetEqualiseHistogram(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->EqualiseHistogram.SetValue(on);
-  FOptions.EqualiseHistogram = on;
-  return Rerun();
 }
 
 TOptionEffect TProcessingController::SetGammaCorrect(int32_t code) {
   if (Running()) return TOptionEffect::Refused;
   FSettings->GammaCorrect.SetValue(code);
-  FVideoDecoder->SetGamma(float(GammaForSetting(code)));
+  FOptions.Gamma = float(GammaForSetting(code));
   // Re-runs also when the ticked item is chosen again.
-  return Rerun();
-}
-
-TOptionEffect TProcessingController::SetCropNoise(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->CropNoise.SetValue(on);
-  FOptions.CropNoise = on;
   return Rerun();
 }
 
 TOptionEffect TProcessingController::SetOutputFormat(int32_t format) {
   if (Running()) return TOptionEffect::Refused;
   FSettings->OutputFormat.SetValue(format);
+  FOptions.OutputFormat = TOutputFormat(OutputFormatForSetting(format));
   return TOptionEffect::Stored;
 }
 
+// Switches whose change only a new decode shows.
+TOptionEffect TProcessingController::SetInputFilter(bool on) {
+  return StoreSwitch(FSettings->InputFilter, &FOptions.InputFilter, on, Reload("input filter"));
+}
+TOptionEffect TProcessingController::SetSpecifiedDecoding(bool on) {
+  return StoreSwitch(FSettings->SpecifiedDecoding, &FOptions.SpecifiedDecoding, on, Reload("line decoding"));
+}
+TOptionEffect TProcessingController::SetTapeInput(bool on) {
+  return StoreSwitch(FSettings->TapeInput, &FOptions.TapeInput, on, Reload("tape source"));
+}
+TOptionEffect TProcessingController::SetConvertOtherFormats(bool on) {
+  return StoreSwitch(FSettings->ConvertOtherFormats, &FOptions.ConvertOtherFormats, on,
+                     Reload("format conversion"));
+}
+TOptionEffect TProcessingController::SetNormaliseLevel(bool on) {
+  return StoreSwitch(FSettings->NormaliseLevel, &FOptions.NormaliseLevel, on, Reload("level normalisation"));
+}
+TOptionEffect TProcessingController::SetCorrectSampleRate(bool on) {
+  return StoreSwitch(FSettings->CorrectSampleRate, &FOptions.CorrectSampleRate, on,
+                     Reload("sampling rate correction"));
+}
+
+// Switches that post-processing shows.
+TOptionEffect TProcessingController::SetAutoBlack(bool on) {
+  return StoreSwitch(FSettings->AutoBlack, &FOptions.AutoBlack, on, Rebuild());
+}
+TOptionEffect TProcessingController::SetEqualiseHistogram(bool on) {
+  return StoreSwitch(FSettings->EqualiseHistogram, &FOptions.EqualiseHistogram, on, Rebuild());
+}
+TOptionEffect TProcessingController::SetCropNoise(bool on) {
+  return StoreSwitch(FSettings->CropNoise, &FOptions.CropNoise, on, Rebuild());
+}
 TOptionEffect TProcessingController::SetLargeImage(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->LargeImage.SetValue(on);
-  FOptions.LargeImage = on;
-  return Rerun();
+  return StoreSwitch(FSettings->LargeImage, &FOptions.LargeImage, on, Rebuild());
 }
-
-TOptionEffect TProcessingController::SetNoaaJpegOutput(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->NoaaJpegOutput.SetValue(on);
-  FOptions.ChannelJpeg = on;
-  return TOptionEffect::Stored;
-}
-
-TOptionEffect TProcessingController::SetNoaaSaveStats(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->NoaaSaveStats.SetValue(on);
-  return TOptionEffect::Stored;
-}
-
 TOptionEffect TProcessingController::SetLuminanceFromIR(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->NoaaLumChanB.SetValue(on);
-  FOptions.LuminanceFromIR = on;
-  return Rerun();
+  return StoreSwitch(FSettings->NoaaLumChanB, &FOptions.LuminanceFromIR, on, Rebuild());
+}
+
+// Switches for the next file or the next save.
+TOptionEffect TProcessingController::SetGeostationary(bool on) {
+  // Used by the next analysis; the current results stay.
+  return StoreSwitch(FSettings->Geostationary, &FOptions.Geostationary, on, {});
+}
+TOptionEffect TProcessingController::SetNoaaJpegOutput(bool on) {
+  return StoreSwitch(FSettings->NoaaJpegOutput, &FOptions.ChannelJpeg, on, {});
+}
+TOptionEffect TProcessingController::SetNoaaSaveStats(bool on) {
+  return StoreSwitch(FSettings->NoaaSaveStats, nullptr, on, {});
+}
+TOptionEffect TProcessingController::SetAutoUpdate(bool on) {
+  return StoreSwitch(FSettings->AutoUpdate, nullptr, on, {});
 }
 
 TOptionEffect TProcessingController::SetColourMap(int index) {
@@ -177,28 +168,10 @@ TOptionEffect TProcessingController::SetColourMap(int index) {
   return Rerun();
 }
 
-TOptionEffect TProcessingController::SetAutoUpdate(bool on) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->AutoUpdate.SetValue(on);
-  return TOptionEffect::Stored;
-}
-
 TOptionEffect TProcessingController::SetNorthbound(bool north) {
   if (Running()) return TOptionEffect::Refused;
   FOptions.Northbound = north;
   return Rerun();
-}
-
-TOptionEffect TProcessingController::SetConvertOtherFormats(bool on) {
-  return StoreAndOfferReload(FSettings->ConvertOtherFormats, FOptions.ConvertOtherFormats, on, "format conversion");
-}
-
-TOptionEffect TProcessingController::SetNormaliseLevel(bool on) {
-  return StoreAndOfferReload(FSettings->NormaliseLevel, FOptions.NormaliseLevel, on, "level normalisation");
-}
-
-TOptionEffect TProcessingController::SetCorrectSampleRate(bool on) {
-  return StoreAndOfferReload(FSettings->CorrectSampleRate, FOptions.CorrectSampleRate, on, "sampling rate correction");
 }
 
 TOptionEffect TProcessingController::Process() {

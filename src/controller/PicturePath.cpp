@@ -52,7 +52,7 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
   EmptyResultPictures(false);
   FTemperaturePicture.SetSize(0, 0);
   FVideoDecoder->SetDecodeParameters(dpNOAAapt);
-  SetCaption(FCaption + SatelliteCaptionSuffix(arNOAA, FVideoDecoder->GetSensorModel()));
+  SetCaption(FCaption + SatelliteCaptionSuffix(arNOAA, FOptions.SensorModel));
   FIsNoaa = true;
 
   bool result = false;

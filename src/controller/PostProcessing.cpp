@@ -34,6 +34,9 @@ bool TProcessingController::PostProcess() {
     ~TEnd() { flag = false; }
   } end{FPostProcessing};
   FFrontEnd.PostProcessStarted();
+  FVideoDecoder->SetSensorModel(FOptions.SensorModel);
+  FVideoDecoder->SetSharpen(FOptions.Sharpen);
+  FVideoDecoder->SetGamma(FOptions.Gamma);
   FVideoDecoder->SetAutoBlack(FOptions.AutoBlack);
   FVideoDecoder->SetEqualiseHistogram(FOptions.EqualiseHistogram);
   FVideoDecoder->SetLargeImage(FOptions.LargeImage);

@@ -50,20 +50,7 @@ TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore
   RegisterAppPath(store, FPaths.ProgramFile);
   FSettings = std::make_unique<TPersistedSettings>(store, ProgramKeyPath(FPaths.ProgramFile),
                                                    windowFontName);
-  FOptions.EqualiseHistogram = FSettings->EqualiseHistogram.Value();
-  FOptions.AutoBlack = FSettings->AutoBlack.Value();
-  FOptions.LargeImage = FSettings->LargeImage.Value();
-  FOptions.CropNoise = FSettings->CropNoise.Value();
-  FOptions.InputFilter = FSettings->InputFilter.Value();
-  FOptions.Geostationary = FSettings->Geostationary.Value();
-  FOptions.TapeInput = FSettings->TapeInput.Value();
-  FOptions.LuminanceFromIR = FSettings->NoaaLumChanB.Value();
-  FOptions.ChannelJpeg = FSettings->NoaaJpegOutput.Value();
-  FOptions.ConvertOtherFormats = FSettings->ConvertOtherFormats.Value();
-  FOptions.NormaliseLevel = FSettings->NormaliseLevel.Value();
-  FOptions.CorrectSampleRate = FSettings->CorrectSampleRate.Value();
-  FOptions.DetectorBandwidth = DetectorBandwidthForSetting(FSettings->DetectorBandwidth.Value());
-  FOptions.SpecifiedDecoding = FSettings->SpecifiedDecoding.Value();
+  FOptions = RunOptionsFrom(*FSettings);
 
   CreateChain();
   FAnalysisAverage = std::make_unique<TSignalAverage>("Analysis_average");
@@ -89,21 +76,12 @@ void TProcessingController::CreateChain() {
                                       const TProgressRect&, const std::string& message) {
     OnDecoderProgress(stage, percent, message);
   });
-  ApplySettingsToDecoder();
 
   FAmDemod = std::make_unique<TSignalHilbertAMDetector>("AM_demod2");
   FAmSyncDet = std::make_unique<TSignalHilbertSyncAMDetector>("AM_sync_det");
   FSignalSource->SetDataSink(FAmDemod.get());
   FAmDemod->SetDataSink(FVideoDecoder.get());
   FAmSyncDet->SetDataSink(FVideoDecoder.get());
-}
-
-void TProcessingController::ApplySettingsToDecoder() {
-  FVideoDecoder->SetRXSampleRate(SampleRateForSetting(FSettings->SampleRate.Value()));
-  FVideoDecoder->SetSensorModel(
-      TSensorModel(SatelliteModelForSetting(FSettings->SatelliteModel.Value())));
-  FVideoDecoder->SetSharpen(TSharpen(SharpenForSetting(FSettings->Sharpen.Value())));
-  FVideoDecoder->SetGamma(float(GammaForSetting(FSettings->GammaCorrect.Value())));
 }
 
 void TProcessingController::LoadColourMaps() {

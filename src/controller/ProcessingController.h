@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 #include "signal/SignalSource.h"
 #include "signal/SoundFiles.h"
 #include "controller/DetectorChoice.h"
+#include "run/RunOptions.h"
 #include "signal/StatisticsLog.h"
 
 struct TOutputNames;
@@ -50,33 +52,6 @@ struct TControllerPaths {
   std::string ProgramFile;                   // the program's full path (App Paths, settings key)
   std::filesystem::path DataFolder;          // per-user: colour maps, NOAA statistics files
   std::filesystem::path InstalledDataFolder; // read-only maps shipped with the program; may be empty
-};
-
-// The current option values of the menus (seeded from the settings at
-// start-up; a batch run changes them for its own run only).
-struct TProcessingOptions {
-  bool Geostationary = false;
-  bool InputFilter = false;
-  bool TapeInput = false;
-  bool AutoBlack = true;
-  bool EqualiseHistogram = true;
-  bool LargeImage = false;
-  bool CropNoise = true;
-  bool LuminanceFromIR = false;
-  bool Northbound = false;      // direction of the pass: North; not persisted, South at start
-  bool ChannelJpeg = true;      // NOAA channel pictures as JPEG, else BMP
-  bool ConvertOtherFormats = true;  // read any format and rate, converted in memory
-  bool NormaliseLevel = true;       // bring the stream to the format's recommended level
-  bool CorrectSampleRate = true;    // resample a recorder's measured clock to nominal
-  int32_t DetectorBandwidth = 1;    // TDetectorBandwidth: auto, narrow (default), full
-  bool SpecifiedDecoding = false;   // the specified line assembly instead of the tracking
-};
-
-// Corrections of the recording that the command line turns off.
-struct TRunCorrectionsOff {
-  bool Convert = false;
-  bool Level = false;
-  bool Clock = false;
 };
 
 class TProcessingController {
@@ -163,21 +138,19 @@ public:
   // The Process button: post-processing with the current options.
   TOptionEffect Process();
 
-  // Runs the command line as the program was started with it; returns the
-  // process exit code of the run's outcome (controller/ExitCodes.h: 0 once a
-  // batch run produced and saved its pictures, or an open form produced a
-  // picture; 1 no picture; 3, 4 for an unreadable source or a file that
-  // could not be written). Report() says what happened. showResultsMs: how
-  // long a batch run keeps showing its results after saving (0 without a
-  // window).
-  int RunCommandLine(const std::vector<std::string>& args, int showResultsMs = 0);
-
-  // The output format of this program run (0 BMP, 1 JPEG, 2 PNG) in place
-  // of the setting OutputFormat, which keeps its value; nullopt: the setting.
-  void SetRunOutputFormat(std::optional<int32_t> format) { FRunOutputFormat = format; }
-  // Turns corrections of the recording off for this program run; their
-  // settings keep their values.
-  void TurnOffForRun(const TRunCorrectionsOff& off);
+  // The command line the program was started with, and its long options'
+  // changes to the run: the run's options (from the settings at start-up)
+  // become ProgramRunOptions of them, the line and those changes. Values
+  // never reach the settings.
+  void SetProgramRun(const TCommandLine& line, const TRunOptionsEdits& longOptions = {});
+  const TCommandLine& CommandLine() const { return FCommandLine; }
+  // Runs that command line; returns the process exit code of the run's
+  // outcome (controller/ExitCodes.h: 0 once a batch run produced and saved
+  // its pictures, or an open form produced a picture; 1 no picture; 3, 4 for
+  // an unreadable source or a file that could not be written). Report() says
+  // what happened. showResultsMs: how long a batch run keeps showing its
+  // results after saving (0 without a window).
+  int RunCommandLine(int showResultsMs = 0);
 
   // The platform's text drawing for overlay captions (the Qt canvas in the
   // program); without one, captions are not drawn. Not owned.
@@ -224,7 +197,11 @@ public:
   TSignalAverage& AnalysisAverage() { return *FAnalysisAverage; }
 
   TPersistedSettings& Settings() { return *FSettings; }
-  TProcessingOptions& Options() { return FOptions; }
+  // The options of the next run (and of post-processing the last one). The
+  // option commands change them with their settings; SetRunOptions sets
+  // them for the program run without touching the settings.
+  const TRunOptions& Options() const { return FOptions; }
+  void SetRunOptions(const TRunOptions& options) { FOptions = options; }
 
   // The result pictures.
   TExtBitmap& MainPicture() { return FMainPicture; }
@@ -269,7 +246,7 @@ public:
   bool Running() const { return FRunning || FPostProcessing || FPendingEventsDepth > 0; }
   bool QuorumVariant() const { return FQuorumVariant; }
   // The batch run asked (option K) to keep the window open after it.
-  bool KeepOpen() const { return FKeepOpen; }
+  bool KeepOpen() const { return FOptions.KeepOpen; }
 
   // Esc was the last key pressed while the window itself had the focus.
   bool StopRequested() const { return FStopRequested; }
@@ -321,7 +298,6 @@ private:
 
   // Start-up steps.
   void CreateChain();
-  void ApplySettingsToDecoder();
   void LoadColourMaps();
 
   // Wave path steps.
@@ -366,8 +342,12 @@ private:
   // Option command follow-ups.
   TOptionEffect Rerun();
   TOptionEffect OfferReload(const std::string& words);
-  TOptionEffect StoreAndOfferReload(TRegistryBoolean& setting, bool& option, bool on,
-                                    const std::string& words);
+  // A switch: stored in its setting and in the run's options (option, when
+  // it is one of them), then what follows (none: nothing).
+  TOptionEffect StoreSwitch(TRegistryBoolean& setting, bool* option, bool on,
+                            const std::function<TOptionEffect()>& then);
+  std::function<TOptionEffect()> Reload(const std::string& words);  // OfferReload(words)
+  std::function<TOptionEffect()> Rebuild();                         // Rerun()
 
   // Picture path steps.
   bool LoadSourcePicture(const std::string& fileName);
@@ -378,7 +358,6 @@ private:
   void ResetOverlayOffsetsFromNoaa();
   void StepOverlayBy(TOverlayStep step);
 
-  void ApplyBatchOptions(const TBatchOptions& options);
   void ReportMissingPicture();
 
   // The stages from Signal_source along DataSink, each once.
@@ -394,8 +373,8 @@ private:
   TPictureSaver FSaver;
 
   std::unique_ptr<TPersistedSettings> FSettings;
-  TProcessingOptions FOptions;
-  std::optional<int32_t> FRunOutputFormat;
+  TRunOptions FOptions;
+  TCommandLine FCommandLine;
 
   std::unique_ptr<TSignalSource> FSignalSource;
   std::unique_ptr<TSatelliteVideoDecoder> FVideoDecoder;
@@ -444,7 +423,6 @@ private:
   bool FPostProcessing = false;
   int FPendingEventsDepth = 0;  // inside the front end's event handling
   bool FQuorumVariant = false;  // never persisted
-  bool FKeepOpen = false;
 };
 
 // The caption suffix of an analysis code 1 .. 8 (" - NOAA 14"); NOAA's

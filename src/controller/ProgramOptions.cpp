@@ -17,6 +17,13 @@ std::string LowerCase(std::string text) {
 
 std::string Accepted() { return {}; }
 
+// An option that shapes the run: its change, applied once the run's options
+// are built from the settings and the option letters.
+std::string Edit(TProgramOptions& options, TRunOptionsEdit edit) {
+  options.RunEdits.push_back(std::move(edit));
+  return Accepted();
+}
+
 const std::vector<TLongOption> Options = {
     {"help", nullptr, "show this text and exit",
      [](TProgramOptions& o, const std::string&) { return o.Help = true, Accepted(); }},
@@ -30,15 +37,15 @@ const std::vector<TLongOption> Options = {
      }},
     {"format", "bmp|jpeg|png", "output format of this run only",
      [](TProgramOptions& o, const std::string& name) {
-       o.OutputFormat = OutputFormatNamed(name);
-       if (!o.OutputFormat) return "unknown format '" + name + "': use bmp, jpeg or png";
-       return Accepted();
+       const std::optional<TOutputFormat> format = OutputFormatNamed(name);
+       if (!format) return "unknown format '" + name + "': use bmp, jpeg or png";
+       return Edit(o, [format = *format](TRunOptions& run) { run.OutputFormat = format; });
      }},
     {"detector-bandwidth", "auto|narrow|full", "detector bandwidth of this run only",
      [](TProgramOptions& o, const std::string& name) {
-       o.DetectorBandwidth = DetectorBandwidthNamed(name);
-       if (!o.DetectorBandwidth) return "unknown bandwidth '" + name + "': use auto, narrow or full";
-       return Accepted();
+       const std::optional<TDetectorBandwidth> bandwidth = DetectorBandwidthNamed(name);
+       if (!bandwidth) return "unknown bandwidth '" + name + "': use auto, narrow or full";
+       return Edit(o, [bandwidth = *bandwidth](TRunOptions& run) { run.DetectorBandwidth = bandwidth; });
      }},
     {"report", "FILE", "write what the run did to FILE as JSON (no window)",
      [](TProgramOptions& o, const std::string& file) {
@@ -49,13 +56,21 @@ const std::vector<TLongOption> Options = {
      [](TProgramOptions& o, const std::string&) { return o.Quiet = true, Accepted(); }},
     {"specified-decoding", nullptr,
      "this run: the specified line assembly and detector, not the tracking",
-     [](TProgramOptions& o, const std::string&) { return o.SpecifiedDecoding = true, Accepted(); }},
+     [](TProgramOptions& o, const std::string&) {
+       return Edit(o, [](TRunOptions& run) { run.SpecifiedDecoding = true; });
+     }},
     {"no-convert", nullptr, "read only 11025 Hz 8/16-bit PCM wave files, as they are",
-     [](TProgramOptions& o, const std::string&) { return o.NoConvert = true, Accepted(); }},
+     [](TProgramOptions& o, const std::string&) {
+       return Edit(o, [](TRunOptions& run) { run.ConvertOtherFormats = false; });
+     }},
     {"no-level", nullptr, "keep the recording's level and clipping (no gain, no declipping)",
-     [](TProgramOptions& o, const std::string&) { return o.NoLevel = true, Accepted(); }},
+     [](TProgramOptions& o, const std::string&) {
+       return Edit(o, [](TRunOptions& run) { run.NormaliseLevel = false; });
+     }},
     {"no-clock", nullptr, "keep the recording's clock (no sampling-rate correction)",
-     [](TProgramOptions& o, const std::string&) { return o.NoClock = true, Accepted(); }},
+     [](TProgramOptions& o, const std::string&) {
+       return Edit(o, [](TRunOptions& run) { run.CorrectSampleRate = false; });
+     }},
 };
 
 // The option that name (without "--") stands for: an exact name, else the
@@ -82,19 +97,19 @@ const TLongOption* FindOption(const std::string& name, const std::string& argume
 
 const std::vector<TLongOption>& LongOptions() { return Options; }
 
-std::optional<int32_t> OutputFormatNamed(const std::string& name) {
+std::optional<TOutputFormat> OutputFormatNamed(const std::string& name) {
   const std::string lower = LowerCase(name);
-  if (lower == "bmp") return 0;
-  if (lower == "jpeg" || lower == "jpg") return 1;
-  if (lower == "png") return 2;
+  if (lower == "bmp") return ofBMP;
+  if (lower == "jpeg" || lower == "jpg") return ofJPEG;
+  if (lower == "png") return ofPNG;
   return std::nullopt;
 }
 
-std::optional<int32_t> DetectorBandwidthNamed(const std::string& name) {
+std::optional<TDetectorBandwidth> DetectorBandwidthNamed(const std::string& name) {
   const std::string lower = LowerCase(name);
-  if (lower == "auto") return 0;
-  if (lower == "narrow") return 1;
-  if (lower == "full") return 2;
+  if (lower == "auto") return dbAuto;
+  if (lower == "narrow") return dbNarrow;
+  if (lower == "full") return dbFull;
   return std::nullopt;
 }
 
@@ -174,18 +189,18 @@ std::string LongOptionsHelp() {
   return text;
 }
 
-std::vector<std::string> FormArguments(const TProgramOptions& options) {
-  std::vector<std::string> args = options.Arguments;
-  if (options.OutputDir.empty() || args.empty()) return args;
+TCommandLine ProgramCommandLine(const TProgramOptions& options) {
+  TCommandLine line = ParseCommandLine(options.Arguments);
+  if (options.OutputDir.empty() || line.Form == TCommandLineForm::None) return line;
   std::string folder = options.OutputDir;
   if (folder.back() != '/') folder += '/';
-  const std::optional<bool> northbound = ParseCommandLine(args).Northbound;
-  if (args.size() == 1 || northbound) {
-    args.resize(1);
-    args.push_back(OutputBaseNameFor(folder, args[0]));
-    if (northbound == false) args.push_back("S");  // a batch run starts northbound
-    return args;
+  if (line.Form == TCommandLineForm::Open) {
+    line.Form = TCommandLineForm::Batch;
+    line.Output = OutputBaseNameFor(folder, line.Source);
+    if (line.Northbound == false) line.Options = {"S"};  // a batch run starts northbound
+    line.Northbound.reset();
+    return line;
   }
-  if (std::filesystem::path(args[1]).is_relative()) args[1] = folder + args[1];
-  return args;
+  if (std::filesystem::path(line.Output).is_relative()) line.Output = folder + line.Output;
+  return line;
 }

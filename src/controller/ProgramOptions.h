@@ -6,28 +6,27 @@
 // the forms (SOURCE [N|S]; SOURCE OUTPUT [OPTION...]); "-platform NAME", the
 // window toolkit's own option, is taken out wherever it stands.
 //
-// A new option is one row of LongOptions() and, when it needs one, a field
-// of TProgramOptions.
+// A new option is one row of LongOptions(). An option that shapes the run
+// adds an edit of the run's options (TRunOptions, in run/RunOptions.h, is
+// their one home), applied after the settings and the option letters; any
+// other option, when it needs one, a field of TProgramOptions.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "controller/CommandLine.h"
+#include "run/RunOptions.h"
+
 struct TProgramOptions {
   bool Help = false;
   bool Version = false;
   bool Quiet = false;                   // no progress on standard error
   std::string OutputDir;                // empty: none given
-  std::optional<int32_t> OutputFormat;  // this run's output format: 0 BMP, 1 JPEG, 2 PNG
   std::string ReportFile;               // empty: no report
-  std::optional<int32_t> DetectorBandwidth;  // this run's detector: 0 auto, 1 narrow, 2 full
-  // Corrections of the recording turned off for this run.
-  bool NoConvert = false;               // only wave files the reader takes as they are
-  bool NoLevel = false;                 // the level as recorded
-  bool NoClock = false;                 // the clock as recorded
   std::string Platform;                 // -platform NAME; empty: not given
-  bool SpecifiedDecoding = false;       // this run decodes lines as specified
+  TRunOptionsEdits RunEdits;            // what the options change of this run, in order
 
   std::vector<std::string> Arguments;   // for the command-line forms, in order
 };
@@ -54,16 +53,14 @@ TProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
 // The long options' lines of --help: "  --name VALUE   help", aligned.
 std::string LongOptionsHelp();
 
-// "bmp", "jpeg" (or "jpg") and "png", in any case, as the output-format
-// setting's values 0, 1, 2.
-std::optional<int32_t> OutputFormatNamed(const std::string& name);
+// "bmp", "jpeg" (or "jpg") and "png", in any case.
+std::optional<TOutputFormat> OutputFormatNamed(const std::string& name);
 
-// "auto", "narrow" and "full", in any case, as the detector-bandwidth
-// setting's values 0, 1, 2.
-std::optional<int32_t> DetectorBandwidthNamed(const std::string& name);
+// "auto", "narrow" and "full", in any case.
+std::optional<TDetectorBandwidth> DetectorBandwidthNamed(const std::string& name);
 
-// The arguments of the command-line forms once --output-dir DIR is applied:
-// SOURCE [N|S] becomes a batch run that saves under DIR with the source's
-// name (SOURCE DIR/NAME. [S]); a relative OUTPUT of the batch form is taken
-// inside DIR. Without an output folder the arguments are returned as given.
-std::vector<std::string> FormArguments(const TProgramOptions& options);
+// The command line of the program's forms, parsed once, with --output-dir
+// DIR applied: SOURCE [N|S] becomes a batch run that saves under DIR with
+// the source's name (SOURCE DIR/NAME. [S]); a relative OUTPUT of the batch
+// form is taken inside DIR.
+TCommandLine ProgramCommandLine(const TProgramOptions& options);

@@ -38,12 +38,6 @@ double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
 }  // namespace
 
-void TProcessingController::TurnOffForRun(const TRunCorrectionsOff& off) {
-  if (off.Convert) FOptions.ConvertOtherFormats = false;
-  if (off.Level) FOptions.NormaliseLevel = false;
-  if (off.Clock) FOptions.CorrectSampleRate = false;
-}
-
 bool TProcessingController::CorrectClock(const std::string& fileName, int32_t& frames,
                                          int32_t acfRate) {
   if (!FOptions.CorrectSampleRate) return false;
@@ -135,8 +129,7 @@ double TProcessingController::MeasuredClockRate(const std::string& fileName, int
                                                 int32_t acfRate) {
   // A rate the user chose for this run is the rate the decoder is to
   // assume: the stream is left as recorded.
-  const int32_t chosen = FBatchMode ? FVideoDecoder->RXSampleRate()
-                                    : SampleRateForSetting(FSettings->SampleRate.Value());
+  const int32_t chosen = FOptions.SampleRate;
   if (chosen != NominalRate) {
     LogLine(&FStatistics, "  Sampling freq %d Hz chosen by the user: clock not corrected", int(chosen));
     return NominalRate;

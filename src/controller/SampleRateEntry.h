@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-constexpr int32_t MinUserSampleRate = 10900;  // Hz
-constexpr int32_t MaxUserSampleRate = 11150;  // Hz
+#include "settings/RegistryVariables.h"  // the range
+
 
 // A decimal integer (blanks around it allowed) clamped to the range; any
 // other text counts as the lowest rate.

@@ -15,8 +15,7 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   // During a run the pictures are being rebuilt; Save is disabled then.
   if (Running()) return false;
   if (FMainPicture.Empty()) return true;
-  const int32_t format =
-      FRunOutputFormat.value_or(OutputFormatForSetting(FSettings->OutputFormat.Value()));
+  const int32_t format = FOptions.OutputFormat;
   const TOutputNames names = OutputNamesFor(fileName, format, FOptions.ChannelJpeg);
 
   // A missing folder fails every file alike: say so once, by its name,

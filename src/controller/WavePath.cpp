@@ -285,7 +285,7 @@ void TProcessingController::ApplySatelliteType(int code) {
   FVideoDecoder->SetDecodeParameters(TDecodeParameters(code - 1));
   if (code == arNOAA) FIsNoaa = true;
   if (code == arOkean) FVideoDecoder->SetImageWidth(554);
-  SetCaption(FCaption + SatelliteCaptionSuffix(code, FVideoDecoder->GetSensorModel()) + " - " +
+  SetCaption(FCaption + SatelliteCaptionSuffix(code, FOptions.SensorModel) + " - " +
              "Quillmoor's weather satellite decoder");
   FFrontEnd.TitleChanged(FCaption);
 }
@@ -338,13 +338,9 @@ void TProcessingController::ConfigureChain(int code, const std::string& fileName
   const bool flush = !FOptions.TapeInput && !FOptions.SpecifiedDecoding;
   FSignalSource->SetFlushAtEnd(flush);
   FVideoDecoder->SetChainDelay(flush ? detector->Taps() / 2 : -1);
-  const int32_t rate = SampleRateForSetting(FSettings->SampleRate.Value());
-  if (FOptions.TapeInput) {
-    // The synchronous detector delivers four samples per carrier cycle.
-    FVideoDecoder->SetRXSampleRate(rate * 9600 / 11025);
-  } else if (!FBatchMode) {
-    FVideoDecoder->SetRXSampleRate(rate);
-  }
+  // The synchronous detector delivers four samples per carrier cycle.
+  FVideoDecoder->SetRXSampleRate(FOptions.TapeInput ? FOptions.SampleRate * 9600 / 11025
+                                                    : FOptions.SampleRate);
 }
 
 bool TProcessingController::DecodeWaveFile(const std::string& fileName) {

@@ -23,6 +23,9 @@ enum TDecodeParameters : uint8_t {
 constexpr int DecodeFormatCount = 8;
 
 enum TSharpen : uint8_t { shNone = 0, shSharpen = 1, shSharpenMore = 2 };
+// The gamma of the finishing; batch option G takes this range.
+constexpr float MinGamma = 0.2f;
+constexpr float MaxGamma = 5.0f;
 
 // Progress reports of long operations (decoding, picture finishing, NOAA
 // processing).

@@ -36,9 +36,6 @@ constexpr double AptWordsPerSecond = 4160;
 // Rows allocated beyond the stream's nominal count for the line tracking.
 constexpr int32_t TrackingSpareRows = 2;
 
-constexpr float MinGamma = 0.2f;
-constexpr float MaxGamma = 5.0f;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

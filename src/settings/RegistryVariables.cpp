@@ -145,4 +145,4 @@ int32_t SatelliteModelForSetting(int32_t code) { return code >= 1 && code <= 3 ?
 
 int32_t DetectorBandwidthForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : 1; }
 
-int32_t SampleRateForSetting(int32_t rate) { return rate >= 10900 && rate <= 11150 ? rate : 11025; }
+int32_t SampleRateForSetting(int32_t rate) { return rate >= MinUserSampleRate && rate <= MaxUserSampleRate ? rate : 11025; }

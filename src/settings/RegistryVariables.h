@@ -151,7 +151,11 @@ double GammaForSetting(int32_t code);      // 0 -> 1.0, 1 -> 1.5, 2 -> 2.2, 3 ->
 int32_t SharpenForSetting(int32_t code);   // 0 .. 2, default 1
 int32_t OutputFormatForSetting(int32_t code);  // 0 .. 2 (TOutputFormat), default JPEG
 int32_t SatelliteModelForSetting(int32_t code);  // 1 .. 3, default 2
-// Hz within 10900 .. 11150 (what the window's menu and rate dialog can set),
+// The rates the window's menu and rate dialog can set, Hz (batch option F
+// allows a little less: run/RunOptions.h).
+constexpr int32_t MinUserSampleRate = 10900;
+constexpr int32_t MaxUserSampleRate = 11150;
+// Hz within MinUserSampleRate .. MaxUserSampleRate,
 // default 11025: a hand-edited rate far off would size the decoder's
 // buffers by it.
 int32_t SampleRateForSetting(int32_t rate);

@@ -64,9 +64,10 @@ std::string JoinRecentFiles(const std::vector<std::string>& files) {
   return text;
 }
 
-TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, std::vector<std::string> args,
+TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, const TCommandLine& line,
+                     const TRunOptionsEdits& longOptions,
                      QWidget* parent)
-    : QMainWindow(parent), FArgs(std::move(args)) {
+    : QMainWindow(parent) {
   setObjectName("FormMain");
   setWindowTitle(InitialCaption);
   FCaption = InitialCaption;
@@ -112,6 +113,7 @@ TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, std::vector<
   FController = std::make_unique<TProcessingController>(*this, store, std::move(paths),
                                                         font().family().toStdString());
   FController->SetCaptionCanvasProvider(&FCaptions);
+  FController->SetProgramRun(line, longOptions);
   // The geometry lives under the program's key beside the other settings.
   FFormInfo = std::make_unique<TRegistryFormInfo>(
       store, FController->Settings().SourceFolder.KeyPath(), *this);
@@ -131,7 +133,7 @@ TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, std::vector<
   FCommandLineTimer.setSingleShot(true);
   FCommandLineTimer.setInterval(CommandLineDelayMs);
   connect(&FCommandLineTimer, &QTimer::timeout, this, &TFormMain::RunCommandLine);
-  if (!FArgs.empty()) FCommandLineTimer.start();
+  if (line.Form != TCommandLineForm::None) FCommandLineTimer.start();
 }
 
 TFormMain::~TFormMain() {
@@ -423,17 +425,15 @@ void TFormMain::ProcessCommand() {
 
 void TFormMain::RunCommandLine() {
   FCommandLineTimer.stop();
-  const TCommandLine line = ParseCommandLine(FArgs);
+  const TCommandLine& line = FController->CommandLine();
   const bool batch = line.Form == TCommandLineForm::Batch;
-  TBatchOptions letters;
-  for (const std::string& argument : line.Options) ApplyBatchOption(argument, letters);
   // A batch run that closes by itself shows the hourglass throughout.
-  const bool hourglass = batch && !letters.KeepOpen;
+  const bool hourglass = batch && !FController->KeepOpen();
   if (hourglass) QApplication::setOverrideCursor(Qt::WaitCursor);
   // The open form opens its file as the Open dialog would: it becomes recent.
   if (line.Form == TCommandLineForm::Open)
     AddRecentFile(QFileInfo(QString::fromStdString(line.Source)).absoluteFilePath().toStdString());
-  FExitCode = FController->RunCommandLine(FArgs, batch ? FBatchShowResultsMs : 0);
+  FExitCode = FController->RunCommandLine(batch ? FBatchShowResultsMs : 0);
   if (hourglass) QApplication::restoreOverrideCursor();
   FinishCommand();
   emit CommandLineDone(FExitCode);

@@ -56,10 +56,10 @@ public:
   // the topic of the focused control or of its nearest parent that has one.
   static constexpr const char* HelpContextProperty = "helpContext";
 
-  // args: the command line without the program's name and the toolkit's
-  // own options; when not empty, it is run 200 ms after the window is shown.
-  TFormMain(TSettingsStore& store, TControllerPaths paths,
-            std::vector<std::string> args = {}, QWidget* parent = nullptr);
+  // line: the program's command line, with longOptions' changes to the
+  // run; unless it has no form, it is run 200 ms after the window is shown.
+  TFormMain(TSettingsStore& store, TControllerPaths paths, const TCommandLine& line = {},
+            const TRunOptionsEdits& longOptions = {}, QWidget* parent = nullptr);
   ~TFormMain() override;
 
   TProcessingController& Controller() { return *FController; }
@@ -190,7 +190,6 @@ private:
   void ShowPicture(const TExtBitmap* picture);
   void RebuildTabs();
 
-  std::vector<std::string> FArgs;
   TQtCaptionCanvasProvider FCaptions;  // overlay captions; outlives the controller
   std::unique_ptr<TProcessingController> FController;
   std::unique_ptr<TRegistryFormInfo> FFormInfo;

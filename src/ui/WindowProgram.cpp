@@ -20,18 +20,15 @@ bool WindowAvailable(const std::string& asked) {
   return true;  // another platform asked for by name
 }
 
-int RunMainWindow(int& argc, char** argv, const std::vector<std::string>& args,
-                  TControllerPaths paths,
-                  const std::function<void(TProcessingController&)>& configure) {
+int RunMainWindow(int& argc, char** argv, const TCommandLine& line,
+                  const TRunOptionsEdits& longOptions, TControllerPaths paths) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Orbitview");
   TSettingsStore store(TSettingsStore::DefaultFile());
   const bool loaded = store.Load();
   int exitCode = 0;
   {
-    TFormMain form(store, std::move(paths), args);
-    configure(form.Controller());
-    form.SyncMenus();
+    TFormMain form(store, std::move(paths), line, longOptions);
     if (!loaded) form.ShowMessage(store.LoadProblem(), "Orbitview");
     form.show();
     // A stop signal (SIGINT, SIGTERM) closes the window: the run stops at

@@ -14,9 +14,7 @@
 // (empty: none) nor QT_QPA_PLATFORM is "offscreen" or "minimal".
 bool WindowAvailable(const std::string& platform);
 
-// Runs the window until it closes; args: the command-line forms' arguments
-// (without the program's name and the options); configure applies this
-// run's options to the window's controller. Returns the exit code.
-int RunMainWindow(int& argc, char** argv, const std::vector<std::string>& args,
-                  TControllerPaths paths,
-                  const std::function<void(TProcessingController&)>& configure);
+// Runs the window until it closes with the program's command line and its
+// long options' changes to the run. Returns the exit code.
+int RunMainWindow(int& argc, char** argv, const TCommandLine& line,
+                  const TRunOptionsEdits& longOptions, TControllerPaths paths);

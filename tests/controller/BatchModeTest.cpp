@@ -39,7 +39,7 @@ TEST(BatchMode, SavesEveryResultUnderTheOutputNameAndExitsZero) {
     TControllerFixture f;
     auto& c = *f.controller;
     const auto out = f.UseOutputFolder();
-    EXPECT_EQ(c.RunCommandLine({k.source.string(), (out / "out.").string()}), 0) << k.source;
+    EXPECT_EQ(RunArguments(c, {k.source.string(), (out / "out.").string()}), 0) << k.source;
     EXPECT_EQ(FileNamesIn(out), k.files) << k.source;
     EXPECT_TRUE(c.BatchMode());
     EXPECT_FALSE(c.UnsavedResults());  // closing does not ask
@@ -66,7 +66,7 @@ TEST(BatchMode, OpenFormsDecodeWithTheDirectionAndSaveNothing) {
     args.insert(args.end(), k.extra.begin(), k.extra.end());
     const std::string what = args.size() > 1 ? args[1] : "source alone";
 
-    EXPECT_EQ(c.RunCommandLine(args), 0) << what;
+    EXPECT_EQ(RunArguments(c, args), 0) << what;
     EXPECT_EQ(c.VideoDecoder().Northbound(), k.northbound) << what;
     EXPECT_EQ(c.SourceFileName(), source.string()) << what;
     EXPECT_FALSE(c.BatchMode()) << what;
@@ -94,7 +94,7 @@ TEST(BatchMode, OptionLettersGovernTheRunButNeverReachTheSettings) {
     options.Sensor = synth::SensorModel::Noaa15;
     return synth::Synthesize(options);
   });
-  EXPECT_EQ(c.RunCommandLine({fast.string(), (out / "out.png").string(), "k", "f11030", "g2.2",
+  EXPECT_EQ(RunArguments(c, {fast.string(), (out / "out.png").string(), "k", "f11030", "g2.2",
                               "c2", "mnoaa15"}),
             0);
   EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11030);
@@ -134,7 +134,7 @@ TEST(BatchMode, SecondColourMapForTheRunOnly) {
   TControllerFixture f;
   const auto out = f.UseOutputFolder();
   ASSERT_EQ(f.controller->ColourMaps().size(), 2u);
-  EXPECT_EQ(f.controller->RunCommandLine(
+  EXPECT_EQ(RunArguments(*f.controller, 
                 {NoaaRecording().string(), (out / "out.").string(), "2HLS", "2b"}),
             0);
   EXPECT_EQ(f.controller->CurrentColourMapIndex(), 1);
@@ -178,7 +178,7 @@ TEST(BatchMode, SourcesThatGiveNoPictureOrCannotBeSavedSayWhy) {
   for (const auto& k : cases) {
     TControllerFixture f;
     const auto out = f.UseOutputFolder();
-    EXPECT_EQ(f.controller->RunCommandLine({k.source, (out / k.output).string()}), k.exitCode)
+    EXPECT_EQ(RunArguments(*f.controller, {k.source, (out / k.output).string()}), k.exitCode)
         << k.what;
     EXPECT_TRUE(f.frontEnd.questions.empty()) << k.what;  // never asked in batch mode
     EXPECT_EQ(f.frontEnd.messages.size(), k.messages) << k.what;
@@ -198,7 +198,7 @@ TEST(BatchMode, ExistingMainFileIsAskedAboutAndKeptByDefault) {
   const auto out = f.UseOutputFolder();
   { std::ofstream(out / "out.jpg") << "earlier"; }
   // Declining to overwrite is the user's choice, not a failure.
-  EXPECT_EQ(f.controller->RunCommandLine({MeteorRecording().string(), (out / "out.").string()}), 0);
+  EXPECT_EQ(RunArguments(*f.controller, {MeteorRecording().string(), (out / "out.").string()}), 0);
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Overwrite existing file?"});
   std::string kept;
   std::getline(std::ifstream(out / "out.jpg"), kept);
@@ -213,7 +213,7 @@ TEST(BatchMode, AnOutputNameThatIsNoRegularFileFailsTheRunBeforeAnythingIsWritte
     TControllerFixture f;
     const auto out = f.UseOutputFolder();
     std::filesystem::create_directory(out / blocked);
-    EXPECT_EQ(f.controller->RunCommandLine({NoaaRecording().string(), (out / "out.").string()}),
+    EXPECT_EQ(RunArguments(*f.controller, {NoaaRecording().string(), (out / "out.").string()}),
               ecNotWritten);
     EXPECT_TRUE(FileNamesIn(out).empty());
     const std::string reason = "Cannot save the result pictures: " + (out / blocked).string() +
@@ -238,7 +238,7 @@ TEST(BatchMode, AChannelPictureThatFailsWhileWrittenFailsTheRun) {
   const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{1000, before.rlim_max};
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const int code = f.controller->RunCommandLine({recording, (out / "out.").string()});
+  const int code = RunArguments(*f.controller, {recording, (out / "out.").string()});
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(code, ecNotWritten);
@@ -264,7 +264,7 @@ TEST(BatchMode, AnOpenFormWithoutAPictureExitsWithItsReason) {
                {"undetermined type", NoiseRecording().string(), ecNoPicture}};
   for (const auto& k : cases) {
     TControllerFixture f;
-    EXPECT_EQ(f.controller->RunCommandLine({k.source, "s"}), k.exitCode) << k.what;
+    EXPECT_EQ(RunArguments(*f.controller, {k.source, "s"}), k.exitCode) << k.what;
     EXPECT_FALSE(f.controller->BatchMode()) << k.what;
   }
 }

@@ -25,20 +25,60 @@ TEST(CommandLine, Forms) {
   EXPECT_EQ(ParseCommandLine({"pass.wav", "ns"}).Form, TCommandLineForm::Batch);
 }
 
+// Options as settings unlike every batch default would give them.
+TRunOptions UnlikeTheBatchDefaults() {
+  TRunOptions o;
+  o.Northbound = false;
+  o.ChannelJpeg = false;
+  o.LargeImage = true;
+  o.EqualiseHistogram = true;
+  o.CropNoise = false;
+  o.LuminanceFromIR = o.Geostationary = o.TapeInput = o.InputFilter = true;
+  o.KeepOpen = o.SecondColourMap = true;
+  o.AutoBlack = false;
+  o.NormaliseLevel = false;
+  o.Sharpen = shNone;
+  return o;
+}
+
 TEST(CommandLine, BatchDefaults) {
-  TBatchOptions o;
+  const TRunOptions o = BatchDefaults(UnlikeTheBatchDefaults());
   EXPECT_TRUE(o.Northbound);
   EXPECT_TRUE(o.ChannelJpeg);
   EXPECT_FALSE(o.LargeImage);
   EXPECT_FALSE(o.EqualiseHistogram);
   EXPECT_TRUE(o.CropNoise);
   EXPECT_FALSE(o.LuminanceFromIR || o.Geostationary || o.TapeInput || o.InputFilter);
-  EXPECT_FALSE(o.KeepOpen);
+  EXPECT_FALSE(o.KeepOpen || o.SecondColourMap);
+  // What no letter chooses stays as the settings have it.
+  EXPECT_FALSE(o.AutoBlack);
+  EXPECT_FALSE(o.NormaliseLevel);
+  EXPECT_EQ(o.Sharpen, shNone);
+}
+
+TEST(CommandLine, ProgramRunOptionsAreTheSettingsThenTheLettersThenTheLongOptions) {
+  const TRunOptions settings = UnlikeTheBatchDefaults();
+  const TRunOptionsEdits longOptions = {[](TRunOptions& o) { o.SpecifiedDecoding = true; },
+                                        [](TRunOptions& o) { o.Sharpen = shSharpen; }};
+  const TRunOptions batch =
+      ProgramRunOptions(settings, ParseCommandLine({"x.wav", "out.", "c2", "h"}), longOptions);
+  EXPECT_TRUE(batch.Northbound);         // the batch default
+  EXPECT_TRUE(batch.EqualiseHistogram);  // the letter
+  EXPECT_FALSE(batch.AutoBlack);         // the setting
+  EXPECT_TRUE(batch.SpecifiedDecoding);  // the long option
+  EXPECT_EQ(batch.Sharpen, shSharpen);   // the long option after the letter
+
+  // The open form keeps the settings but for its direction.
+  const TRunOptions open = ProgramRunOptions(settings, ParseCommandLine({"x.wav", "n"}), {});
+  EXPECT_TRUE(open.Northbound);
+  EXPECT_TRUE(open.EqualiseHistogram);
+  EXPECT_TRUE(open.KeepOpen);
+  EXPECT_FALSE(ProgramRunOptions(settings, ParseCommandLine({"x.wav"}), {}).Northbound);
 }
 
 TEST(CommandLine, OptionLetters) {
   auto applied = [](std::initializer_list<const char*> args) {
-    TBatchOptions o;
+    TRunOptions o = BatchDefaults({});
     for (const char* a : args) ApplyBatchOption(a, o);
     return o;
   };
@@ -61,10 +101,11 @@ TEST(CommandLine, OptionLetters) {
   EXPECT_EQ(applied({"c1"}).Sharpen, 1);
   EXPECT_EQ(applied({"CX"}).Sharpen, 0);
 
-  EXPECT_EQ(applied({"mnoaa15"}).SensorModel, 3);
-  EXPECT_EQ(applied({"MNOAA14"}).SensorModel, 2);
-  EXPECT_EQ(applied({"m-noaa12"}).SensorModel, 1);
-  EXPECT_EQ(applied({"m"}).SensorModel, 0);
+  EXPECT_EQ(applied({"mnoaa15"}).SensorModel, smNOAA15);
+  EXPECT_EQ(applied({"MNOAA14"}).SensorModel, smNOAA14);
+  EXPECT_EQ(applied({"m-noaa12"}).SensorModel, smNOAA12);
+  EXPECT_EQ(applied({"m"}).SensorModel, smUnknown);
+  EXPECT_EQ(applied({}).SensorModel, smNOAA14);  // not given: as it was
 }
 
 // Each letter's value as applied, and the note that names a letter which
@@ -102,11 +143,16 @@ TEST(CommandLine, LimitsAndTheNotesOfOptionsThatDoNotApply) {
       {"2lb", std::nullopt, std::nullopt, {}},
       {"cx", std::nullopt, std::nullopt, {}},  // C without a level is sharpening off, as asked
   };
+  // Values no letter can give, to see whether one was applied.
+  constexpr int32_t unchangedRate = 1;
+  constexpr float unchangedGamma = -1.0f;
   for (const auto& c : cases) {
-    TBatchOptions o;
+    TRunOptions o;
+    o.SampleRate = unchangedRate;
+    o.Gamma = unchangedGamma;
     const std::string note = ApplyBatchOption(c.arg, o);
-    EXPECT_EQ(o.RXSampleRate, c.rate) << c.arg;
-    EXPECT_EQ(o.Gamma, c.gamma) << c.arg;
+    EXPECT_EQ(o.SampleRate, c.rate.value_or(unchangedRate)) << c.arg;
+    EXPECT_EQ(o.Gamma, c.gamma.value_or(unchangedGamma)) << c.arg;
     if (c.noteHas.empty()) {
       EXPECT_EQ(note, "") << c.arg;
     }
@@ -114,21 +160,21 @@ TEST(CommandLine, LimitsAndTheNotesOfOptionsThatDoNotApply) {
   }
 
   // Only the batch form has option letters; its notes come in argument order.
-  EXPECT_EQ(BatchCommandNotes({"pass.wav", "out.", "k", "f9", "x", "g2"}).size(), 2u);
-  EXPECT_NE(BatchCommandNotes({"pass.wav", "out.", "k", "f9", "x"}).front().find("'f9'"),
+  EXPECT_EQ(BatchCommandNotes(ParseCommandLine({"pass.wav", "out.", "k", "f9", "x", "g2"})).size(), 2u);
+  EXPECT_NE(BatchCommandNotes(ParseCommandLine({"pass.wav", "out.", "k", "f9", "x"})).front().find("'f9'"),
             std::string::npos);
-  EXPECT_TRUE(BatchCommandNotes({"pass.wav", "s"}).empty());
+  EXPECT_TRUE(BatchCommandNotes(ParseCommandLine({"pass.wav", "s"})).empty());
   // The main picture is written only under a picture extension (or a final
   // "." that takes the output format's).
   for (const char* output : {"out.", "out.BMP", "dir.d/out.jpg", "out.png"})
-    EXPECT_TRUE(BatchCommandNotes({"pass.wav", output}).empty()) << output;
+    EXPECT_TRUE(BatchCommandNotes(ParseCommandLine({"pass.wav", output})).empty()) << output;
   for (const char* output : {"out.tif", "out.jpeg", "out", "dir.d/out"}) {
-    const auto notes = BatchCommandNotes({"pass.wav", output, "k"});
+    const auto notes = BatchCommandNotes(ParseCommandLine({"pass.wav", output, "k"}));
     ASSERT_EQ(notes.size(), 1u) << output;
     EXPECT_NE(notes[0].find(std::string("'") + output + "' writes no main picture"), std::string::npos)
         << notes[0];
   }
-  EXPECT_TRUE(BatchCommandNotes({"pass.wav"}).empty());
+  EXPECT_TRUE(BatchCommandNotes(ParseCommandLine({"pass.wav"})).empty());
 }
 
 }  // namespace

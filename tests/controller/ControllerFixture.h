@@ -198,3 +198,20 @@ inline bool HasLine(const std::vector<std::string>& lines, const std::string& li
 }
 
 }  // namespace testsupport
+
+// Runs a command line (the program's arguments after its options) as the
+// program does: the run's options from it, then the run.
+inline int RunArguments(TProcessingController& controller, const std::vector<std::string>& args,
+                        int showResultsMs = 0) {
+  controller.SetProgramRun(ParseCommandLine(args));
+  return controller.RunCommandLine(showResultsMs);
+}
+
+// Changes the options of the controller's next run.
+template <class TEdit>
+void EditRunOptions(TProcessingController& controller, TEdit edit) {
+  TRunOptions options = controller.Options();
+  edit(options);
+  controller.SetRunOptions(options);
+}
+

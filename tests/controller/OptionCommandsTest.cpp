@@ -152,17 +152,18 @@ TEST(OptionCommands, CommandsStoreTheirSettingsAndTheCurrentOptions) {
   EXPECT_FALSE(s.AutoUpdate.Value());
   EXPECT_TRUE(o.Northbound);
   EXPECT_EQ(s.SampleRate.Value(), 11012);
-  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11012);
+  EXPECT_EQ(o.SampleRate, 11012);
   EXPECT_EQ(s.Sharpen.Value(), 0);
-  EXPECT_EQ(c.VideoDecoder().Sharpen(), shNone);
+  EXPECT_EQ(o.Sharpen, shNone);
   EXPECT_EQ(s.GammaCorrect.Value(), 2);
-  EXPECT_FLOAT_EQ(c.VideoDecoder().Gamma(), 2.2f);
+  EXPECT_FLOAT_EQ(o.Gamma, 2.2f);
+  EXPECT_EQ(o.OutputFormat, ofBMP);
   EXPECT_EQ(s.SatelliteModel.Value(), 2);
   EXPECT_TRUE(c.QuorumVariant());
-  EXPECT_EQ(c.VideoDecoder().GetSensorModel(), smNOAA14);
+  EXPECT_EQ(o.SensorModel, smNOAA14);
   c.SetSensorModel(1, false);
   EXPECT_FALSE(c.QuorumVariant());
-  EXPECT_EQ(c.VideoDecoder().GetSensorModel(), smNOAA12);
+  EXPECT_EQ(c.Options().SensorModel, smNOAA12);
 
   // Stored in the settings store at exit: the next start shows them.
   f.Restart();

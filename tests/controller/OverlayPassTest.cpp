@@ -99,12 +99,12 @@ TEST_P(OverlayPassTest, OverlayLinesLandWhereTheOverlaySaysAndOnTheScene) {
   TControllerFixture f;
   f.store.WriteString("\\Software\\Quillmoor\\Passmap", "ResultsPath", pass.trackerFolder.string());
   auto& c = *f.controller;
-  c.Settings().OutputFormat.SetValue(ofPNG);
+  c.SetOutputFormat(ofPNG);
   const auto out = f.dir / "out";
   std::filesystem::create_directories(out);
   std::vector<std::string> args = {pass.wave.string(), (out / "pass.").string(), "2B"};
   if (!northbound) args.push_back("S");
-  ASSERT_EQ(c.RunCommandLine(args), 0);
+  ASSERT_EQ(RunArguments(c, args), 0);
   EXPECT_EQ(FileNamesIn(out), (std::vector<std::string>{"pass-a.bmp", "pass-b.bmp", "pass-c.bmp",
                                                         "pass-ovl.png", "pass.png"}));
   // The run report lists them in the order written, each with its format.
@@ -197,7 +197,7 @@ TEST(OverlayPositionCommands, EachStepRedrawsTheCompositesWithItsSign) {
     f.store.WriteString("\\Software\\Quillmoor\\Passmap", "ResultsPath",
                         pass.trackerFolder.string() + "/");
     auto& c = *f.controller;
-    c.Options().Northbound = northbound;
+    EditRunOptions(c, [&](TRunOptions& o) { o.Northbound = northbound; });
     ASSERT_TRUE(c.OpenSource(pass.wave.string()));
     const TOverlayOffsets reset = c.OverlayOffsets();
     const std::set<TPoint> before = Changed(c.ChannelBPicture(), c.ChannelBOverlayPicture());

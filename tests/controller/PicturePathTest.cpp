@@ -82,11 +82,11 @@ struct TDecodedPass {
     out = fixture.dir / "out";
     std::filesystem::create_directories(out);
     for (int32_t format : formats) {
-      fixture.controller->Settings().OutputFormat.SetValue(format);
+      fixture.controller->SetOutputFormat(format);
       std::vector<std::string> args = {SwitchingPass().string(), (out / "pass.").string()};
       args.insert(args.end(), options.begin(), options.end());
       std::filesystem::remove(out / ("pass" + ExtensionForOutputFormat(format)));
-      EXPECT_EQ(fixture.controller->RunCommandLine(args), 0);
+      EXPECT_EQ(RunArguments(*fixture.controller, args), 0);
     }
     identification = Identification(fixture.frontEnd.statistics);
   }
@@ -107,7 +107,7 @@ struct TReopened {
     if (prepare) prepare(*fixture.controller);
     std::vector<std::string> args = {file, (out / "again.").string()};
     args.insert(args.end(), options.begin(), options.end());
-    exitCode = fixture.controller->RunCommandLine(args);
+    exitCode = RunArguments(*fixture.controller, args);
   }
   TProcessingController& c() { return *fixture.controller; }
 };
@@ -278,7 +278,7 @@ TEST(PicturePath, BadPictureFilesFailTheBatchRunWithAMessageAndWriteNothing) {
     const auto out = f.dir / "out";
     std::filesystem::create_directories(out);
     // A picture that cannot be read is an unreadable source, with the reason.
-    EXPECT_EQ(f.controller->RunCommandLine({file.string(), (out / "x.").string()}),
+    EXPECT_EQ(RunArguments(*f.controller, {file.string(), (out / "x.").string()}),
               ecUnreadableSource)
         << c.name;
     EXPECT_EQ(f.controller->Report().Outcome, roUnreadableSource) << c.name;

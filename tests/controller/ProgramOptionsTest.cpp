@@ -42,12 +42,40 @@ TEST(ProgramOptions, LongOptionsAndTheFormsArguments) {
     EXPECT_EQ(parsed.Options.Arguments, k.arguments);
     EXPECT_EQ(parsed.Options.Quiet, k.quiet);
     EXPECT_EQ(parsed.Options.OutputDir, k.outputDir);
-    EXPECT_EQ(parsed.Options.OutputFormat, k.format);
     EXPECT_EQ(parsed.Options.Platform, k.platform);
-    EXPECT_EQ(parsed.Options.DetectorBandwidth, k.bandwidth);
+    // Values no option gives, to see whether one was applied to the run.
+    TRunOptions run;
+    run.OutputFormat = TOutputFormat(-1);
+    run.DetectorBandwidth = TDetectorBandwidth(-1);
+    for (const TRunOptionsEdit& edit : parsed.Options.RunEdits) edit(run);
+    EXPECT_EQ(run.OutputFormat, k.format.value_or(-1));
+    EXPECT_EQ(run.DetectorBandwidth, k.bandwidth.value_or(-1));
   }
   EXPECT_TRUE(ParseProgramArguments({"--help"}).Options.Help);
   EXPECT_TRUE(ParseProgramArguments({"--vers"}).Options.Version);
+}
+
+TEST(ProgramOptions, SwitchesOfTheRunChangeOnlyTheirOption) {
+  struct TCase {
+    const char* option;
+    bool TRunOptions::*field;
+    bool value;
+  };
+  const TCase cases[] = {
+      {"--no-convert", &TRunOptions::ConvertOtherFormats, false},
+      {"--no-level", &TRunOptions::NormaliseLevel, false},
+      {"--no-clock", &TRunOptions::CorrectSampleRate, false},
+      {"--specified-decoding", &TRunOptions::SpecifiedDecoding, true},
+  };
+  for (const auto& k : cases) {
+    const TProgramArguments parsed = ParseProgramArguments({k.option, "x.wav"});
+    ASSERT_EQ(parsed.Problem, "") << k.option;
+    TRunOptions run;
+    for (const TRunOptionsEdit& edit : parsed.Options.RunEdits) edit(run);
+    for (const auto& other : cases)
+      EXPECT_EQ(run.*other.field, &other == &k ? k.value : TRunOptions{}.*other.field)
+          << k.option << " and " << other.option;
+  }
 }
 
 TEST(ProgramOptions, UsageErrorsNameTheProblem) {
@@ -70,7 +98,17 @@ TEST(ProgramOptions, OutputFolderTurnsTheOpenFormIntoABatchRun) {
     TProgramOptions options;
     options.Arguments = std::move(args);
     options.OutputDir = std::move(dir);
-    return FormArguments(options);
+    const TCommandLine line = ProgramCommandLine(options);
+    Args forms;  // the line written out again
+    if (line.Form == TCommandLineForm::None) return forms;
+    forms.push_back(line.Source);
+    if (line.Form == TCommandLineForm::Batch) {
+      forms.push_back(line.Output);
+      forms.insert(forms.end(), line.Options.begin(), line.Options.end());
+    } else if (line.Northbound) {
+      forms.push_back(*line.Northbound ? "N" : "S");
+    }
+    return forms;
   };
   EXPECT_EQ(form({"/in/pass.15.wav"}, "/out"), (Args{"/in/pass.15.wav", "/out/pass.15."}));
   EXPECT_EQ(form({"/in/pass.wav", "s"}, "/out/"), (Args{"/in/pass.wav", "/out/pass.", "S"}));
@@ -79,7 +117,8 @@ TEST(ProgramOptions, OutputFolderTurnsTheOpenFormIntoABatchRun) {
   EXPECT_EQ(form({"p.wav", "x.png", "k"}, "out"), (Args{"p.wav", "out/x.png", "k"}));
   EXPECT_EQ(form({"p.wav", "/y/x."}, "out"), (Args{"p.wav", "/y/x."}));
   // Without a folder the forms keep their meaning.
-  EXPECT_EQ(form({"p.wav", "s"}, ""), (Args{"p.wav", "s"}));
+  EXPECT_EQ(form({"p.wav", "s"}, ""), (Args{"p.wav", "S"}));
+  EXPECT_EQ(form({"p.wav", "out.", "k"}, ""), (Args{"p.wav", "out.", "k"}));
   EXPECT_TRUE(form({}, "out").empty());
 }
 

@@ -178,7 +178,7 @@ TEST(Readouts, NothingAfterABatchRunKeptOpen) {
   TControllerFixture f;
   const auto out = f.UseOutputFolder();
   TProcessingController& c = *f.controller;
-  ASSERT_EQ(c.RunCommandLine({testsupport::NoaaRecording().string(), (out / "pass.").string(), "K"}), 0);
+  ASSERT_EQ(RunArguments(c, {testsupport::NoaaRecording().string(), (out / "pass.").string(), "K"}), 0);
   const TReadoutSources sources = ReadoutSourcesOf(c);
   ASSERT_FALSE(c.FalseColourPicture().Empty());
   TPictureReadouts readouts;

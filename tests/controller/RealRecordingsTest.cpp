@@ -30,7 +30,7 @@ TEST(RealRecordings, LoopedThirtySecondsAreTooFewLinesForAPicture) {
   // The tracking also gives the first and the last line, still two short.
   for (const auto& [specified, lines] : {std::pair{true, 56}, std::pair{false, 58}}) {
     TControllerFixture f;
-    f.controller->Options().SpecifiedDecoding = specified;
+    EditRunOptions(*f.controller, [&](TRunOptions& o) { o.SpecifiedDecoding = specified; });
     EXPECT_FALSE(f.controller->ProcessWaveFile(
         testsupport::Recording("noaa19-2016-strong-looped-30s.wav").string()));
     EXPECT_TRUE(f.controller->IsNoaa());

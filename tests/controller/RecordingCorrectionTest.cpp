@@ -55,12 +55,12 @@ struct TRun {
     const auto file = f.dir / "pass.wav";
     synth::WriteWave(file, recording);
     auto& c = *f.controller;
-    c.Options().NormaliseLevel = normalise;
-    c.Options().CorrectSampleRate = correct;
+    EditRunOptions(c, [&](TRunOptions& o) { o.NormaliseLevel = normalise; });
+    EditRunOptions(c, [&](TRunOptions& o) { o.CorrectSampleRate = correct; });
     // The figures below were measured on the specified line assembly (the
     // slant of an uncorrected clock is its fault; the tracking follows it).
-    c.Options().SpecifiedDecoding = specified;
-    c.Options().CropNoise = false;
+    EditRunOptions(c, [&](TRunOptions& o) { o.SpecifiedDecoding = specified; });
+    EditRunOptions(c, [&](TRunOptions& o) { o.CropNoise = false; });
     c.VideoDecoder().SetSharpen(shNone);  // levels as sent, for the temperatures
     produced = c.OpenSource(file.string());
   }
@@ -259,7 +259,7 @@ TEST(ClockCorrection, ARateChosenByTheUserTurnsItOff) {
   TControllerFixture f;
   const auto file = f.dir / "pass.wav";
   synth::WriteWave(file, synth::Synthesize(options));
-  f.controller->Settings().SampleRate.SetValue(11030);
+  f.controller->SetSampleRate(11030);
   f.controller->OpenSource(file.string());
   EXPECT_TRUE(HasLine(f.frontEnd.statistics,
                      "  Sampling freq 11030 Hz chosen by the user: clock not corrected"));
@@ -268,7 +268,7 @@ TEST(ClockCorrection, ARateChosenByTheUserTurnsItOff) {
   TControllerFixture batch;
   const auto out = batch.dir / "out" / "pass.png";
   std::filesystem::create_directories(out.parent_path());
-  batch.controller->RunCommandLine({file.string(), out.string(), "F11030"});
+  RunArguments(*batch.controller, {file.string(), out.string(), "F11030"});
   EXPECT_TRUE(HasLine(batch.frontEnd.statistics,
                      "  Sampling freq 11030 Hz chosen by the user: clock not corrected"));
 }

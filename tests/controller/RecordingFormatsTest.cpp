@@ -63,7 +63,7 @@ TDecoded Decode(const TFormatCase& k, const std::filesystem::path& folder) {
     synth::WriteWave(file, rec);
   TControllerFixture f;
   auto& c = *f.controller;
-  c.Options().CropNoise = false;
+  EditRunOptions(c, [&](TRunOptions& o) { o.CropNoise = false; });
   TDecoded decoded;
   decoded.produced = c.OpenSource(file.string());
   decoded.lines = f.frontEnd.statistics;
@@ -149,7 +149,7 @@ TEST(RecordingFormats, UnreadableFilesAreRefusedByName) {
                          TCase{empty, "Format not recognised."}}) {
     TControllerFixture f;
     const auto out = f.UseOutputFolder();
-    EXPECT_EQ(f.controller->RunCommandLine({k.file.string(), (out / "pass.").string()}),
+    EXPECT_EQ(RunArguments(*f.controller, {k.file.string(), (out / "pass.").string()}),
               ecUnreadableSource)
         << k.file;
     ASSERT_EQ(f.frontEnd.messages.size(), 1u) << k.file;

@@ -95,8 +95,8 @@ TEST(Saving, FilesFollowTheOutputFormatAndTheChannelOption) {
     const std::string what = std::to_string(k.outputFormat) + (k.channelJpeg ? " jpeg" : " bmp");
     const auto folder = f.dir / ("format" + std::to_string(k.outputFormat) + k.channels);
     std::filesystem::create_directory(folder);
-    c.Settings().OutputFormat.SetValue(k.outputFormat);
-    c.Options().ChannelJpeg = k.channelJpeg;
+    c.SetOutputFormat(k.outputFormat);
+    EditRunOptions(c, [&](TRunOptions& o) { o.ChannelJpeg = k.channelJpeg; });
     const size_t listed = c.Report().Files.size();
     EXPECT_TRUE(c.SaveResults((folder / "pass0612.").string())) << what;
     EXPECT_EQ(FileNamesIn(folder),
@@ -123,8 +123,8 @@ TEST(Saving, FilesFollowTheOutputFormatAndTheChannelOption) {
 TEST(Saving, WrittenFilesHoldTheResultPictures) {
   TDecodedNoaa f;
   auto& c = *f.controller;
-  c.Settings().OutputFormat.SetValue(ofPNG);
-  c.Options().ChannelJpeg = false;
+  c.SetOutputFormat(ofPNG);
+  EditRunOptions(c, [&](TRunOptions& o) { o.ChannelJpeg = false; });
   ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
 
   // PNG and BMP are lossless: the files read back as the pictures.
@@ -144,7 +144,7 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
   EXPECT_EQ(LittleEndian(bmp, 10, 4), 54u);
 
   // The JPEG main picture has the main picture's size.
-  c.Settings().OutputFormat.SetValue(ofJPEG);
+  c.SetOutputFormat(ofJPEG);
   ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
   TExtBitmap main;
   LoadJpegFile(f.Out("noaa.120s.jpg").string(), main);

@@ -53,22 +53,22 @@ TEST(StartUp, ChainIsConnectedAndNamed) {
   EXPECT_TRUE(f.frontEnd.calls.empty());  // nothing to say at a normal start
 }
 
-TEST(StartUp, SettingsSeedTheOptionsAndTheDecoder) {
+TEST(StartUp, SettingsSeedTheRunOptions) {
   struct TCase {
     const char* what;
     std::vector<std::pair<const char*, int32_t>> stored;
-    TProcessingOptions options;
+    TRunOptions options;
     int32_t rate;
     TSensorModel sensor;
     TSharpen sharpen;
     float gamma;
   };
-  TProcessingOptions flipped;
+  TRunOptions flipped;
   flipped.Geostationary = flipped.InputFilter = flipped.TapeInput = flipped.LargeImage = true;
   flipped.LuminanceFromIR = true;
   flipped.AutoBlack = flipped.EqualiseHistogram = flipped.CropNoise = flipped.ChannelJpeg = false;
   const std::vector<TCase> cases = {
-      {"first start", {}, TProcessingOptions{}, 11025, smNOAA14, shSharpen, 1.5f},
+      {"first start", {}, TRunOptions{}, 11025, smNOAA14, shSharpen, 1.5f},
       {"stored",
        {{"SampleRate", 11012}, {"SatelliteModel", 3}, {"Sharpen", 2}, {"GammaCorrect", 3},
         {"Geostationary", 1}, {"InputFilter", 1}, {"TapeInput", 7}, {"LargeImage", 1},
@@ -77,18 +77,18 @@ TEST(StartUp, SettingsSeedTheOptionsAndTheDecoder) {
        flipped, 11012, smNOAA15, shSharpenMore, 3.5f},
       {"NOAA 12, no sharpening, no gamma",
        {{"SatelliteModel", 1}, {"Sharpen", 0}, {"GammaCorrect", 0}},
-       TProcessingOptions{}, 11025, smNOAA12, shNone, 1.0f},
+       TRunOptions{}, 11025, smNOAA12, shNone, 1.0f},
       // Codes out of range must not stop the program: each falls back.
       {"out of range",
        {{"SatelliteModel", 0}, {"Sharpen", 7}, {"GammaCorrect", -1}, {"SampleRate", 0}},
-       TProcessingOptions{}, 11025, smNOAA14, shSharpen, 1.5f},
+       TRunOptions{}, 11025, smNOAA14, shSharpen, 1.5f},
   };
   for (const auto& k : cases) {
     TStartAfterPreparing f;
     for (const auto& [name, value] : k.stored) f.Store(name, value);
     f.Restart();
     auto& c = *f.controller;
-    const TProcessingOptions& o = c.Options();
+    const TRunOptions& o = c.Options();
     EXPECT_EQ(o.Geostationary, k.options.Geostationary) << k.what;
     EXPECT_EQ(o.InputFilter, k.options.InputFilter) << k.what;
     EXPECT_EQ(o.TapeInput, k.options.TapeInput) << k.what;
@@ -99,10 +99,10 @@ TEST(StartUp, SettingsSeedTheOptionsAndTheDecoder) {
     EXPECT_EQ(o.LuminanceFromIR, k.options.LuminanceFromIR) << k.what;
     EXPECT_EQ(o.ChannelJpeg, k.options.ChannelJpeg) << k.what;
     EXPECT_FALSE(o.Northbound) << k.what;  // the direction starts South, whatever is stored
-    EXPECT_EQ(c.VideoDecoder().RXSampleRate(), k.rate) << k.what;
-    EXPECT_EQ(c.VideoDecoder().GetSensorModel(), k.sensor) << k.what;
-    EXPECT_EQ(c.VideoDecoder().Sharpen(), k.sharpen) << k.what;
-    EXPECT_EQ(c.VideoDecoder().Gamma(), k.gamma) << k.what;
+    EXPECT_EQ(o.SampleRate, k.rate) << k.what;
+    EXPECT_EQ(o.SensorModel, k.sensor) << k.what;
+    EXPECT_EQ(o.Sharpen, k.sharpen) << k.what;
+    EXPECT_EQ(o.Gamma, k.gamma) << k.what;
   }
 }
 
@@ -133,7 +133,7 @@ TEST(StartUp, CorruptStoreFileStartsWithTheDefaults) {
     testsupport::TRecordingFrontEnd frontEnd;
     TProcessingController c(frontEnd, store, {"/opt/orbitview/Orbitview", dir / "data", {}});
     EXPECT_EQ(c.Settings().SampleRate.Value(), k.rate) << k.what;
-    EXPECT_EQ(c.VideoDecoder().RXSampleRate(), k.rate) << k.what;
+    EXPECT_EQ(c.Options().SampleRate, k.rate) << k.what;
     EXPECT_TRUE(frontEnd.messages.empty()) << k.what;
   }
 }

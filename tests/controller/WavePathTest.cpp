@@ -58,9 +58,9 @@ TEST(WavePath, CompleteNoaaRunWritesItsStatisticsInOrder) {
   TControllerFixture f;
   auto& c = *f.controller;
   // The specified sequence: nothing converted, levelled or resampled.
-  c.Options().ConvertOtherFormats = false;
-  c.Options().NormaliseLevel = false;
-  c.Options().CorrectSampleRate = false;
+  EditRunOptions(c, [&](TRunOptions& o) { o.ConvertOtherFormats = false; });
+  EditRunOptions(c, [&](TRunOptions& o) { o.NormaliseLevel = false; });
+  EditRunOptions(c, [&](TRunOptions& o) { o.CorrectSampleRate = false; });
   ASSERT_TRUE(c.OpenSource(NoaaRecording().string()));
   const auto& lines = f.frontEnd.statistics;
   ASSERT_EQ(lines, c.Statistics());
@@ -194,7 +194,7 @@ TEST(WavePath, AcceptsOnly11025HzFilesOfAtLeastThirtySeconds) {
   };
   for (const auto& k : cases) {
     TControllerFixture f;
-    f.controller->Options().ConvertOtherFormats = k.convert;
+    EditRunOptions(*f.controller, [&](TRunOptions& o) { o.ConvertOtherFormats = k.convert; });
     const bool produced = f.controller->OpenSource(k.file.string());
     const auto& lines = f.frontEnd.statistics;
     const bool analysed = FindLine(lines, "Net signal analysis time: ") < lines.size();
@@ -321,8 +321,8 @@ TEST(WavePath, TheRunHoldsItsRecordingOpenAndLogsReadFailuresWhereTheyHappen) {
     TControllerFixture f;
     auto& c = *f.controller;
     // A level or clock correction would take the recording into memory.
-    c.Options().NormaliseLevel = false;
-    c.Options().CorrectSampleRate = false;
+    EditRunOptions(c, [&](TRunOptions& o) { o.NormaliseLevel = false; });
+    EditRunOptions(c, [&](TRunOptions& o) { o.CorrectSampleRate = false; });
     const auto file = f.dir / "copy.wav";
     std::filesystem::copy_file(NoaaRecording(), file);
     f.frontEnd.answerOverride = aaYes;  // decode an undetermined type as NOAA
@@ -361,7 +361,7 @@ TEST(WavePath, TheRunHoldsItsRecordingOpenAndLogsReadFailuresWhereTheyHappen) {
 TEST(WavePath, AStageThatRaisesDuringTheReplayIsLogged) {
   TControllerFixture f;
   auto& c = *f.controller;
-  c.Options().TapeInput = true;
+  EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = true; });
   c.SignalSource().SetBufferSamples(8);
   EXPECT_FALSE(c.OpenSource(NoaaRecording().string()));
   const auto& lines = f.frontEnd.statistics;
@@ -431,8 +431,8 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
   for (const auto& k : cases) {
     TControllerFixture f;
     auto& c = *f.controller;
-    c.Options().InputFilter = k.inputFilter;
-    c.Options().DetectorBandwidth = k.setting;
+    EditRunOptions(c, [&](TRunOptions& o) { o.InputFilter = k.inputFilter; });
+    EditRunOptions(c, [&](TRunOptions& o) { o.DetectorBandwidth = TDetectorBandwidth(k.setting); });
     const std::string what = k.file.filename().string() + (k.inputFilter ? " filter" : "") +
                              " setting " + std::to_string(k.setting);
     EXPECT_TRUE(c.OpenSource(k.file.string())) << what;
@@ -464,10 +464,10 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
 TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   TControllerFixture f;
   auto& c = *f.controller;
-  c.Settings().SampleRate.SetValue(11030);
-  c.Options().TapeInput = true;
+  c.SetSampleRate(11030);
+  EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = true; });
   // The synchronous detector keeps its table whatever the detector bandwidth.
-  c.Options().DetectorBandwidth = dbFull;
+  EditRunOptions(c, [&](TRunOptions& o) { o.DetectorBandwidth = dbFull; });
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
   EXPECT_FALSE(c.VideoDecoder().MatchedSampling());
   EXPECT_EQ(c.SignalSource().DataSink(), &c.AmSyncDet());
@@ -485,7 +485,7 @@ TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   EXPECT_TRUE(IsTimed(lines[stages + 2], "  Video_decoder    ", " ms")) << lines[stages + 2];
 
   // The next run without tape input re-points the source and the rate.
-  c.Options().TapeInput = false;
+  EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = false; });
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
   EXPECT_EQ(c.SignalSource().DataSink(), &c.AmDemod());
   EXPECT_FALSE(c.VideoDecoder().TapeInput());
@@ -497,11 +497,11 @@ TEST(WavePath, AStoredRateFarOffDecodesAtTheNominalRate) {
   // bits); the nominal rate is used, with and without tape input.
   TControllerFixture f;
   auto& c = *f.controller;
-  c.Settings().SampleRate.SetValue(250000);
-  c.Options().TapeInput = true;
+  c.SetSampleRate(250000);
+  EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = true; });
   c.OpenSource(NoaaRecording().string());
   EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 9600);
-  c.Options().TapeInput = false;
+  EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = false; });
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
   EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11025);
   EXPECT_EQ(c.Settings().SampleRate.Value(), 250000);  // the stored value is left alone

@@ -178,7 +178,7 @@ TEST(MainForm, StoredSettingsTickTheirItems) {
   f.controller().Settings().AutoUpdate.SetValue(false);
   f.Start();  // the next program start
   EXPECT_TRUE(f.Action("MenuRateUser")->isChecked());
-  EXPECT_EQ(f.controller().VideoDecoder().RXSampleRate(), 11012);
+  EXPECT_EQ(f.controller().Options().SampleRate, 11012);
   EXPECT_TRUE(f.Action("MenuGamma3")->isChecked());
   EXPECT_FALSE(f.Action("MenuAutoUpdate")->isChecked());
   EXPECT_TRUE(f.Widget<QPushButton>("ButtonProcess")->isVisible());
@@ -298,7 +298,7 @@ TEST(MainForm, SamplingRateItems) {
             "Changing the sampling rate requires you to process the whole source file again.  "
             "Would you like reload the present wave file now?");
   EXPECT_TRUE(f.Action("MenuRate11030")->isChecked());
-  EXPECT_EQ(f.controller().VideoDecoder().RXSampleRate(), 11030);
+  EXPECT_EQ(f.controller().Options().SampleRate, 11030);
 
   // Another detector bandwidth asks the same question with its own words.
   f.modals.seen.clear();

@@ -99,7 +99,7 @@ struct TWindowFixture {
   void Start(std::vector<std::string> args = {}) {
     form.reset();
     form = std::make_unique<TFormMain>(store, TControllerPaths{"/opt/orbitview/Orbitview", dir / "data", {}},
-                                       std::move(args));
+                                       ParseCommandLine(args));
     form->show();
   }
   TProcessingController& controller() { return form->Controller(); }

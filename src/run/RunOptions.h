@@ -1,0 +1,68 @@
+#pragma once
+
+// Everything that shapes one decode run, in one value: how the recording is
+// read and corrected, how it is analysed and decoded, how its pictures are
+// finished and saved. It is built once per program run (RunOptionsFrom the
+// settings, then the batch option letters, then the long options: see
+// controller/CommandLine.h); the window's option commands change it along
+// with their settings. The steps of a run read it, or the part they need.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "decoder/DecodeTypes.h"
+#include "noaa/Thermal.h"
+#include "settings/RegistryVariables.h"
+
+// Which envelope detector a wave run uses (controller/DetectorChoice.h).
+enum TDetectorBandwidth : int32_t { dbAuto = 0, dbNarrow = 1, dbFull = 2 };
+
+// The assumed sampling rate that batch option F sets: 10925 .. 11125 Hz.
+// The window's rate dialog (and so a stored setting) allows a little more,
+// MinUserSampleRate .. MaxUserSampleRate beside the setting, as each was
+// specified: the two ranges differ on purpose.
+constexpr int32_t MinBatchSampleRate = 10925;  // Hz
+constexpr int32_t MaxBatchSampleRate = 11125;  // Hz
+
+struct TRunOptions {
+  // Reading the recording.
+  bool ConvertOtherFormats = true;  // read any format and rate, converted in memory
+  bool NormaliseLevel = true;       // bring the stream to the format's recommended level
+  bool CorrectSampleRate = true;    // resample a recorder's measured clock to nominal
+  int32_t SampleRate = 11025;       // Hz the decoder assumes the recording was sampled at
+
+  // Analysis and decoding.
+  bool Geostationary = false;
+  bool InputFilter = false;
+  bool TapeInput = false;
+  bool SpecifiedDecoding = false;   // the specified line assembly instead of the tracking
+  TDetectorBandwidth DetectorBandwidth = dbNarrow;
+
+  // Finishing of the pictures.
+  bool AutoBlack = true;
+  bool EqualiseHistogram = true;
+  bool LargeImage = false;
+  bool CropNoise = true;
+  bool LuminanceFromIR = false;
+  bool Northbound = false;          // direction of the pass; not persisted, South at start
+  TSharpen Sharpen = shSharpen;
+  float Gamma = 1.5f;               // MinGamma .. MaxGamma
+  TSensorModel SensorModel = smNOAA14;
+
+  // Saving.
+  TOutputFormat OutputFormat = ofJPEG;
+  bool ChannelJpeg = true;          // NOAA channel pictures as JPEG, else BMP
+
+  // A batch run's own.
+  bool KeepOpen = false;            // the window stays open after the run
+  bool SecondColourMap = false;     // the second colour map, when there are two
+};
+
+// The options the settings give: where every run starts.
+TRunOptions RunOptionsFrom(const TPersistedSettings& settings);
+
+// A change to a run's options that a long option of the command line asks
+// for; applied after the settings and the option letters.
+using TRunOptionsEdit = std::function<void(TRunOptions&)>;
+using TRunOptionsEdits = std::vector<TRunOptionsEdit>;
