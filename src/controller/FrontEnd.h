@@ -6,12 +6,24 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The buttons of a question.
 enum TAskButtons : uint8_t { abYesNo, abYesNoCancel };
 
 // The answer to a question, and the default button it is asked with.
 enum TAskAnswer : uint8_t { aaYes, aaNo, aaCancel };
+
+// Lines the decoder has added to its raw picture since the last report, for
+// a front end that shows the picture growing during a run: Rows rows of
+// Width values each, row-major, on the raw picture's 16-bit scale, every row
+// brought to the width of the finished picture.
+struct TDecodedRows {
+  int32_t FirstRow = 0;  // index of the first row in the raw picture
+  int32_t Rows = 0;
+  int32_t Width = 0;
+  std::vector<uint16_t> Values;
+};
 
 class TFrontEnd {
 public:
@@ -55,10 +67,15 @@ public:
   // The overlay composites were redrawn (a position step): a view showing one
   // shows it again.
   virtual void OverlayChanged() {}
+  // Rows decoded so far, in order, during the replay of a wave file (a copy:
+  // the front end may keep it). Ignored by a front end without a picture.
+  virtual void RowsDecoded(const TDecodedRows& rows) { (void)rows; }
   // The analysis results behind the diagnostics plot have changed.
   virtual void DiagnosticsChanged() {}
 
   // Lets the front end handle queued input (Stop, Esc, repainting) in the
-  // middle of a run; may call back into the controller (RequestStop).
+  // middle of a run; may call back into the controller (RequestStop). A
+  // front end that runs the controller on a thread of its own has nothing to
+  // do here: its input is handled on its own thread all along.
   virtual void ProcessPendingEvents() = 0;
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "controller/DecodedRows.h"
 #include "decoder/SignalVideoDecode.h"
 #include "signal/SoundFiles.h"
 
@@ -124,6 +125,7 @@ bool TProcessingController::OpenSource(const std::string& fileName) {
     return false;
   }
   const bool wave = IsWaveSource(LowerCaseExtension(fileName));
+  FStopAsked = false;
   FRunning = true;
   struct TEnd {
     bool& flag;
@@ -141,7 +143,19 @@ void TProcessingController::ProcessPendingEvents() {
   FFrontEnd.ProcessPendingEvents();
 }
 
-void TProcessingController::RequestStop() { FSignalSource->Stop(); }
+void TProcessingController::RequestStop() {
+  FStopAsked = true;
+  FSignalSource->Stop();
+}
+
+void TProcessingController::SendDecodedRows() {
+  const IplImage* raw = FVideoDecoder->RawPicture();
+  const int32_t decoded = FVideoDecoder->LineCount();
+  if (!FReplaying || !raw || decoded <= FRowsSent) return;
+  FFrontEnd.RowsDecoded(DecodedRowsOf(*raw, FRowsSent, decoded, FVideoDecoder->MaxLineLength(),
+                                      FVideoDecoder->ImageWidth()));
+  FRowsSent = decoded;
+}
 
 void TProcessingController::OnDecoderProgress(TProgressStage stage, int percent,
                                               const std::string& message) {
@@ -149,8 +163,13 @@ void TProcessingController::OnDecoderProgress(TProgressStage stage, int percent,
     case psStarting:
       FFrontEnd.ProgressShown(message, 0);
       FMainPicture.SetSize(0, 0);
+      FRowsSent = 0;
+      // A stop asked for just before the replay began (which clears the
+      // source's own request) still ends it at once.
+      if (FStopAsked) FSignalSource->Stop();
       break;
     case psRunning:
+      SendDecodedRows();
       FFrontEnd.ProgressShown(message, percent);
       FFrontEnd.TitleChanged(std::to_string(percent) + "% - " + FCaption);
       ProcessPendingEvents();

@@ -6,6 +6,7 @@
 // front end.
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -90,8 +91,10 @@ public:
   // False when a picture that was to be written was not (the user was told
   // why); declining to overwrite an existing file is not a failure.
   bool SaveResults(const std::string& fileName);
-  // Asks whether to save unsaved results (Yes saves); clears the flag.
-  void OfferToSaveUnsaved();
+  // Asks whether to save unsaved results (Yes saves) and clears the flag;
+  // false when the answer was Cancel (the results stay unsaved, and the
+  // caller does not go on to replace them).
+  bool OfferToSaveUnsaved();
   // Save As with the chosen name: refuses (with a message) an extension
   // other than .bmp, .jpg and .png; ImageFolder becomes the name's folder.
   // False when refused or when a picture was not written.
@@ -182,7 +185,9 @@ public:
   void OverlayMinuteUp();    // vertical + 120
   void OverlayMinuteDown();  // vertical - 120
 
-  // Asks the source to end the replay after the block in progress.
+  // Asks the source to end the replay after the block in progress; a run
+  // that has not begun its replay yet skips it. Safe from any thread: a
+  // front end that runs the controller on a worker calls it from its own.
   void RequestStop();
   // Zeroes ProcessingTicks of every stage from Signal_source along DataSink.
   void ResetStageTimes();
@@ -250,6 +255,7 @@ public:
 
   // Esc was the last key pressed while the window itself had the focus.
   bool StopRequested() const { return FStopRequested; }
+  // Safe from any thread, as RequestStop.
   void SetStopRequested(bool requested) { FStopRequested = requested; }
 
 private:
@@ -334,6 +340,9 @@ private:
   void SetCaption(const std::string& caption);
   void EmptyResultPictures(bool includingMain);
   void OnDecoderProgress(TProgressStage stage, int percent, const std::string& message);
+  // The rows decoded since the last call go to the front end (during the
+  // replay only).
+  void SendDecodedRows();
 
   // Lets the front end handle its queued input in the middle of a run;
   // whatever it calls back meanwhile sees Running().
@@ -417,7 +426,10 @@ private:
   bool FIsNoaa = false;
   bool FPictureSource = false;
   bool FBatchMode = false;
-  bool FStopRequested = false;
+  std::atomic<bool> FStopRequested{false};  // set from the front end's thread
+  std::atomic<bool> FStopAsked{false};      // RequestStop during the run in progress
+  bool FReplaying = false;   // the source is replaying the wave file into the decoder
+  int32_t FRowsSent = 0;     // rows of the raw picture the front end has had
   bool FUnsavedResults = false;
   bool FRunning = false;  // a run is in progress: no nested run may start
   bool FPostProcessing = false;

@@ -131,11 +131,16 @@ void TProcessingController::RecordWrittenFile(const char* kind, const std::strin
   FReport.Files.push_back({name, kind, format, ec ? 0 : bytes});
 }
 
-void TProcessingController::OfferToSaveUnsaved() {
-  if (Running()) return;
-  if (FUnsavedResults &&
+bool TProcessingController::OfferToSaveUnsaved() {
+  if (Running()) return true;
+  if (!FUnsavedResults) return true;
+  const TAskAnswer answer =
       FFrontEnd.Ask("Unsaved image?", "The image data has changed.  Do you want to save it?",
-                    abYesNo, aaYes) == aaYes)
-    SaveResults(FOutputBaseName);
+                    abYesNoCancel, aaYes);
+  // Cancel keeps the results, unsaved, and what was about to replace them
+  // does not happen.
+  if (answer == aaCancel) return false;
+  if (answer == aaYes) SaveResults(FOutputBaseName);
   FUnsavedResults = false;
+  return true;
 }

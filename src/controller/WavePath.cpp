@@ -29,6 +29,8 @@ const char* const UndeterminedQuestion =
     "Diagnostics...  menu where the tone values found are listed compared to the required "
     "levels for each satellite. \r\rContinue processing as a NOAA satellite?";
 
+const char* const StoppedBeforeDecoding = "Stopped before decoding";
+
 std::string Format(const char* format, double value) {
   char text[128];
   std::snprintf(text, sizeof text, format, value);
@@ -106,7 +108,10 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
     // A clock far off nominal can hide the type's tones from the analysis.
     if (CorrectClock(fileName, frames, acfRate) && code == arNotRecognised)
       code = AnalyseSatelliteType(fileName);
-    if (ConfirmUndeterminedType(code)) {
+    // A stop asked for during the analysis ends the run before its replay.
+    if (FStopAsked) {
+      FStatistics.Add(StoppedBeforeDecoding);
+    } else if (ConfirmUndeterminedType(code)) {
       NormaliseLevel(fileName, code, frames);
       SetSourceNames(fileName);
       LoadOverlay();
@@ -114,7 +119,10 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
       FIsNoaa = false;
       ApplySatelliteType(code);
       ConfigureChain(code, fileName, frames);
-      result = DecodeWaveFile(fileName);
+      if (FStopAsked)
+        FStatistics.Add(StoppedBeforeDecoding);
+      else
+        result = DecodeWaveFile(fileName);
     }
     FFrontEnd.ProgressHidden();
     ReportPictureSizes();
@@ -346,8 +354,12 @@ void TProcessingController::ConfigureChain(int code, const std::string& fileName
 bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
   ResetStageTimes();
   try {
+    FReplaying = true;
     FSignalSource->PlayInput(*FRecording, fileName, 0, 0);
+    SendDecodedRows();
+    FReplaying = false;
   } catch (const std::exception& error) {
+    FReplaying = false;
     // The decoder finishes with what it has; post-processing still runs,
     // and the diagnostics say why the replay ended.
     FStatistics.Warn(error.what());

@@ -8,6 +8,7 @@
 // RIFF chunk and the input, and the sample data counted is what the input
 // really holds, whatever the "data" size claims.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -168,7 +169,7 @@ public:
   // The same over any input; name is the caption of the "not PCM" message.
   void PlayInput(TWaveInput& input, const std::string& name, int32_t maxSamples = 0,
                  int32_t startSample = 0);
-  // A running replay ends after the block in progress.
+  // A running replay ends after the block in progress. Safe from any thread.
   void Stop() { FStopRequested = true; }
 
 protected:
@@ -188,7 +189,7 @@ private:
   // The file bytes of one read of a mono or 8-bit file (at most half the block).
   std::vector<unsigned char> FRawBlock;
   bool FReplaying = false;
-  bool FStopRequested = false;
+  std::atomic<bool> FStopRequested{false};
   int32_t FTotalFrames = 0;
   int32_t FBlockCount = 0;
 };

@@ -10,13 +10,16 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "controller/CommandLine.h"
 #include "controller/ConsoleFrontEnd.h"
+#include "signal/SoundFiles.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainFormDialogs.h"
 #include "ui/PictureImage.h"
@@ -26,7 +29,6 @@ namespace {
 
 constexpr const char* IntroductionText =
     "Please use the file, open menu (or the Open button) to open a satellite wave file.";
-constexpr const char* OpenFilter = "Source files (*.wav *.bmp *.jpg *.png);;All files (*)";
 constexpr const char* SaveFilterJpeg = "JPEG files (*.jpg)";
 constexpr const char* SaveFilterBmp = "Windows bitmap (*.bmp)";
 
@@ -93,7 +95,7 @@ TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, const TComma
   FTabs->setObjectName("PictureTabs");
   FTabs->setExpanding(false);
   FTabs->setDrawBase(true);
-  FTabs->addTab("Main image");
+  FTabs->addTab(MainTabCaption);
   FTabs->setFocusPolicy(Qt::NoFocus);
   FPictureView = new TPictureView;
   FPictureView->setObjectName("PictureView");
@@ -110,7 +112,13 @@ TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, const TComma
   layout->addWidget(strip);
   setCentralWidget(central);
 
-  FController = std::make_unique<TProcessingController>(*this, store, std::move(paths),
+  auto* status = new QStatusBar;
+  status->setObjectName("StatusStrip");
+  status->setSizeGripEnabled(true);
+  setStatusBar(status);
+
+  FWorker = std::make_unique<TWorkerFrontEnd>(*this);
+  FController = std::make_unique<TProcessingController>(*FWorker, store, std::move(paths),
                                                         font().family().toStdString());
   FController->SetCaptionCanvasProvider(&FCaptions);
   FController->SetProgramRun(line, longOptions);
@@ -125,10 +133,13 @@ TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, const TComma
   SetOverlayControlsVisible(false);
 
   connect(FTabs, &QTabBar::currentChanged, this, &TFormMain::ShowTab);
-  connect(FPictureView, &TPictureView::PictureMouseMoved, this,
-          [this](int x, int y) { FDialogs->PictureMouseMoved(x, y); });
-  connect(FPictureView, &TPictureView::PictureMouseLeft, this,
-          [this] { FDialogs->PictureMouseLeft(); });
+  // The readouts read the controller's pictures: not while a command runs.
+  connect(FPictureView, &TPictureView::PictureMouseMoved, this, [this](int x, int y) {
+    if (!Busy()) FDialogs->PictureMouseMoved(x, y);
+  });
+  connect(FPictureView, &TPictureView::PictureMouseLeft, this, [this] {
+    if (!Busy()) FDialogs->PictureMouseLeft();
+  });
 
   FCommandLineTimer.setSingleShot(true);
   FCommandLineTimer.setInterval(CommandLineDelayMs);
@@ -137,6 +148,9 @@ TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, const TComma
 }
 
 TFormMain::~TFormMain() {
+  // A command still running ends first (a run stops after its block).
+  FController->RequestStop();
+  FWorker->Shutdown();
   // Geometry and settings are written into the store here; the caller
   // flushes it after the window is gone.
   FFormInfo.reset();
@@ -170,9 +184,9 @@ void TFormMain::CreateStrip(QWidget* strip) {
   directionLayout->addWidget(FSouth);
   directionLayout->addWidget(FNorth);
   connect(FSouth, &QRadioButton::clicked, this,
-          [this] { Command(FController->SetNorthbound(false)); });
+          [this] { Command([this] { FController->SetNorthbound(false); }); });
   connect(FNorth, &QRadioButton::clicked, this,
-          [this] { Command(FController->SetNorthbound(true)); });
+          [this] { Command([this] { FController->SetNorthbound(true); }); });
 
   FTemperatureReadout = new QLabel;
   FTemperatureReadout->setObjectName("LabelTemperature");
@@ -298,22 +312,65 @@ void TFormMain::SetOverlayControlsVisible(bool visible) {
   for (QToolButton* button : FOverlayButtons) button->setVisible(visible);
 }
 
-void TFormMain::Command(TOptionEffect) { FinishCommand(); }
+bool TFormMain::RunCommand(std::function<void()> command, std::function<void()> then) {
+  if (Busy()) {
+    SyncMenus();  // a tick the user just clicked goes back
+    return false;
+  }
+  SetCommandsEnabled(false);
+  return FWorker->Start(std::move(command), [this, then = std::move(then)] {
+    SetCommandsEnabled(true);
+    FDialogs->DiagnosticsChanged();
+    if (then) then();
+    // A follow-up that started the next command leaves the rest to its end.
+    if (Busy()) return;
+    FinishCommand();
+    emit CommandFinished();
+  });
+}
+
+void TFormMain::SetCommandsEnabled(bool enabled) {
+  // Open stays: during a run it is Stop. The diagnostics panel shows copies.
+  // Every item of the Options menu and its submenus (a submenu's items can
+  // be triggered on their own).
+  const std::function<void(QMenu*)> setItems = [&](QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+      if (action->menu()) setItems(action->menu());
+      if (action->objectName() != "MenuViewDiagnostics") action->setEnabled(enabled);
+    }
+  };
+  setItems(menuBar()->findChild<QMenu*>("MenuOptions"));
+  // The signal level is that of a wave file.
+  if (enabled) FSignalLevelItem->setEnabled(!FController->PictureSource());
+  FRecentMenu->setEnabled(enabled && !FRecentMenu->isEmpty());
+  FDirection->setEnabled(enabled);
+  FProcessButton->setEnabled(enabled);
+  FOverlayCheck->setEnabled(enabled);
+  for (QToolButton* button : FOverlayButtons) button->setEnabled(enabled);
+  if (!enabled)
+    SetSaveEnabled(false);
+  else
+    SetSaveEnabled(!FController->MainPicture().Empty());
+}
+
+void TFormMain::ShowStatus(const QString& text) { statusBar()->showMessage(text); }
+
+QStatusBar& TFormMain::StatusStrip() const { return *statusBar(); }
 
 void TFormMain::FinishCommand() {
   SyncMenus();
   // Closing was asked for during a run that has ended now.
-  if (FCloseAfterRun && !FController->Running()) {
+  if (FCloseAfterRun && !Busy()) {
     FCloseAfterRun = false;
     close();
   }
 }
 
 void TFormMain::ChooseUserSampleRate() {
-  if (FController->Running()) return SyncMenus();
+  if (Busy()) return SyncMenus();
   const std::optional<int32_t> rate = FDialogs->UserSampleRate(FController->Settings().SampleRate.Value());
   if (rate)
-    Command(FController->SetSampleRate(*rate));
+    Command([this, value = *rate] { FController->SetSampleRate(value); });
   else
     SyncMenus();  // Cancel changes nothing, the tick included
 }
@@ -330,18 +387,38 @@ void TFormMain::UpdateSaveHint() {
 
 void TFormMain::OpenCommand() {
   if (FRunInProgress) {
+    FStopAsked = true;
     FController->RequestStop();
     return;
   }
-  if (FController->Running()) return;
+  if (Busy()) return;
   FPictureView->SetIntroduction("");
-  FController->OfferToSaveUnsaved();
+  // The question may save (on the worker); Cancel opens nothing.
+  auto goOn = std::make_shared<bool>(true);
+  RunCommand([this, goOn] { *goOn = FController->OfferToSaveUnsaved(); },
+             [this, goOn] {
+               if (*goOn) OpenChosen();
+             });
+}
+
+static QString OpenDialogFilter() {
+  // Every extension that decodes: the wave reader's own, those the
+  // converter reads, and the pictures of the picture path.
+  QStringList patterns{"*.wav"};
+  for (const std::string& extension : SoundFileExtensions())
+    if (extension != ".wav") patterns << "*" + QString::fromStdString(extension);
+  patterns << "*.bmp" << "*.jpg" << "*.png";
+  return "Source files (" + patterns.join(' ') + ");;All files (*)";
+}
+
+void TFormMain::OpenChosen() {
+  if (Busy()) return;
   QFileDialog dialog(this, "Open");
   dialog.setObjectName("OpenDialog");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilter(OpenFilter);
+  dialog.setNameFilter(OpenDialogFilter());
   dialog.setDefaultSuffix("wav");
   dialog.setSizeGripEnabled(true);
   const std::string& folder = FController->Settings().SourceFolder.Value();
@@ -352,12 +429,18 @@ void TFormMain::OpenCommand() {
   OpenFile(dialog.selectedFiles().front());
 }
 
-void TFormMain::OpenFile(const QString& fileName) {
-  if (FController->Running()) return;
+void TFormMain::OpenFile(const QString& fileName, bool offerToSave) {
+  if (Busy()) return;
   const std::string name = QFileInfo(fileName).absoluteFilePath().toStdString();
-  AddRecentFile(name);
-  FController->OpenChosenFile(name);
-  FinishCommand();
+  if (offerToSave) FPictureView->SetIntroduction("");
+  RunCommand(
+      [this, name, offerToSave] {
+        if (offerToSave && !FController->OfferToSaveUnsaved()) return;
+        FController->OpenChosenFile(name);
+      },
+      [this, name] {
+        if (FController->SourceFileName() == name) AddRecentFile(name);
+      });
 }
 
 void TFormMain::AddRecentFile(const std::string& fileName) {
@@ -374,23 +457,45 @@ void TFormMain::UpdateRecentMenu() {
   for (const std::string& file : files) {
     const QString path = Q(file);
     QAction* action = FRecentMenu->addAction(
-        QString("&%1 %2").arg(number++).arg(QFileInfo(path).fileName()), this, [this, path] {
-          if (FController->Running()) return;
-          FPictureView->SetIntroduction("");
-          FController->OfferToSaveUnsaved();
-          OpenFile(path);
-        });
+        QString("&%1 %2").arg(number++).arg(QFileInfo(path).fileName()), this,
+        [this, path] { OpenFile(path, true); });
     action->setToolTip(path);
   }
-  FRecentMenu->setEnabled(!files.empty());
+  FRecentMenu->setEnabled(!files.empty() && !Busy());
+}
+
+void TFormMain::SaveThen(std::function<bool()> save) {
+  // What this save wrote: the report's files listed after the ones before.
+  auto before = std::make_shared<size_t>(FController->Report().Files.size());
+  auto written = std::make_shared<bool>(false);
+  RunCommand([save = std::move(save), written] { *written = save(); },
+             [this, before, written] {
+               const auto& files = FController->Report().Files;
+               QStringList names;
+               QString folder;
+               for (size_t i = *before; i < files.size(); ++i) {
+                 const QFileInfo file(Q(files[i].Path));
+                 names << file.fileName();
+                 folder = file.absolutePath();
+               }
+               if (names.isEmpty())
+                 ShowStatus(*written ? "Nothing was saved." : "Not saved: see the message.");
+               else
+                 ShowStatus(QString("Saved %1 in %2: %3")
+                                .arg(names.size() == 1 ? QString("1 picture")
+                                                       : QString("%1 pictures").arg(names.size()))
+                                .arg(folder, names.join(", ")));
+               UpdateSaveHint();
+             });
 }
 
 void TFormMain::SaveCommand() {
-  FController->SaveResults(FController->OutputBaseName());
+  if (Busy()) return;
+  SaveThen([this] { return FController->SaveResults(FController->OutputBaseName()); });
 }
 
 void TFormMain::SaveAsCommand() {
-  if (FController->Running()) return;
+  if (Busy()) return;
   QFileDialog dialog(this, "Save As");
   dialog.setObjectName("SaveDialog");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -415,16 +520,17 @@ void TFormMain::SaveAsCommand() {
   if (!folder.empty()) dialog.setDirectory(Q(folder));
   dialog.selectFile(Q(FController->SourceStem()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  FController->SaveResultsAs(dialog.selectedFiles().front().toStdString());
-  UpdateSaveHint();
+  const std::string name = dialog.selectedFiles().front().toStdString();
+  SaveThen([this, name] { return FController->SaveResultsAs(name); });
 }
 
 void TFormMain::ProcessCommand() {
-  Command(FController->Process());
+  Command([this] { FController->Process(); });
 }
 
 void TFormMain::RunCommandLine() {
   FCommandLineTimer.stop();
+  if (Busy()) return;
   const TCommandLine& line = FController->CommandLine();
   const bool batch = line.Form == TCommandLineForm::Batch;
   // A batch run that closes by itself shows the hourglass throughout.
@@ -433,11 +539,16 @@ void TFormMain::RunCommandLine() {
   // The open form opens its file as the Open dialog would: it becomes recent.
   if (line.Form == TCommandLineForm::Open)
     AddRecentFile(QFileInfo(QString::fromStdString(line.Source)).absoluteFilePath().toStdString());
-  FExitCode = FController->RunCommandLine(batch ? FBatchShowResultsMs : 0);
-  if (hourglass) QApplication::restoreOverrideCursor();
-  FinishCommand();
-  emit CommandLineDone(FExitCode);
-  if (batch && !FController->KeepOpen()) close();
+  const int showMs = batch ? FBatchShowResultsMs : 0;
+  auto exitCode = std::make_shared<int>(1);
+  RunCommand([this, showMs, exitCode] { *exitCode = FController->RunCommandLine(showMs); },
+             [this, hourglass, batch, exitCode] {
+               FExitCode = *exitCode;
+               if (hourglass) QApplication::restoreOverrideCursor();
+               SyncMenus();
+               emit CommandLineDone(FExitCode);
+               if (batch && !FController->KeepOpen()) close();
+             });
 }
 
 // Notifications.
@@ -445,24 +556,46 @@ void TFormMain::RunCommandLine() {
 void TFormMain::RunStarted(bool picturePath) {
   FRunInProgress = true;
   FViewCentred = false;
-  FLongestEventGapMs = 0;
-  FLastEventTurn = std::chrono::steady_clock::now();
+  FStopAsked = false;
+  ShowStatus("");
+  // The old pictures go: the main tab shows the rows as they are decoded.
+  FGrowing.Clear();
+  FShowingGrowing = false;
+  SetOverlayControlsVisible(false);
+  {
+    const QSignalBlocker block(FTabs);
+    while (FTabs->count() > 1) FTabs->removeTab(FTabs->count() - 1);
+    FTabs->setTabText(0, MainTabCaption);
+    FTabs->setCurrentIndex(0);
+  }
+  ShowPicture(nullptr);
   FOpenButton->setText("Stop");
   FProcessButton->hide();
   FDirection->setEnabled(false);
   FSaveButton->setEnabled(false);
-  FSignalLevelItem->setEnabled(!picturePath);
+  // The signal-level item follows the source once the run has ended.
+  (void)picturePath;
   QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void TFormMain::RunEnded() {
-  // The event loop runs again once the run returns: the last stretch counts.
-  FLongestEventGapMs = std::max(
-      FLongestEventGapMs,
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - FLastEventTurn)
-          .count());
   FRunInProgress = false;
   FPictureView->SetIntroduction("");
+  // Rows that made no picture (too few) stay in view; new pictures replace
+  // them.
+  FShowingGrowing = false;
+  if (FStopAsked) {
+    const int lines = FController->Report().LinesDecoded.value_or(0);
+    const bool none = FController->MainPicture().Empty();
+    const QString text = none ? (lines > 0 ? QString("Stopped after %1 lines: too few for a picture.").arg(lines)
+                                           : QString("Stopped before any line was decoded."))
+                              : QString("Stopped after %1 lines: the picture holds the lines decoded so far.")
+                                    .arg(lines);
+    ShowStatus(text);
+    // An empty picture area says why it is empty.
+    if (none) FPictureView->SetIntroduction(text);
+  }
+  FTabs->setEnabled(true);
   FOpenButton->setText("Open");
   FDirection->setEnabled(true);
   FProcessButton->setVisible(!FController->Settings().AutoUpdate.Value());
@@ -515,7 +648,11 @@ void TFormMain::PostProcessStarted() {
   FProgressBar->show();
   FTabs->setEnabled(false);
   SetOverlayControlsVisible(false);
-  ShowPicture(nullptr);
+  // The view keeps what it shows (the rows of a decode, or the pictures
+  // being rebuilt) until the new pictures replace it: the controller's
+  // pictures are not read while they are being built.
+  if (FShowingGrowing) ShowGrowingPicture();
+  FShownPicture = nullptr;
 }
 
 void TFormMain::PostProcessEnded() {
@@ -537,10 +674,14 @@ void TFormMain::ResultsChanged() {
     FTabs->setCurrentIndex(index);
     ShowTab(index);
   }
+  FShowingGrowing = false;
   FPictureView->SetPictureCursor(c.TemperaturePicture().Empty() ? Qt::ArrowCursor : Qt::CrossCursor);
   if (!FViewCentred) {
+    // Once per file: centred from top to bottom, from the picture's left
+    // edge (where its lines begin).
     FViewCentred = true;
     FPictureView->ScrollToCentre();
+    FPictureView->SetScrollPosition(QPoint(0, FPictureView->ScrollPosition().y()));
   } else {
     // Clearing the view during post-processing lost the user's position.
     FPictureView->SetScrollPosition(FScrollBeforePostProcess);
@@ -552,7 +693,7 @@ void TFormMain::RebuildTabs() {
   auto& c = *FController;
   const QSignalBlocker block(FTabs);
   while (FTabs->count() > 0) FTabs->removeTab(0);
-  FTabs->addTab("Main Image");
+  FTabs->addTab(MainTabCaption);
   if (!c.ChannelAPicture().Empty()) FTabs->addTab("Channel A");
   if (!c.ChannelBPicture().Empty()) FTabs->addTab("Channel B");
   if (!c.FalseColourPicture().Empty()) FTabs->addTab("False colour");
@@ -641,15 +782,39 @@ TAskAnswer TFormMain::Ask(const std::string& title, const std::string& text, TAs
   }
 }
 
-void TFormMain::IntroductionChanged(const std::string& text) { FPictureView->SetIntroduction(Q(text)); }
+void TFormMain::IntroductionChanged(const std::string& text) {
+  // During a run the text ("Processing - press Esc to stop", the batch
+  // run's file) goes to the status strip: the picture area shows the rows.
+  if (FRunInProgress || Busy()) {
+    if (!text.empty()) ShowStatus(Q(text));
+    else if (!FStopAsked) ShowStatus("");
+    FPictureView->SetIntroduction("");
+    return;
+  }
+  FPictureView->SetIntroduction(Q(text));
+}
+
+void TFormMain::RowsDecoded(const TDecodedRows& rows) {
+  FGrowing.Add(rows);
+  const auto now = std::chrono::steady_clock::now();
+  if (!FShowingGrowing || now - FGrowingShown >= std::chrono::milliseconds(GrowingPictureIntervalMs))
+    ShowGrowingPicture();
+}
+
+void TFormMain::ShowGrowingPicture() {
+  if (FGrowing.Rows() == 0) return;
+  FShowingGrowing = true;
+  FGrowingShown = std::chrono::steady_clock::now();
+  FShownPicture = nullptr;
+  FShowingColour = false;
+  FPictureView->SetPicture(FGrowing.Image());
+  // The newest rows in view, from the left edge.
+  FPictureView->SetScrollPosition(QPoint(0, std::numeric_limits<int>::max()));
+}
 
 void TFormMain::ProcessPendingEvents() {
-  const auto now = std::chrono::steady_clock::now();
-  if (FRunInProgress)
-    FLongestEventGapMs = std::max(
-        FLongestEventGapMs, std::chrono::duration<double, std::milli>(now - FLastEventTurn).count());
+  // Only a command run on the window's own thread gets here.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  FLastEventTurn = std::chrono::steady_clock::now();
 }
 
 // Geometry.
@@ -690,7 +855,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-  if (FRunInProgress || FController->Running()) {
+  if (Busy()) {
     // The run ends after its current block; the window closes then.
     FController->RequestStop();
     FCloseAfterRun = true;
@@ -717,13 +882,18 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
     return ShowHelp(HelpWindowContext);
   }
   // Only while the window itself, and none of its controls, has the focus.
-  if (!focus || focus == this) FController->SetStopRequested(event->key() == Qt::Key_Escape);
+  if (!focus || focus == this) {
+    const bool esc = event->key() == Qt::Key_Escape;
+    FController->SetStopRequested(esc);
+    if (FRunInProgress) FStopAsked = esc;
+  }
   QMainWindow::keyPressEvent(event);
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FOpenButton && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (FRunInProgress) FStopAsked = true;
     FController->RequestStop();
     return true;
   }
@@ -736,23 +906,18 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (!FController->Running() && urls.size() == 1 && urls.front().isLocalFile() &&
+  if (!Busy() && urls.size() == 1 && urls.front().isLocalFile() &&
       FController->CanOpen(urls.front().toLocalFile().toStdString()))
     event->acceptProposedAction();
 }
 
 void TFormMain::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (FController->Running() || urls.size() != 1 || !urls.front().isLocalFile()) return;
+  if (Busy() || urls.size() != 1 || !urls.front().isLocalFile()) return;
   event->acceptProposedAction();
   const QString file = urls.front().toLocalFile();
   // As if chosen in the Open dialog; the drop itself is finished first.
-  QTimer::singleShot(0, this, [this, file] {
-    if (FController->Running()) return;
-    FPictureView->SetIntroduction("");
-    FController->OfferToSaveUnsaved();
-    OpenFile(file);
-  });
+  QTimer::singleShot(0, this, [this, file] { OpenFile(file, true); });
 }
 
 void TFormMain::ShowHelp(int context) {

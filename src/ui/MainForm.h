@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,11 +26,14 @@
 #include "controller/FrontEnd.h"
 #include "controller/ProcessingController.h"
 #include "settings/RegistryVariables.h"
+#include "ui/GrowingPicture.h"
 #include "ui/QtCaptionCanvas.h"
+#include "ui/WorkerFrontEnd.h"
 
 class QAction;
 class QActionGroup;
 class QMenu;
+class QStatusBar;
 class TPictureView;
 class TMainFormDialogs;
 class THelpWindow;
@@ -40,12 +44,17 @@ class TFormMain : public QMainWindow, public TFrontEnd, public TFormGeometry {
 public:
   static constexpr const char* InitialCaption = "Quillmoor's weather satellite decoder";
   static constexpr const char* StartTitle = "Orbitview - Satellite Signal decoder";
+  // The main tab's caption, before and after a decode alike.
+  static constexpr const char* MainTabCaption = "Main Image";
   static constexpr int DesignLeft = 192, DesignTop = 107, DesignWidth = 684, DesignHeight = 520;
   static constexpr int MinimumWidth = 670, MinimumHeight = 520;
   // How long a batch run in the window keeps showing its results after saving.
   static constexpr int BatchShowResultsMs = 5000;
   static constexpr int CommandLineDelayMs = 200;
   static constexpr int RecentFilesKept = 8;
+  // The picture of a decode in progress is shown again at most this often
+  // (ms): often enough to watch it grow, seldom enough to cost nothing.
+  static constexpr int GrowingPictureIntervalMs = 100;
   // Help contexts: the window (the introduction), the Open button, the
   // direction group, the FAQs.
   static constexpr int HelpWindowContext = 10;
@@ -86,9 +95,14 @@ public:
   // The application title (the task bar's text), apart from the caption.
   const QString& ApplicationTitle() const { return FTitle; }
   bool RunInProgress() const { return FRunInProgress; }
-  // The longest time between two turns of the event loop during the last
-  // run, in milliseconds.
-  double LongestEventGapMs() const { return FLongestEventGapMs; }
+  bool PostProcessingInProgress() const { return FPostProcessing; }
+  // A command is running on the worker thread: every command that would
+  // read or change the controller is disabled until it has ended.
+  bool Busy() const { return FWorker->Busy(); }
+  // The one-line messages of the status strip ("Saved ...", "Stopped ...").
+  QStatusBar& StatusStrip() const;
+  // The picture of the decode in progress.
+  const TGrowingPicture& GrowingPicture() const { return FGrowing; }
 
   // Opens the help window at the topic of a context number (10 the
   // introduction, 70 opening files, ...); 0 the contents, -1 the index.
@@ -124,6 +138,7 @@ public:
   void IntroductionChanged(const std::string& text) override;
   void OverlayChanged() override;
   void DiagnosticsChanged() override;
+  void RowsDecoded(const TDecodedRows& rows) override;
   void ProcessPendingEvents() override;
 
   // TFormGeometry (Part of the settings' form-info group).
@@ -137,7 +152,10 @@ public:
 
 public slots:
   void OpenCommand();           // Open button, File Open
-  void OpenFile(const QString& fileName);  // as chosen in the Open dialog
+  // As chosen in the Open dialog; runs on the worker (see Busy). With
+  // offerToSave, the unsaved-results question comes first, and Cancel
+  // leaves the file unopened.
+  void OpenFile(const QString& fileName, bool offerToSave = false);
   void SaveCommand();           // Save button, File Save
   void SaveAsCommand();         // File Save As
   void ProcessCommand();        // Process button
@@ -148,6 +166,9 @@ signals:
   void ProgressReported(int percent);
   // The command line's handling has ended.
   void CommandLineDone(int exitCode);
+  // A command that ran on the worker has ended and the window shows its
+  // outcome.
+  void CommandFinished();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -176,10 +197,19 @@ private:
   void SetSaveEnabled(bool enabled);
   void UpdateSaveHint();
 
-  // Commands.
-  void Command(TOptionEffect effect);
+  // Commands. Each controller command runs on the worker; then, on the
+  // window's thread, `then` and the menus' ticks again. False when another
+  // command is still running (the controls are disabled then anyway).
+  bool RunCommand(std::function<void()> command, std::function<void()> then = {});
+  void Command(std::function<void()> command) { RunCommand(std::move(command)); }
+  // The commands that cannot run beside a command in progress.
+  void SetCommandsEnabled(bool enabled);
+  void SaveThen(std::function<bool()> save);
+  void ShowStatus(const QString& text);
+  void ShowGrowingPicture();
   void ChooseUserSampleRate();
   void RunCommandLine();
+  void OpenChosen();  // the Open dialog, then the file chosen
   void AddRecentFile(const std::string& fileName);
   void UpdateRecentMenu();
   // After each command: the ticks again, and a close asked for during its run.
@@ -191,6 +221,8 @@ private:
   void RebuildTabs();
 
   TQtCaptionCanvasProvider FCaptions;  // overlay captions; outlives the controller
+  // Before the controller, which reports to it; after it in destruction.
+  std::unique_ptr<TWorkerFrontEnd> FWorker;
   std::unique_ptr<TProcessingController> FController;
   std::unique_ptr<TRegistryFormInfo> FFormInfo;
   std::unique_ptr<TMainFormDialogs> FDialogs;
@@ -249,8 +281,10 @@ private:
   int FTabBeforePostProcess = -1;
   bool FGreyBeforePostProcess = false;
   QPoint FScrollBeforePostProcess;
-  std::chrono::steady_clock::time_point FLastEventTurn;
-  double FLongestEventGapMs = 0;
+  bool FStopAsked = false;  // Stop or Esc during the run in progress
+  TGrowingPicture FGrowing;
+  bool FShowingGrowing = false;  // the view shows FGrowing
+  std::chrono::steady_clock::time_point FGrowingShown;
 };
 
 // The recent-files list after opening fileName: it first, no repeats, at most `kept`.

@@ -24,7 +24,8 @@ TMainFormDialogs::TMainFormDialogs(TFormMain& form)
   FForm.PictureArea().addWidget(FDiagnostics);
   FDiagnostics->CloseButton()->setProperty(TFormMain::HelpContextProperty,
                                            TDiagnosticsPanel::CloseHelpContext);
-  FDiagnostics->SetSources([this] { return DiagnosticSourcesOf(FForm.Controller()); });
+  CopyDiagnostics();
+  FDiagnostics->SetSources([this] { return FDiagnosticsCopy.Sources; });
   connect(FDiagnostics, &TDiagnosticsPanel::Closed, this,
           [this] { FForm.PictureArea().setCurrentIndex(0); });
   connect(FSignalLevel.get(), &TFormSignalLevel::HelpRequested, this,
@@ -84,7 +85,24 @@ void TMainFormDialogs::StatisticsLine(const std::string& text) {
   FDiagnostics->AddStatistic(QString::fromStdString(text));
 }
 
-void TMainFormDialogs::DiagnosticsChanged() { FDiagnostics->PlotChanged(); }
+void TMainFormDialogs::CopyDiagnostics() {
+  const TDiagnosticSources from = DiagnosticSourcesOf(FForm.Controller());
+  TDiagnosticsCopy& copy = FDiagnosticsCopy;
+  copy.AverageLine.assign(from.AverageLine.begin(), from.AverageLine.end());
+  copy.FoldedSignal.assign(from.FoldedSignal.begin(), from.FoldedSignal.end());
+  copy.FoldedTonePower.assign(from.FoldedTonePower.begin(), from.FoldedTonePower.end());
+  copy.Autocorrelation.assign(from.Autocorrelation.begin(), from.Autocorrelation.end());
+  copy.Sources = from;
+  copy.Sources.AverageLine = copy.AverageLine;
+  copy.Sources.FoldedSignal = copy.FoldedSignal;
+  copy.Sources.FoldedTonePower = copy.FoldedTonePower;
+  copy.Sources.Autocorrelation = copy.Autocorrelation;
+}
+
+void TMainFormDialogs::DiagnosticsChanged() {
+  CopyDiagnostics();
+  FDiagnostics->PlotChanged();
+}
 
 void TMainFormDialogs::PictureMouseMoved(int x, int y) {
   TProcessingController& c = FForm.Controller();

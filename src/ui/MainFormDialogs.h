@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "controller/DiagnosticPlot.h"
 #include "controller/Readouts.h"
 
 class TAboutBoxQMR1;
@@ -63,7 +65,17 @@ public:
 private:
   void ShowReadouts();
 
+  // What the diagnostics plot draws, copied from the controller whenever its
+  // analysis results change: the plot paints from the copy, also while a
+  // command runs on the worker.
+  struct TDiagnosticsCopy {
+    std::vector<float> AverageLine, FoldedSignal, FoldedTonePower, Autocorrelation;
+    TDiagnosticSources Sources;
+  };
+  void CopyDiagnostics();
+
   TFormMain& FForm;
+  TDiagnosticsCopy FDiagnosticsCopy;
   TPictureReadouts FReadouts;
   TDiagnosticsPanel* FDiagnostics;  // a page of the picture area, owned by it
   std::unique_ptr<TFormSignalLevel> FSignalLevel;

@@ -21,7 +21,7 @@ QAction* TFormMain::AddToggle(QMenu* menu, const QString& caption, const char* n
   action->setObjectName(name);
   action->setCheckable(true);
   connect(action, &QAction::triggered, this,
-          [this, command](bool checked) { Command((FController.get()->*command)(checked)); });
+          [this, command](bool checked) { Command([this, command, checked] { (FController.get()->*command)(checked); }); });
   return action;
 }
 
@@ -45,7 +45,7 @@ std::vector<QAction*> TFormMain::AddCodeItems(
     QAction* action = AddRadio(submenu, group, captions[code],
                                (name + QString::number(code)).toLatin1().constData());
     connect(action, &QAction::triggered, this,
-            [this, command, code] { Command((FController.get()->*command)(code)); });
+            [this, command, code] { Command([this, command, code] { (FController.get()->*command)(code); }); });
     items.push_back(action);
   }
   return items;
@@ -98,7 +98,7 @@ void TFormMain::CreateOptionsMenu() {
                                           : QString("%1 Hz").arg(rate);
     QAction* item = AddRadio(rates, rateGroup, caption,
                              QString("MenuRate%1").arg(rate).toLatin1().constData());
-    connect(item, &QAction::triggered, this, [this, rate] { Command(FController->SetSampleRate(rate)); });
+    connect(item, &QAction::triggered, this, [this, rate] { Command([this, rate] { FController->SetSampleRate(rate); }); });
     FRateItems.emplace_back(item, rate);
   }
   FUserRateItem = AddRadio(rates, rateGroup, "User...", "MenuRateUser");
@@ -121,7 +121,7 @@ void TFormMain::CreateOptionsMenu() {
     const int32_t model = item.model;
     const bool quorum = item.quorum;
     connect(action, &QAction::triggered, this,
-            [this, model, quorum] { Command(FController->SetSensorModel(model, quorum)); });
+            [this, model, quorum] { Command([this, model, quorum] { FController->SetSensorModel(model, quorum); }); });
     FSensorItems.push_back(action);
   }
 
@@ -175,7 +175,7 @@ void TFormMain::CreateOptionsMenu() {
     QAction* action = AddRadio(colourModel, colourGroup, Q(c.ColourMaps()[size_t(index)].Name),
                                QString("MenuColourMap%1").arg(index).toLatin1().constData());
     action->setData(index);
-    connect(action, &QAction::triggered, this, [this, index] { Command(FController->SetColourMap(index)); });
+    connect(action, &QAction::triggered, this, [this, index] { Command([this, index] { FController->SetColourMap(index); }); });
     FColourMapItems.push_back(action);
   }
   options->addSeparator();

@@ -233,7 +233,7 @@ TEST(Saving, OfferToSaveUnsavedAsksOnceAndClearsTheFlag) {
   auto& c = *f.controller;
   ASSERT_TRUE(c.UnsavedResults());
   f.frontEnd.answerOverride = aaNo;
-  c.OfferToSaveUnsaved();
+  EXPECT_TRUE(c.OfferToSaveUnsaved());
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Unsaved image?"});
   EXPECT_EQ(f.frontEnd.questionTexts[0], "The image data has changed.  Do you want to save it?");
   EXPECT_FALSE(c.UnsavedResults());
@@ -241,12 +241,18 @@ TEST(Saving, OfferToSaveUnsavedAsksOnceAndClearsTheFlag) {
   c.OfferToSaveUnsaved();  // nothing unsaved: no question
   EXPECT_EQ(f.frontEnd.questions.size(), 1u);
 
-  // Results built again are unsaved again; Yes saves under OutputBaseName.
+  // Results built again are unsaved again; Cancel keeps them unsaved, and
+  // says not to go on.
   ASSERT_TRUE(c.PostProcess());
   EXPECT_TRUE(c.UnsavedResults());
+  f.frontEnd.answerOverride = aaCancel;
+  EXPECT_FALSE(c.OfferToSaveUnsaved());
+  EXPECT_TRUE(c.UnsavedResults());
+  EXPECT_TRUE(FileNamesIn(f.out).empty());
+  // Yes saves under OutputBaseName.
   f.frontEnd.answerOverride = aaYes;
   c.OfferToSaveUnsaved();
-  EXPECT_EQ(f.frontEnd.questions.size(), 2u);
+  EXPECT_EQ(f.frontEnd.questions.size(), 3u);
   EXPECT_FALSE(c.UnsavedResults());
   EXPECT_EQ(FileNamesIn(f.out),
             (std::vector<std::string>{"noaa.120s-a.jpg", "noaa.120s-b.jpg", "noaa.120s-c.jpg",

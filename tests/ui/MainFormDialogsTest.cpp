@@ -36,6 +36,7 @@ struct TNoaaWindow : TWindowFixture {
   TNoaaWindow() {
     UseOutputFolder();
     form->OpenFile(QString::fromStdString(NoaaRecording().string()));
+    Idle();
     EXPECT_FALSE(controller().FalseColourPicture().Empty());
     modals.seen.clear();
   }
@@ -138,7 +139,7 @@ TEST(WindowDiagnostics, PanelCoversThePicturesWithoutBlockingAndCloseReturnsToTh
   TDiagnosticsPanel& panel = f.form->Dialogs().DiagnosticsPanel();
   ASSERT_TRUE(uitest::ShowActive(*f.form));
   EXPECT_FALSE(panel.isVisible());
-  f.Action("MenuViewDiagnostics")->trigger();
+  f.Trigger("MenuViewDiagnostics");
   EXPECT_EQ(f.form->PictureArea().currentWidget(), &panel);
   EXPECT_TRUE(panel.isVisible());
   EXPECT_TRUE(panel.CloseButton()->hasFocus());
@@ -169,7 +170,7 @@ TEST(WindowDialogs, SignalLevelOfTheDecodedRecording) {
     EXPECT_EQ(form->Histogram(), f.controller().VideoDecoder().GetHistogram());
     QTest::mouseClick(form->ButtonClose(), Qt::LeftButton);
   });
-  f.Action("MenuViewSignalLevel")->trigger();
+  f.Trigger("MenuViewSignalLevel");
   EXPECT_EQ(title.toStdString(), "Orbitview - Signal Level details - " + f.controller().SourceStem() + ".wav");
   EXPECT_FALSE(f.controller().SourceStem().empty());
   EXPECT_EQ(blue, std::vector<int>{233});
@@ -188,7 +189,7 @@ TEST(WindowDialogs, ColourMapViewerInTheReadoutsUnit) {
       title = form->windowTitle();
       form->accept();
     });
-    f.Action("MenuViewColourMap")->trigger();
+    f.Trigger("MenuViewColourMap");
     EXPECT_EQ(shownInCelsius, celsius);
     const TProcessingController& c = f.controller();
     EXPECT_EQ(title.toStdString(),
@@ -207,7 +208,7 @@ TEST(WindowDialogs, OverlayOptionsOkStoresTheChoicesAndCancelKeepsThem) {
     form->TextLocation()->button(cpBottomRight)->click();
     form->reject();
   });
-  f.Action("MenuOverlay")->trigger();
+  f.Trigger("MenuOverlay");
   EXPECT_TRUE(s.OvlGrid.Value());
   EXPECT_EQ(s.OvlTextLocation.Value(), cpHide);
 
@@ -220,7 +221,7 @@ TEST(WindowDialogs, OverlayOptionsOkStoresTheChoicesAndCancelKeepsThem) {
     form->Memo()->setPlainText("Edited caption");
     form->OkButton()->click();
   });
-  f.Action("MenuOverlay")->trigger();
+  f.Trigger("MenuOverlay");
   EXPECT_FALSE(s.OvlGrid.Value());
   EXPECT_EQ(s.OvlTextLocation.Value(), cpBottomRight);
   EXPECT_EQ(f.controller().OverlayCaption(), "Edited caption");
@@ -237,7 +238,7 @@ TEST(WindowDialogs, UserSampleRateAndAbout) {
     form->OkButton()->setFocus();
     form->OkButton()->click();
   });
-  f.Action("MenuRateUser")->trigger();
+  f.Trigger("MenuRateUser");
   EXPECT_EQ(f.controller().Settings().SampleRate.Value(), 11150);
 
   f.modals.handlers.push_back([](QWidget* w) {
@@ -245,7 +246,7 @@ TEST(WindowDialogs, UserSampleRateAndAbout) {
     ASSERT_NE(form, nullptr);
     QTest::keyClick(form->SpinEdit(), Qt::Key_Return);  // Enter cancels
   });
-  f.Action("MenuRateUser")->trigger();
+  f.Trigger("MenuRateUser");
   EXPECT_EQ(f.controller().Settings().SampleRate.Value(), 11150);
 
   QString about;
@@ -253,7 +254,7 @@ TEST(WindowDialogs, UserSampleRateAndAbout) {
     about = w->windowTitle();
     qobject_cast<QDialog*>(w)->accept();
   });
-  f.Action("MenuAbout")->trigger();
+  f.Trigger("MenuAbout");
   EXPECT_EQ(about.toStdString(), "About Quillmoor's Orbitview");
 }
 
@@ -262,13 +263,15 @@ TEST(WindowDialogs, SignalLevelIsOfferedForWaveFilesOnly) {
   QAction* level = f.Action("MenuViewSignalLevel");
   EXPECT_TRUE(level->isEnabled());
   const auto out = f.UseOutputFolder();
-  f.Action("MenuFileSave")->trigger();
+  f.Trigger("MenuFileSave");
   std::filesystem::path picture;
   for (const std::string& name : testsupport::FileNamesIn(out))
     if (name.find("-") == std::string::npos) picture = out / name;  // the main picture
   ASSERT_FALSE(picture.empty());
   f.form->OpenFile(QString::fromStdString(picture.string()));
+  f.Idle();
   EXPECT_FALSE(level->isEnabled());
   f.form->OpenFile(QString::fromStdString(MeteorRecording().string()));
+  f.Idle();
   EXPECT_TRUE(level->isEnabled());
 }

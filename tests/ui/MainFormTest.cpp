@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <fstream>
 
@@ -129,7 +130,8 @@ TEST(MainForm, StartsAsAFirstStartShowsIt) {
   EXPECT_EQ(w.windowTitle(), "Quillmoor's weather satellite decoder");
   EXPECT_EQ(w.ApplicationTitle(), "Orbitview - Satellite Signal decoder");
   EXPECT_EQ(w.Tabs().count(), 1);
-  EXPECT_EQ(w.Tabs().tabText(0), "Main image");
+  // The same caption as after a decode.
+  EXPECT_EQ(w.Tabs().tabText(0), "Main Image");
   EXPECT_EQ(w.PictureView().Introduction(),
             "Please use the file, open menu (or the Open button) to open a satellite wave file.");
   EXPECT_TRUE(w.PictureView().IntroductionVisible());
@@ -200,10 +202,12 @@ TEST(MainForm, OpenDialogDecodesANoaaPassIntoFourTabs) {
                             ? "hourglass"
                             : "no hourglass");
     duringRun.push_back(w.windowTitle().toStdString());
-    duringRun.push_back(w.PictureView().Introduction().toStdString());
+    // The picture area shows the rows; the run's text is in the status strip.
+    duringRun.push_back(w.StatusStrip().currentMessage().toStdString() +
+                        (w.PictureView().IntroductionVisible() ? " over the picture" : ""));
   });
   f.modals.handlers.push_back(TModalWatcher::Choose(QString::fromStdString(NoaaRecording().string())));
-  QTest::mouseClick(f.Widget<QPushButton>("ButtonOpen"), Qt::LeftButton);
+  f.Click("ButtonOpen");
 
   ASSERT_EQ(f.modals.seen.size(), 1u);
   EXPECT_EQ(f.modals.seen[0].title, "Open");
@@ -252,6 +256,7 @@ struct TDecodedWindow : TWindowFixture {
   explicit TDecodedWindow(const std::filesystem::path& source = MeteorRecording()) {
     UseOutputFolder();
     form->OpenFile(QString::fromStdString(source.string()));
+    Idle();
     EXPECT_FALSE(controller().MainPicture().Empty());
     modals.seen.clear();
   }
@@ -262,36 +267,36 @@ TEST(MainForm, AutoUpdateOffShowsProcessAndOptionsWaitForIt) {
   TDecodedWindow f;
   auto* process = f.Widget<QPushButton>("ButtonProcess");
   EXPECT_FALSE(process->isVisible());
-  f.Action("MenuAutoUpdate")->trigger();
+  f.Trigger("MenuAutoUpdate");
   EXPECT_TRUE(process->isVisible());
   EXPECT_FALSE(f.controller().Settings().AutoUpdate.Value());
 
   const QImage before = uitest::ShownImage(*f.form);
   const int runs = f.PostProcessRuns();
-  f.Action("MenuEqualiseHistogram")->trigger();
-  f.Action("MenuGamma3")->trigger();
+  f.Trigger("MenuEqualiseHistogram");
+  f.Trigger("MenuGamma3");
   EXPECT_EQ(f.PostProcessRuns(), runs);
   EXPECT_EQ(uitest::ShownImage(*f.form), before);  // unchanged until Process
 
-  QTest::mouseClick(process, Qt::LeftButton);
+  f.Click(process);
   EXPECT_EQ(f.PostProcessRuns(), runs + 1);
   EXPECT_NE(uitest::ShownImage(*f.form), before);
   EXPECT_TRUE(process->isVisible());  // shown again after the run
   EXPECT_TRUE(f.modals.seen.empty());
 
-  f.Action("MenuAutoUpdate")->trigger();
+  f.Trigger("MenuAutoUpdate");
   EXPECT_FALSE(process->isVisible());
 }
 
 TEST(MainForm, SamplingRateItems) {
   TDecodedWindow f;
   // The ticked rate asks nothing.
-  f.Action("MenuRate11025")->trigger();
+  f.Trigger("MenuRate11025");
   EXPECT_TRUE(f.modals.seen.empty());
   EXPECT_TRUE(f.Action("MenuRate11025")->isChecked());
 
   // Another rate asks; No keeps the pictures, the rate is still taken.
-  f.Action("MenuRate11030")->trigger();
+  f.Trigger("MenuRate11030");
   ASSERT_EQ(f.modals.seen.size(), 1u);
   EXPECT_EQ(f.modals.seen[0].title, "Orbitview - reload required");
   EXPECT_EQ(f.modals.seen[0].text,
@@ -302,7 +307,7 @@ TEST(MainForm, SamplingRateItems) {
 
   // Another detector bandwidth asks the same question with its own words.
   f.modals.seen.clear();
-  f.Action("MenuDetectorBandwidth2")->trigger();
+  f.Trigger("MenuDetectorBandwidth2");
   ASSERT_EQ(f.modals.seen.size(), 1u);
   EXPECT_EQ(f.modals.seen[0].text,
             "Changing the detector bandwidth requires you to process the whole source file "
@@ -315,7 +320,7 @@ TEST(MainForm, SamplingRateItems) {
   int runs = 0;
   QObject::connect(f.form.get(), &TFormMain::ProgressReported, [&](int percent) { runs += percent == 0; });
   f.modals.handlers.push_back(TModalWatcher::Answer(QMessageBox::Yes));
-  f.Action("MenuRate11040")->trigger();
+  f.Trigger("MenuRate11040");
   EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Orbitview - reload required"});
   EXPECT_GE(runs, 1);
   EXPECT_EQ(f.controller().VideoDecoder().RXSampleRate(), 11040);
@@ -347,6 +352,7 @@ TEST(MainForm, OptionsThatNeverAskAndTickedItemsChosenAgain) {
       action->trigger();
     else
       QTest::mouseClick(f.Widget<QRadioButton>(c.item), Qt::LeftButton);
+    f.Idle();
     EXPECT_EQ(f.PostProcessRuns() - before, c.reruns) << c.item;
     EXPECT_TRUE(f.modals.seen.empty()) << c.item;
   }
@@ -357,10 +363,10 @@ TEST(MainForm, OptionsThatNeverAskAndTickedItemsChosenAgain) {
 
 TEST(MainForm, WithoutAFileTheInputFilterOnlyToggles) {
   TWindowFixture f;
-  f.Action("MenuInputFilter")->trigger();
+  f.Trigger("MenuInputFilter");
   EXPECT_TRUE(f.Action("MenuInputFilter")->isChecked());
   EXPECT_TRUE(f.controller().Settings().InputFilter.Value());
-  f.Action("MenuTapeInput")->trigger();
+  f.Trigger("MenuTapeInput");
   EXPECT_TRUE(f.modals.seen.empty());
   EXPECT_TRUE(f.controller().Statistics().empty());
 }
@@ -370,6 +376,7 @@ int FullNoaaRows() {
   static const int rows = [] {
     TWindowFixture f;
     f.form->OpenFile(QString::fromStdString(NoaaRecording().string()));
+    f.Idle();
     return f.controller().MainPicture().Height();
   }();
   return rows;
@@ -415,6 +422,7 @@ TEST(MainForm, StopAndEscDuringARun) {
       c.press(f);
     });
     f.form->OpenFile(QString::fromStdString(NoaaRecording().string()));
+    f.Idle();
     EXPECT_TRUE(pressed) << c.name;
     const int rows = f.controller().MainPicture().Height();
     if (c.stops) {
@@ -432,14 +440,14 @@ TEST(MainForm, SaveWritesToTheImageFolder) {
   const auto out = f.dir / "out";
   EXPECT_EQ(f.Widget<QPushButton>("ButtonSave")->toolTip().toStdString(),
             "Save files to folder: " + out.string() + "/");
-  QTest::mouseClick(f.Widget<QPushButton>("ButtonSave"), Qt::LeftButton);
+  f.Click("ButtonSave");
   EXPECT_EQ(FileNamesIn(out),
             (std::vector<std::string>{"noaa.120s-a.jpg", "noaa.120s-b.jpg", "noaa.120s-c.jpg",
                                       "noaa.120s.jpg"}));
   EXPECT_FALSE(f.controller().UnsavedResults());
   EXPECT_TRUE(f.modals.seen.empty());
   // The second save asks before overwriting the main picture.
-  f.Action("MenuFileSave")->trigger();
+  f.Trigger("MenuFileSave");
   EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Overwrite existing file?"});
 }
 
@@ -470,7 +478,7 @@ TEST(MainForm, SaveAsWithEachExtension) {
       dialog->selectFile(path);
       QMetaObject::invokeMethod(dialog, "accept");
     });
-    f.Action("MenuFileSaveAs")->trigger();
+    f.Trigger("MenuFileSaveAs");
     EXPECT_EQ(filter, c.initialFilter) << c.name;
     // The source's stem, in the output folder.
     EXPECT_EQ(QFileInfo(proposed).completeBaseName(), "meteor") << proposed.toStdString();
@@ -501,7 +509,7 @@ TEST(MainForm, TheClosingQuestion) {
   for (const auto& c : cases) {
     TDecodedWindow f;
     f.modals.handlers.push_back(TModalWatcher::Answer(c.answer));
-    QTest::mouseClick(f.Widget<QPushButton>("ButtonExit"), Qt::LeftButton);
+    f.Click("ButtonExit");
     EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Orbitview - unsaved image data"});
     EXPECT_EQ(f.form->isVisible(), !c.closes) << c.answer;
     EXPECT_EQ(FileNamesIn(f.dir / "out").empty(), !c.saves) << c.answer;
@@ -509,7 +517,7 @@ TEST(MainForm, TheClosingQuestion) {
   }
   // Nothing unsaved: closes without a question.
   TWindowFixture f;
-  f.Action("MenuFileExit")->trigger();
+  f.Trigger("MenuFileExit");
   EXPECT_FALSE(f.form->isVisible());
   EXPECT_TRUE(f.modals.seen.empty());
 }
@@ -527,7 +535,7 @@ TEST(MainForm, BatchModeInTheWindow) {
     f.form->SetBatchShowResultsMs(50);
     std::vector<QString> introductions;
     QObject::connect(f.form.get(), &TFormMain::ProgressReported,
-                     [&](int) { introductions.push_back(f.form->PictureView().Introduction()); });
+                     [&](int) { introductions.push_back(f.form->StatusStrip().currentMessage()); });
     int exitCode = -1;
     QObject::connect(f.form.get(), &TFormMain::CommandLineDone, [&](int code) { exitCode = code; });
     // The command line starts from a timer once the window is shown.
@@ -539,6 +547,7 @@ TEST(MainForm, BatchModeInTheWindow) {
     EXPECT_EQ(f.form->isVisible(), c.staysOpen) << c.keep;
     ASSERT_FALSE(introductions.empty());
     EXPECT_EQ(introductions.front(), "Processing - press Esc to stop");
+    EXPECT_FALSE(f.form->PictureView().IntroductionVisible());  // not over the picture
     EXPECT_TRUE(f.modals.seen.empty());
     EXPECT_EQ(f.form->ApplicationTitle(), "Orbitview - Quillmoor's weather satellite decoder");
   }
@@ -585,6 +594,7 @@ TEST(MainForm, RecentFilesList) {
   ASSERT_NE(recent, nullptr);
   EXPECT_FALSE(recent->isEnabled());
   f.form->OpenFile(QString::fromStdString(MeteorRecording().string()));
+  f.Idle();
   ASSERT_EQ(recent->actions().size(), 1);
   EXPECT_EQ(recent->actions()[0]->text(), "&1 meteor.wav");
   f.Start();  // kept in the settings
@@ -592,6 +602,7 @@ TEST(MainForm, RecentFilesList) {
   ASSERT_EQ(recent->actions().size(), 1);
   // Choosing it opens the file again.
   recent->actions()[0]->trigger();
+  f.Idle();
   EXPECT_FALSE(f.controller().MainPicture().Empty());
 }
 
@@ -629,7 +640,7 @@ TEST(MainForm, HelpTopicsForEveryContext) {
     EXPECT_EQ(f.form->HelpWindow()->ShownContext(), c.context) << c.widget;
   }
   // The diagnostics panel's Close button.
-  f.Action("MenuViewDiagnostics")->trigger();
+  f.Trigger("MenuViewDiagnostics");
   auto* panel = f.form->findChild<TDiagnosticsPanel*>();
   ASSERT_NE(panel, nullptr);
   panel->CloseButton()->setFocus();
@@ -641,14 +652,14 @@ TEST(MainForm, HelpTopicsForEveryContext) {
     EXPECT_FALSE(help.Browser().toPlainText().isEmpty()) << context;
   }
   EXPECT_FALSE(help.ShowContext(9999));
-  f.Action("MenuHelpIndex")->trigger();
+  f.Trigger("MenuHelpIndex");
   EXPECT_EQ(help.Navigation().currentIndex(), 1);
   QTest::keyClicks(&help.IndexFilter(), "stop");
   QTest::keyClick(&help.IndexFilter(), Qt::Key_Return);
   EXPECT_EQ(help.ShownContext(), 70);
-  f.Action("MenuHelpFaqs")->trigger();
+  f.Trigger("MenuHelpFaqs");
   EXPECT_EQ(help.ShownContext(), 340);
-  f.Action("MenuHelpContents")->trigger();
+  f.Trigger("MenuHelpContents");
   EXPECT_EQ(help.Navigation().currentIndex(), 0);
   // Every topic has a title and can be found in the index.
   for (const THelpTopic& topic : help.Topics()) {
@@ -705,14 +716,17 @@ TEST(MainForm, PicturePixelsUnderTheMouseFollowZoomAndScroll) {
   EXPECT_LE(view.widget()->height(), view.maximumViewportSize().height());
 }
 
-TEST(MainForm, ViewIsCentredOncePerFile) {
+TEST(MainForm, FirstViewIsAtTheLeftEdgeOncePerFile) {
   TDecodedWindow f(NoaaRecording());
   TPictureView& view = f.form->PictureView();
   QScrollBar* bar = view.horizontalScrollBar();  // the pass is wider than the window
   ASSERT_GT(bar->maximum(), 0);
-  EXPECT_EQ(bar->value(), bar->maximum() / 2);
+  // The lines begin at the left edge; top to bottom the view is centred.
+  EXPECT_EQ(bar->value(), 0);
+  QScrollBar* vertical = view.verticalScrollBar();
+  EXPECT_EQ(vertical->value(), vertical->maximum() / 2);
   bar->setValue(7);
-  f.Action("MenuGamma3")->trigger();  // a re-run keeps the position
+  f.Trigger("MenuGamma3");  // a re-run keeps the position
   EXPECT_EQ(bar->value(), 7);
 }
 
@@ -795,6 +809,7 @@ TEST(MainForm, ExitDuringARunStopsItAndThenAsksAboutTheResults) {
   });
   f.modals.handlers.push_back(TModalWatcher::Answer(QMessageBox::No));
   f.form->OpenFile(QString::fromStdString(NoaaRecording().string()));
+  f.Idle();
   EXPECT_TRUE(pressed);
   EXPECT_LT(f.controller().MainPicture().Height(), FullNoaaRows());
   EXPECT_GT(f.controller().MainPicture().Height(), 0);

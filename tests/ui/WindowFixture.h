@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -103,6 +104,25 @@ struct TWindowFixture {
     form->show();
   }
   TProcessingController& controller() { return form->Controller(); }
+
+  // Waits until the command running on the worker (and any command its end
+  // started) has ended; false when it is still running after the time given.
+  bool Idle(int ms = 60000) {
+    const bool idle = QTest::qWaitFor([this] { return !form->Busy(); }, ms);
+    EXPECT_TRUE(idle) << "a command still runs after " << ms << " ms";
+    return idle;
+  }
+  // A menu item chosen, and its command run to its end.
+  void Trigger(const char* name) {
+    Action(name)->trigger();
+    Idle();
+  }
+  // A control clicked, and its command run to its end.
+  void Click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+    Idle();
+  }
+  void Click(const char* name) { Click(Widget<QWidget>(name)); }
 
   // Results are saved here rather than beside the recordings.
   std::filesystem::path UseOutputFolder() {
