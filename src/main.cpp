@@ -14,6 +14,7 @@
 #include "controller/CommandLine.h"
 #include "controller/ConsoleFrontEnd.h"
 #include "controller/ExitCodes.h"
+#include "controller/PassListing.h"
 #include "controller/ProcessingController.h"
 #include "controller/ProgramHelp.h"
 #include "controller/ProgramOptions.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     std::fputs(VersionText(LibraryVersions()).c_str(), stdout);
     return ecPicturesWritten;
   }
+  if (options.Passes) return RunPassListing(options, stdout, stderr);
   const TCommandLine line = ProgramCommandLine(options);
   // An ignored option letter is said once, before either front end runs.
   for (const std::string& note : BatchCommandNotes(line)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());

@@ -17,6 +17,7 @@ std::string ProgramHelp() {
   std::string text =
       "Usage: orbitview [OPTION...] SOURCE [N|S]\n"
       "       orbitview [OPTION...] SOURCE OUTPUT [LETTERS...]\n"
+      "       orbitview --passes --tle FILE --station LAT,LON[,HEIGHT] [--from TIME] [--hours N]\n"
       "\n"
       "Decodes a weather-satellite recording of at least 30 s into pictures: a\n"
       "wave (any sample format), FLAC, Ogg Vorbis/Opus or MP3 file at any rate\n"
@@ -42,6 +43,12 @@ std::string ProgramHelp() {
       "pictures in it. Without a display, or with -platform offscreen, the\n"
       "command line runs headless: progress on standard error, statistics on\n"
       "standard output, questions answered with their default.\n"
+      "\n"
+      "With --passes nothing is decoded: the coming passes over the station of\n"
+      "every satellite in the element set file FILE are listed (AOS, LOS,\n"
+      "maximum elevation, northbound or southbound), for N hours (24 unless\n"
+      "given) from TIME (now unless given). The station is in degrees north and\n"
+      "east (negative south and west), its height in metres.\n"
       "\n"
       "Options:\n";
   text += LongOptionsHelp();

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "controller/CommandLine.h"
 #include "controller/OutputNames.h"
+#include "orbit/RecordingTime.h"
+#include "orbit/StationLocation.h"
 
 namespace {
 
@@ -70,6 +73,33 @@ const std::vector<TLongOption> Options = {
     {"no-clock", nullptr, "keep the recording's clock (no sampling-rate correction)",
      [](TProgramOptions& o, const std::string&) {
        return Edit(o, [](TRunOptions& run) { run.CorrectSampleRate = false; });
+     }},
+    {"passes", nullptr, "list the coming passes over --station of the satellites in --tle",
+     [](TProgramOptions& o, const std::string&) { return o.Passes = true, Accepted(); }},
+    {"tle", "FILE", "two-line orbital element sets of the satellites",
+     [](TProgramOptions& o, const std::string& file) {
+       if (file.empty()) return std::string("the element set file name is empty");
+       return o.TleFile = file, Accepted();
+     }},
+    {"station", "LAT,LON[,HEIGHT]", "the station: degrees north, east, metres",
+     [](TProgramOptions& o, const std::string& place) {
+       std::string problem;
+       o.Station = ParseStationLocation(place, problem);
+       return problem;
+     }},
+    {"from", "TIME", "the pass listing's start, ISO 8601 UTC (default: now)",
+     [](TProgramOptions& o, const std::string& time) {
+       o.PassesFrom = ParseIsoTime(time);
+       if (!o.PassesFrom) return "the time '" + time + "' is not ISO 8601 (2016-08-10T12:34:56Z)";
+       return Accepted();
+     }},
+    {"hours", "N", "the pass listing's span in hours (default 24)",
+     [](TProgramOptions& o, const std::string& hours) {
+       char* end = nullptr;
+       const double value = std::strtod(hours.c_str(), &end);
+       if (hours.empty() || end != hours.c_str() + hours.size() || !(value > 0 && value <= MaxPassHours))
+         return "the hours '" + hours + "' are not a number in 0 .. " + std::to_string(int(MaxPassHours));
+       return o.PassesHours = value, Accepted();
      }},
 };
 

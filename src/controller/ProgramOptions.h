@@ -17,7 +17,12 @@
 #include <vector>
 
 #include "controller/CommandLine.h"
+#include "orbit/EarthFrames.h"
 #include "run/RunOptions.h"
+
+// The longest span --hours takes: a month, beyond which elements give no
+// useful times.
+constexpr double MaxPassHours = 744;
 
 struct TProgramOptions {
   bool Help = false;
@@ -27,6 +32,12 @@ struct TProgramOptions {
   std::string ReportFile;               // empty: no report
   std::string Platform;                 // -platform NAME; empty: not given
   TRunOptionsEdits RunEdits;            // what the options change of this run, in order
+  // The pass listing, and the orbit options it shares with decoding.
+  bool Passes = false;                  // --passes: list the coming passes, decode nothing
+  std::string TleFile;                  // --tle FILE: two-line element sets; empty: none given
+  std::optional<TGeodetic> Station;     // --station LAT,LON[,HEIGHT]
+  std::optional<int64_t> PassesFrom;    // --from TIME: Unix seconds, UTC; none: now
+  double PassesHours = 24;              // --hours N: the listing's span, 0 .. MaxPassHours
 
   std::vector<std::string> Arguments;   // for the command-line forms, in order
 };
