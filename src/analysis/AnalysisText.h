@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

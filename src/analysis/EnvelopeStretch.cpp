@@ -1,10 +1,10 @@
 #include "analysis/EnvelopeStretch.h"
+#include "formats/DecodeFormats.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int32_t CarrierHz = 2400;
 // Samples replayed ahead of a stretch and dropped, so that the detector's
 // filter holds this stretch's samples, not the last one's, when it begins.
 constexpr int32_t LeadIn = 64;

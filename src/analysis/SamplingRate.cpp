@@ -5,13 +5,13 @@
 #include "analysis/AnalysisPosition.h"
 #include "analysis/AnalysisText.h"
 #include "analysis/SignalAnalysis.h"
+#include "formats/DecodeFormats.h"
 #include "signal/SignalDetectors.h"
 #include "signal/SignalSource.h"
 
 namespace {
 
 constexpr int32_t MinimumSampleRate = 100;  // Hz; below it the lag window has no room
-constexpr int32_t CarrierHz = 2400;
 constexpr int32_t EnvelopeBandwidthHz = 1300;
 constexpr int32_t EnvelopeTaps = 31;
 

@@ -5,6 +5,7 @@
 #include "analysis/SignalAnalysis.h"
 #include "analysis/ToneTests.h"
 #include "analysis/WedgeTest.h"
+#include "formats/DecodeFormats.h"
 #include "signal/SignalFilters.h"
 #include "signal/SignalIIRFilters.h"
 #include "signal/SignalSource.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t AnalysisRate = 11025;  // Hz: the only rate the thresholds are tuned for
 constexpr int32_t StretchSeconds = 9;    // the longest test's replay
 
 // Source -> 20-pole band-pass -> envelope -> low-pass FIR -> tone detector ->
@@ -31,7 +31,7 @@ public:
     FTone.SetDataSink(&FAverage);
     FLowPass.SetFilterType(ftLowPass);
     FLowPass.SetWindowFunction(wfBartlett);
-    FSource.SetSampleRate(AnalysisRate);
+    FSource.SetSampleRate(NominalRate);
   }
   ~TRecognitionChain() { FTone.SetDataSink(nullptr); }  // the average outlives the chain
 
@@ -40,10 +40,10 @@ public:
     FLowPass.SetTaps(test.Taps);
     FLowPass.SetPassFreq(test.PassHz);
     FLowPass.SetStopFreq(test.StopHz);
-    FAverage.SetFoldLength(FoldLength(test, AnalysisRate));
+    FAverage.SetFoldLength(FoldLength(test, NominalRate));
     FTone.SetFrequency(test.ToneHz);
-    FTone.SetIntegrationCount(IntegrationCount(test, AnalysisRate));
-    FInput.Play(FSource, test.Seconds * AnalysisRate, FStart);
+    FTone.SetIntegrationCount(IntegrationCount(test, NominalRate));
+    FInput.Play(FSource, test.Seconds * NominalRate, FStart);
     return AverageStats(FAverage);
   }
 
@@ -63,8 +63,9 @@ void CheckAnalysable(const TAnalysisInput& input, const TSignalAverage* average,
   int32_t rate = 0;
   if (!input.GetInfo(rate, total))
     throw TAnalyserError("Error in AnalyseFile: Can't get wave file information.");
-  if (rate != AnalysisRate) throw TAnalyserError("Error in AnalyseFile: Expect sample rate to be 11025.");
-  if (total < StretchSeconds * AnalysisRate)
+  if (rate != NominalRate)  // the only rate the thresholds are tuned for
+    throw TAnalyserError("Error in AnalyseFile: Expect sample rate to be 11025.");
+  if (total < StretchSeconds * NominalRate)
     throw TAnalyserError("Error in AnalyseFile: Need more samples than there are in the wave file.");
 }
 
@@ -127,18 +128,18 @@ TAnalysisOutcome AnalyseFile(const TAnalysisInput& input, bool geostationary, TS
   TAnalysisOutcome outcome;
   {
     TRecognitionChain chain(input, *average,
-                            StretchStart(total, StretchSeconds * AnalysisRate, position));
+                            StretchStart(total, StretchSeconds * NominalRate, position));
     TToneFigures figures;
     if (RunToneTest(chain, MeteorResursTest, geostationary, log, figures)) {
       outcome.Result = MeteorOrResurs(*average, figures.TonePeak,
-                                      IntegrationCount(MeteorResursTest, AnalysisRate), AnalysisRate);
+                                      IntegrationCount(MeteorResursTest, NominalRate), NominalRate);
       outcome.ToneHz = MeteorResursTest.ToneHz;
       LogLine(log, outcome.Result == arResurs ? "  analyser recognised Resurs"
                                               : "  analyser recognised Meteor");
     } else {
       LogLine(log, "Analysis - checking auto-correlation");
       const TSamplingRateMeasurement rate =
-          MeasureSamplingRate(input, {}, log, 0, AnalysisRate, total, position);
+          MeasureSamplingRate(input, {}, log, 0, NominalRate, total, position);
       outcome = rate.DoubleSpeed ? RecogniseDoubleSpeed(chain, *average, geostationary, log)
                                  : RecogniseNoaa(chain, *average, log);
     }

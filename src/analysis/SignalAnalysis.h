@@ -11,7 +11,7 @@
 #include <string>
 
 #include "signal/SignalAverage.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 #include "signal/WaveCommon.h"
 
 class TSignalSource;

@@ -1,4 +1,5 @@
 #include "analysis/VideoSnr.h"
+#include "formats/DecodeFormats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr double WordsPerSecond = 4160.0;
 constexpr int32_t LinesPerSecond = 2;
 // The sync A burst: 7 cycles of 1040 Hz (2 white, 2 black words), from word 4.
 constexpr int32_t SyncCycles = 7;
@@ -53,7 +53,7 @@ TVideoSnr MeasureAptVideoSnr(const TAnalysisInput& input, int32_t sampleRate, in
 
   // A square template of the burst: its correlation with the envelope is
   // the burst's swing times half its length.
-  const double word = sampleRate / WordsPerSecond;
+  const double word = sampleRate / double(AptWordsPerSecond);
   const int32_t syncLength = int32_t(SyncCycles * sampleRate / SyncHz);
   std::vector<float> burst(static_cast<size_t>(syncLength));
   for (int32_t i = 0; i < syncLength; ++i)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/DecodeTypes.h"
+#include "formats/DecodeTypes.h"
 
 class TProcessingController;
 

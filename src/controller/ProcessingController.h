@@ -18,7 +18,7 @@
 #include "controller/CommandLine.h"
 #include "controller/FrontEnd.h"
 #include "controller/RunReport.h"
-#include "decoder/DecodeTypes.h"
+#include "formats/DecodeTypes.h"
 #include "noaa/ColourMaps.h"
 #include "noaa/Thermal.h"
 #include "overlay/Overlay.h"
@@ -26,14 +26,14 @@
 #include "picture/BMPExtImage.h"
 #include "picture/PictureFiles.h"
 #include "settings/RegistryVariables.h"
-#include "signal/MessageBox.h"
+#include "formats/MessageBox.h"
 #include "signal/SignalAverage.h"
 #include "signal/SignalDetectors.h"
 #include "signal/SignalSource.h"
 #include "signal/SoundFiles.h"
 #include "controller/DetectorChoice.h"
 #include "run/RunOptions.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 struct TOutputNames;
 

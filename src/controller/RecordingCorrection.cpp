@@ -15,14 +15,13 @@
 #include "controller/ProcessingController.h"
 #include "controller/SignalLevelPlot.h"
 #include "decoder/SignalVideoDecode.h"
+#include "formats/DecodeFormats.h"
 #include "signal/ClockResampler.h"
 #include "signal/Declipping.h"
 #include "signal/SoundFiles.h"
 
 namespace {
 
-constexpr int32_t NominalRate = 11025;  // Hz
-constexpr double CarrierHz = 2400;      // every format's subcarrier
 // A level this close to the recommended one is left alone, so that such a
 // recording decodes exactly as it always did.
 constexpr double LevelDeadBandDb = 1.5;
@@ -79,7 +78,7 @@ void TProcessingController::DeclipRecording(const std::string& fileName) {
   std::unique_ptr<TWaveStreamInput> loaded;
   if (!FRecordingStream) loaded = LoadWaveStream(*FRecording, fileName);
   TWaveStreamInput& stream = loaded ? *loaded : *FRecordingStream;
-  const double carrier = CarrierHz / stream.SampleRate();
+  const double carrier = double(CarrierHz) / stream.SampleRate();
   const TClipping clipping = FindClipping(stream.Samples(), carrier);
   if (!clipping.Found()) return;
   const std::vector<float> rebuilt = ReconstructClipped(stream.Samples(), clipping, carrier);
@@ -111,7 +110,7 @@ double TProcessingController::LevelGain(const std::string& fileName, int code, i
     FStatistics.Add("  Signal level: no signal, left unchanged");
     return 1.0;
   }
-  const double target = RecommendedRawLevel(TDecodeParameters(code - 1));
+  const double target = RecommendedRawLevel(FormatOfAnalysisCode(code));
   const double db = Db(target / level.PeakLevel);
   // A declipped stream was scaled into range already: the line gives the
   // recording's level and the whole gain from it.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/DecodeTypes.h"
+#include "formats/DecodeTypes.h"
 
 // Levels summed into one column: the nearest integer to 32768 / (W * 1.22),
 // so that the plot ends near 82 % of the 16-bit range and a full-scale

@@ -10,11 +10,11 @@
 #include "controller/OutputNames.h"
 #include "controller/ProcessingController.h"
 #include "decoder/SignalVideoDecode.h"
+#include "formats/DecodeFormats.h"
 #include "signal/SoundFiles.h"
 
 namespace {
 
-constexpr int32_t AcceptedSampleRate = 11025;
 constexpr int32_t MinimumSeconds = 30;
 
 const char* const WrongFileMessage =
@@ -144,7 +144,7 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
   const bool header = file && GetWaveFileInfo(*file, rate, frames);
   // Anything but a wave file the reader replays as it is goes through the
   // converter, when it may.
-  if (file && FOptions.ConvertOtherFormats && !(header && ReplaysAsItIs(*file, AcceptedSampleRate))) {
+  if (file && FOptions.ConvertOtherFormats && !(header && ReplaysAsItIs(*file, NominalRate))) {
     file.reset();
     return ConvertRecordingFile(fileName, frames);
   }
@@ -158,7 +158,7 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
   FWaveSampleRate = rate;
   // Without the converter only the reader's own samples can be decoded; any
   // other layout at the right rate would replay as the wrong samples.
-  if (rate == AcceptedSampleRate && !ReplaysAsItIs(*file, rate)) {
+  if (rate == NominalRate && !ReplaysAsItIs(*file, rate)) {
     const TReportInputFormat& f = *FReport.InputFormat;
     const std::string reason = fileName + " holds " + f.Encoding + " samples in " +
                                std::to_string(f.Channels) +
@@ -169,7 +169,7 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
     FFrontEnd.ShowMessage(reason, "");
     return false;
   }
-  if (rate == AcceptedSampleRate && frames / rate >= MinimumSeconds) {
+  if (rate == NominalRate && frames / rate >= MinimumSeconds) {
     FRecording = std::move(file);
     return true;
   }
@@ -187,27 +187,27 @@ bool TProcessingController::ConvertRecordingFile(const std::string& fileName, in
   try {
     TConversionWork work;
     work.Declip = FOptions.NormaliseLevel;
-    converted = ConvertRecording(fileName, AcceptedSampleRate, work);
+    converted = ConvertRecording(fileName, NominalRate, work);
   } catch (const ERecordingError& error) {
     FReport.Fail(roUnreadableSource, error.what());
     FFrontEnd.ProgressHidden();
     FFrontEnd.ShowMessage(error.what(), "");
     return false;
   }
-  FWaveSampleRate = AcceptedSampleRate;
+  FWaveSampleRate = NominalRate;
   FSourceDeclipping = converted.Declipped;
   frames = int32_t(converted.Stream->Samples().size());
   const TSoundFormat& from = converted.From;
   FReport.InputFormat = TReportInputFormat{from.Container, from.Encoding, from.Channels,
                                            from.SampleRate, from.Frames};
   const std::string conversion = DescribeSoundFormat(from) + " to " +
-                                 std::to_string(AcceptedSampleRate) + " Hz, 16 bit, 1 channel";
+                                 std::to_string(NominalRate) + " Hz, 16 bit, 1 channel";
   FReport.Conversion = conversion;
   FStatistics.Add("Converted " + conversion);
   FStatistics.Add(Format("Conversion time: %.0f msec", converted.Seconds * 1000.0));
   // The minimum applies to what the decoder will see.
-  if (frames / AcceptedSampleRate < MinimumSeconds) {
-    const std::string reason = Format("%.1f", double(frames) / AcceptedSampleRate) +
+  if (frames / NominalRate < MinimumSeconds) {
+    const std::string reason = Format("%.1f", double(frames) / NominalRate) +
                                " seconds of " + fileName +
                                " converted: Orbitview needs a recording of at least " +
                                std::to_string(MinimumSeconds) + " seconds.";
@@ -290,9 +290,9 @@ void TProcessingController::SetSourceNames(const std::string& fileName) {
 }
 
 void TProcessingController::ApplySatelliteType(int code) {
-  FVideoDecoder->SetDecodeParameters(TDecodeParameters(code - 1));
+  FVideoDecoder->SetDecodeParameters(FormatOfAnalysisCode(code));
   if (code == arNOAA) FIsNoaa = true;
-  if (code == arOkean) FVideoDecoder->SetImageWidth(554);
+  if (code == arOkean) FVideoDecoder->SetImageWidth(OkeanImageWidth);
   SetCaption(FCaption + SatelliteCaptionSuffix(code, FOptions.SensorModel) + " - " +
              "Quillmoor's weather satellite decoder");
   FFrontEnd.TitleChanged(FCaption);
@@ -324,8 +324,8 @@ TDetectorChoice TProcessingController::ChooseDetector(int code, const std::strin
 }
 
 void TProcessingController::ConfigureChain(int code, const std::string& fileName, int32_t frames) {
-  FAmDemod->SetCarrierFrequency(2400);
-  FAmSyncDet->SetCarrierFrequency(2400);
+  FAmDemod->SetCarrierFrequency(CarrierHz);
+  FAmSyncDet->SetCarrierFrequency(CarrierHz);
   FAmSyncDet->SetQFactor(72);
 
   const TDetectorChoice choice = ChooseDetector(code, fileName, frames);
@@ -346,8 +346,7 @@ void TProcessingController::ConfigureChain(int code, const std::string& fileName
   const bool flush = !FOptions.TapeInput && !FOptions.SpecifiedDecoding;
   FSignalSource->SetFlushAtEnd(flush);
   FVideoDecoder->SetChainDelay(flush ? detector->Taps() / 2 : -1);
-  // The synchronous detector delivers four samples per carrier cycle.
-  FVideoDecoder->SetRXSampleRate(FOptions.TapeInput ? FOptions.SampleRate * 9600 / 11025
+  FVideoDecoder->SetRXSampleRate(FOptions.TapeInput ? TapeInputRate(FOptions.SampleRate)
                                                     : FOptions.SampleRate);
 }
 

@@ -10,7 +10,7 @@
 #include "decoder/Grey16Image.h"
 #include "decoder/PictureFinishing.h"
 #include "decoder/ReferenceLevels.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 // Per-row black and white references (Meteor, Resurs, Okean, SICH only).
 struct TRowReferences {

@@ -9,11 +9,12 @@
 #include <functional>
 #include <string>
 
-#include "decoder/DecodeTypes.h"
+#include "formats/DecodeFormats.h"
+#include "formats/DecodeTypes.h"
 
 struct TFinishSettings {
   TDecodeParameters Format = dpMeteor;
-  int32_t Rate = 11025;  // RXSampleRate, Hz
+  int32_t Rate = NominalRate;  // RXSampleRate, Hz
   int32_t SyncCycles = 0;
   int32_t SyncFrequency = 0;  // Hz
   int32_t ImageWidth = 0;     // pixels of the finished picture before "Large image"

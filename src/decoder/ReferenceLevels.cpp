@@ -1,4 +1,5 @@
 #include "decoder/ReferenceLevels.h"
+#include "formats/DecodeFormats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,6 @@ namespace {
 int32_t Round(double value) { return int32_t(std::nearbyint(value)); }
 
 // NOAA APT words per second: the line has 2080 words at 2 lines per second.
-constexpr int32_t AptWordRate = 4160;
 // Words of the channel B sync (seven pulses of 832 pulses per second).
 constexpr int32_t SyncBWords = 39;
 
@@ -190,7 +190,7 @@ void LocateOkean(const IplImage& picture, const float* avg, const TAverageLineMe
 void LocateNoaa(const IplImage& picture, const float* avg, const TAverageLineMeasures& m,
                 int32_t rate, TStatisticsLog* log, TReferenceStretches& ref) {
   const int32_t q = m.QuarterCycle;
-  const int32_t syncWords = SyncBWords * rate / AptWordRate;
+  const int32_t syncWords = SyncBWords * rate / AptWordsPerSecond;
   // Space A follows the sync A; without a dark run its nominal start serves.
   const int32_t j = FirstDarkRunUpward(avg, m.Width, m.SyncLength / 2 + 1, q, m.SyncLevel);
   ref.J = (j >= 0 ? j : syncWords) + 2;
@@ -210,8 +210,8 @@ void LocateNoaa(const IplImage& picture, const float* avg, const TAverageLineMea
     if (log) log->Warn(NoaaSyncBNotFound);
     return;
   }
-  ref.L = Round(38.0 * rate / AptWordRate);
-  ref.H = syncB - syncWords - ref.L - Round(6.0 * rate / AptWordRate);
+  ref.L = Round(38.0 * rate / AptWordsPerSecond);
+  ref.H = syncB - syncWords - ref.L - Round(6.0 * rate / AptWordsPerSecond);
   constexpr int32_t Limit = 500, WideLimit = 1500;
   ref.N = 0;
   ref.O = 100000;
@@ -313,11 +313,11 @@ TAverageLineMeasures MeasureAverageLine(const float* average, int32_t width,
 }
 
 int32_t FindNoaaSyncB(const float* average, int32_t width, float mean, int32_t rate) {
-  const int32_t length = SyncBWords * rate / AptWordRate;
+  const int32_t length = SyncBWords * rate / AptWordsPerSecond;
   // The 39-word pattern +2 +2 -3 -3 +2, repeated, sampled at the rate.
   std::vector<float> pattern(static_cast<size_t>(std::max(length, 0)));
   for (int32_t k = 0; k < length; ++k) {
-    const int32_t word = int32_t(int64_t(k) * AptWordRate / rate);
+    const int32_t word = int32_t(int64_t(k) * AptWordsPerSecond / rate);
     pattern[size_t(k)] = (word % 5 == 2 || word % 5 == 3) ? -3.0f : 2.0f;
   }
   int32_t best = -1;

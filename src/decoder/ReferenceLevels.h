@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "decoder/DecodeTypes.h"
-#include "signal/StatisticsLog.h"
+#include "formats/DecodeTypes.h"
+#include "formats/StatisticsLog.h"
 #include "vendor/ipl/ipl.h"
 
 struct TAverageLineMeasures {

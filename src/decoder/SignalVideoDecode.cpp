@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "decoder/BlockSlicer.h"
-#include "decoder/DecodeFormats.h"
+#include "formats/DecodeFormats.h"
 #include "decoder/LevelCorrection.h"
 #include "decoder/MeteosatHeader.h"
 #include "decoder/PictureFinishing.h"
@@ -32,7 +32,6 @@ constexpr int ReloadShift = 6;
 constexpr int LinesPerReport = 20;
 // A NOAA line opens with four black words before the sync A burst.
 constexpr double NoaaSyncLeadWords = 4;
-constexpr double AptWordsPerSecond = 4160;
 // Rows allocated beyond the stream's nominal count for the line tracking.
 constexpr int32_t TrackingSpareRows = 2;
 
@@ -45,7 +44,7 @@ TCustomVideoDecoder::TCustomVideoDecoder(std::string name)
     : TSignalProcessor(std::move(name)), FHistogram(new int32_t[HistogramBins]()) {
   FSyncFrequency = 256;
   FLinesPerSecond = 2;
-  SetRXSampleRate(11025);
+  SetRXSampleRate(NominalRate);
 }
 
 TCustomVideoDecoder::~TCustomVideoDecoder() = default;

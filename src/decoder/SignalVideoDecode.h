@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/DecodeTypes.h"
+#include "formats/DecodeTypes.h"
 #include "decoder/Grey16Image.h"
 #include "decoder/SpanIntegrator.h"
 #include "decoder/LineTracker.h"
@@ -30,7 +30,7 @@
 #include "noaa/SignalNOAAapt.h"
 #include "noaa/Thermal.h"
 #include "signal/SignalProcessing.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 class TExtBitmap;
 struct TFinishSettings;

@@ -6,7 +6,7 @@
 
 #include "noaa/NoaaImage.h"
 #include "noaa/NoaaRounding.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 namespace noaa {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "noaa/ColourModels.h"
 #include "picture/BMPExtImage.h"
-#include "signal/MessageBox.h"
+#include "formats/MessageBox.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "noaa/Thermal.h"
 #include "noaa/ThermalInputs.h"
 #include "picture/BMPExtImage.h"
-#include "signal/MessageBox.h"
+#include "formats/MessageBox.h"
 
 namespace noaa {
 namespace {

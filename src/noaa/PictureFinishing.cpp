@@ -7,7 +7,7 @@
 #include "noaa/Histogram16.h"
 #include "noaa/NoaaRounding.h"
 #include "noaa/SignalNOAAapt.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 namespace noaa {
 namespace {

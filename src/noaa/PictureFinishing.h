@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "decoder/DecodeTypes.h"
+#include "formats/DecodeTypes.h"
 #include "noaa/AptGeometry.h"
 #include "noaa/ChannelIdentification.h"
 #include "noaa/NoaaImage.h"

@@ -14,7 +14,7 @@
 #include "noaa/Telemetry.h"
 #include "noaa/ThermalInputs.h"
 #include "picture/BMPExtImage.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 using namespace noaa;
 

@@ -17,7 +17,7 @@
 #include <array>
 #include <cstdint>
 
-#include "decoder/DecodeTypes.h"
+#include "formats/DecodeTypes.h"
 #include "noaa/ChannelIdentification.h"
 #include "noaa/Thermal.h"
 

@@ -8,7 +8,7 @@
 #include "noaa/NoaaImage.h"
 #include "noaa/NoaaRounding.h"
 #include "noaa/SignalNOAAapt.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 namespace noaa {
 namespace {

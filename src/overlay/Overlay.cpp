@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "picture/BMPExtImage.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 std::vector<std::string> CaptionLines(const std::string& text) {
   std::vector<std::string> lines;

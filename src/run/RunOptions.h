@@ -11,7 +11,8 @@
 #include <functional>
 #include <vector>
 
-#include "decoder/DecodeTypes.h"
+#include "formats/DecodeFormats.h"
+#include "formats/DecodeTypes.h"
 #include "noaa/Thermal.h"
 #include "settings/RegistryVariables.h"
 
@@ -30,7 +31,7 @@ struct TRunOptions {
   bool ConvertOtherFormats = true;  // read any format and rate, converted in memory
   bool NormaliseLevel = true;       // bring the stream to the format's recommended level
   bool CorrectSampleRate = true;    // resample a recorder's measured clock to nominal
-  int32_t SampleRate = 11025;       // Hz the decoder assumes the recording was sampled at
+  int32_t SampleRate = NominalRate; // Hz the decoder assumes the recording was sampled at
 
   // Analysis and decoding.
   bool Geostationary = false;

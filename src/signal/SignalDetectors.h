@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/DecodeFormats.h"
 #include "signal/FirDesign.h"
 #include "signal/FirKernel.h"
 #include "signal/Resonator.h"
@@ -74,7 +75,7 @@ private:
   void Remix();
 
   // Configuration.
-  int32_t FCarrierFrequency = 2400;  // Hz
+  int32_t FCarrierFrequency = CarrierHz;
   int32_t FBandwidth = 1100;         // Hz
   int32_t FFilterTaps = 31;
   WindowFuncs FWindowFunction = wfBlackmanOpt;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/DecodeFormats.h"
 #include "signal/Resonator.h"
 #include "signal/SignalProcessing.h"
 
@@ -91,7 +92,7 @@ public:
 // left as it came in. Measures its own time.
 class TSignalSyncDemod : public TSignalProcessor {
 public:
-  static constexpr int32_t CarrierFrequency = 2400;  // Hz
+  static constexpr int32_t CarrierFrequency = CarrierHz;
   static constexpr int32_t QFactor = 36;
 
   explicit TSignalSyncDemod(std::string name = {});

@@ -1,4 +1,5 @@
 #include "signal/SoundFiles.h"
+#include "formats/DecodeFormats.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +25,6 @@ constexpr float FullScale = 32768.0f;
 // The stream's frame count must fit the reader's signed 32-bit count.
 constexpr size_t MaxStreamFrames = size_t(std::numeric_limits<int32_t>::max());
 // The subcarrier of every format, whose clipped peaks are rebuilt.
-constexpr double DeclipCarrierHz = 2400.0;
 
 struct TSndfileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
@@ -419,7 +419,7 @@ bool ConvertSegment(const TSoundSource& source, const SF_INFO& info, int32_t rat
   if (mixed) {
     mixed->erase(mixed->begin() + std::ptrdiff_t(last - from), mixed->end());
     mixed->erase(mixed->begin(), mixed->begin() + std::ptrdiff_t(first - from));
-    clips = FindClipping(*mixed, DeclipCarrierHz / info.samplerate).Found();
+    clips = FindClipping(*mixed, double(CarrierHz) / info.samplerate).Found();
   }
   return true;
 }
@@ -489,7 +489,7 @@ TSourceDeclipping DeclipAtSource(std::span<const int16_t> mixed, int32_t inRate,
   const int64_t started = PerformanceCounter();
   TSourceDeclipping result;
   result.Samples = int64_t(mixed.size());
-  const double carrier = DeclipCarrierHz / inRate;
+  const double carrier = double(CarrierHz) / inRate;
   result.Clipping = FindClipping(mixed, carrier);
   if (result.Clipping.Found()) {
     const std::vector<float> rebuilt = ReconstructClipped(mixed, result.Clipping, carrier);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "files/StopSignals.h"
-#include "signal/MessageBox.h"
+#include "formats/MessageBox.h"
 #include "signal/SignalProcessing.h"
 
 static_assert(std::endian::native == std::endian::little,

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "controller/SignalLevelPlot.h"
-#include "decoder/DecodeTypes.h"
+#include "formats/DecodeTypes.h"
 
 class QFrame;
 class QLabel;

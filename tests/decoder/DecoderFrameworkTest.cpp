@@ -4,7 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "decoder/DecodeFormats.h"
+#include "formats/DecodeFormats.h"
 #include "decoder/SignalVideoDecode.h"
 #include "picture/BMPExtImage.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "SynthCases.h"
-#include "decoder/DecodeFormats.h"
+#include "formats/DecodeFormats.h"
 #include "decoder/LevelCorrection.h"
 #include "decoder/ReferenceLevels.h"
 #include "noaa/SignalNOAAapt.h"

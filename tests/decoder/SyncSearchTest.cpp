@@ -9,7 +9,7 @@
 
 #include "EnvelopeSignal.h"
 #include "decoder/BlockSlicer.h"
-#include "decoder/DecodeFormats.h"
+#include "formats/DecodeFormats.h"
 #include "decoder/SignalVideoDecode.h"
 #include "decoder/SyncTemplates.h"
 

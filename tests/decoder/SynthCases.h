@@ -11,7 +11,7 @@
 #include "DecodeChain.h"
 #include "Measure.h"
 #include "Synth.h"
-#include "decoder/DecodeFormats.h"
+#include "formats/DecodeFormats.h"
 #include "picture/BMPExtImage.h"
 
 namespace decodertest {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "signal/MessageBox.h"
+#include "formats/MessageBox.h"
 #include "signal/SignalSource.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "AptTestPicture.h"
 #include "noaa/AptGeometry.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 using namespace noaa;
 using namespace noaatest;

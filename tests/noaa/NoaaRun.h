@@ -10,7 +10,7 @@
 #include "noaa/SignalNOAAapt.h"
 #include "noaa/Thermal.h"
 #include "picture/BMPExtImage.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 namespace noaatest {
 

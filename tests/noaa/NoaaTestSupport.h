@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "signal/MessageBox.h"
+#include "formats/MessageBox.h"
 
 namespace noaatest {
 

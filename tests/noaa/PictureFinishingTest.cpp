@@ -7,7 +7,7 @@
 #include "noaa/Histogram16.h"
 #include "noaa/PictureFinishing.h"
 #include "noaa/SignalNOAAapt.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 using namespace noaa;
 

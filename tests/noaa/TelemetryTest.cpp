@@ -9,7 +9,7 @@
 #include "noaa/LineCalibration.h"
 #include "noaa/SignalNOAAapt.h"
 #include "noaa/Telemetry.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 using namespace noaa;
 using namespace noaatest;

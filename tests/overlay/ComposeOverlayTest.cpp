@@ -8,7 +8,7 @@
 
 #include "FakeCanvas.h"
 #include "picture/BMPExtImage.h"
-#include "signal/StatisticsLog.h"
+#include "formats/StatisticsLog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "signal/MessageBox.h"
+#include "formats/MessageBox.h"
 #include "signal/WaveCommon.h"
 
 namespace wavetest {

@@ -1,8 +1,7 @@
 #pragma once
 
 // Types shared by the video decoder and the code it hands pictures to (NOAA
-// processing, the controller). Header only, so that NOAA processing can use
-// them without linking the decoder.
+// processing, a decode run, the controller).
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +20,9 @@ enum TDecodeParameters : uint8_t {
   dpWEFAX = 7,
 };
 constexpr int DecodeFormatCount = 8;
+
+// The format of a recognised type code 1 .. 8 of the satellite-type analysis.
+constexpr TDecodeParameters FormatOfAnalysisCode(int code) { return TDecodeParameters(code - 1); }
 
 enum TSharpen : uint8_t { shNone = 0, shSharpen = 1, shSharpenMore = 2 };
 // The gamma of the finishing; batch option G takes this range.

@@ -1,4 +1,4 @@
-#include "decoder/DecodeFormats.h"
+#include "formats/DecodeFormats.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "signal/MessageBox.h"
+#include "formats/MessageBox.h"
 
 #include <cstdio>
 

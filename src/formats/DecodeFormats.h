@@ -1,12 +1,26 @@
 #pragma once
 
-// The table of the eight decode formats and the lengths derived from it.
-// Every length is in samples at the receiver sampling rate R, in integer
-// arithmetic with products formed before quotients.
+// The facts of the transmission formats: the subcarrier and the stream's
+// rate they share, the table of the eight decode formats and the lengths
+// derived from it. Every length is in samples at the receiver sampling rate
+// R, in integer arithmetic with products formed before quotients.
 
 #include <cstdint>
 
-#include "decoder/DecodeTypes.h"
+#include "formats/DecodeTypes.h"
+
+// Every format's picture amplitude-modulates this subcarrier.
+constexpr int32_t CarrierHz = 2400;
+// The rate of the stream the decoder reads (a recording at another rate is
+// converted to it).
+constexpr int32_t NominalRate = 11025;  // Hz
+// NOAA APT: words (picture elements) per second, 2080 per line of each channel pair.
+constexpr int32_t AptWordsPerSecond = 4160;
+// Okean's finished picture is narrower than its table row's.
+constexpr int32_t OkeanImageWidth = 554;
+// The synchronous detector of tape input delivers four samples per carrier
+// cycle: the decoder then assumes this rate for a recording at `rate`.
+constexpr int32_t TapeInputRate(int32_t rate) { return rate * (4 * CarrierHz) / NominalRate; }
 
 struct TDecodeFormatRow {
   int32_t LinesPerSecond;
