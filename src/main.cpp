@@ -73,12 +73,29 @@ int main(int argc, char** argv) {
   }
   if (options.Passes) return RunPassListing(options, stdout, stderr);
   const TCommandLine line = ProgramCommandLine(options);
+  if (const std::string problem = BatchCommandProblem(line); !problem.empty()) {
+    UsageError(problem);
+    report.Fail(roUsage, problem);
+    return FinishReport(report, options.ReportFile, stderr);
+  }
   // An ignored option letter is said once, before either front end runs.
   for (const std::string& note : BatchCommandNotes(line)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());
+  std::string displayNote;
 #if ORBITVIEW_HAS_UI
-  // A run whose report a script waits for runs without a window.
-  if (options.ReportFile.empty() && WindowAvailable(options.Platform))
-    return RunMainWindow(argc, argv, line, options.RunEdits, {ProgramPath(argv[0]), DataFolder(), {}});
+  // Qt would abort on a platform it does not have.
+  if (const std::string problem = UnknownPlatformProblem(options.Platform); !problem.empty()) {
+    UsageError(problem);
+    report.Fail(roUsage, problem);
+    return FinishReport(report, options.ReportFile, stderr);
+  }
+  // A run whose report a script waits for runs without a window; so does a
+  // run whose display does not answer (a stale DISPLAY from cron or ssh).
+  if (options.ReportFile.empty()) {
+    const TWindowChoice choice = ChooseWindow(options.Platform);
+    if (choice.Window)
+      return RunMainWindow(argc, argv, line, options.RunEdits, {ProgramPath(argv[0]), DataFolder(), {}});
+    displayNote = choice.Note;
+  }
 #endif
   if (line.Form == TCommandLineForm::None) {
     UsageError("");
@@ -90,6 +107,7 @@ int main(int argc, char** argv) {
   TSettingsStore store(TSettingsStore::DefaultFile());
   const bool loaded = store.Load();
   if (!loaded) frontEnd.ShowMessage(store.LoadProblem(), "Orbitview");
+  if (!displayNote.empty()) frontEnd.ShowMessage(displayNote, "Orbitview");
 #if ORBITVIEW_HAS_UI
   // Overlay captions need fonts: Qt's, on the offscreen platform here.
   TQtCaptionCanvasProvider captions;
@@ -99,6 +117,7 @@ int main(int argc, char** argv) {
     controller.SetProgramRun(line, options.RunEdits);
     controller.Report().Arguments = programArgs;
     if (!loaded) controller.Report().Warn(store.LoadProblem());
+    if (!displayNote.empty()) controller.Report().Warn(displayNote);
 #if ORBITVIEW_HAS_UI
     controller.SetCaptionCanvasProvider(&captions);
 #endif

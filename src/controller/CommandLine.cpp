@@ -51,6 +51,13 @@ std::string NumberPart(const std::string& argument) {
   return std::string(first, argument.end());
 }
 
+// A minus sign just before the number: removing it with the other leading
+// characters would turn F-11025 into 11025 and G-1 into 1.
+bool NegativeNumber(const std::string& argument) {
+  const size_t digit = argument.find_first_of("0123456789");
+  return digit != std::string::npos && digit > 0 && argument[digit - 1] == '-';
+}
+
 std::optional<int32_t> WholeInteger(const std::string& text) {
   int32_t value = 0;
   const auto* end = text.data() + text.size();
@@ -98,11 +105,17 @@ std::string ApplyBatchOption(const std::string& argument, TRunOptions& options) 
   if (StartsWith(arg, "2LB")) options.LuminanceFromIR = true;
   if (StartsWith(arg, "2F")) options.CropNoise = false;
   if (StartsWith(arg, "2HLS")) options.SecondColourMap = true;
-  if (StartsWith(arg, "C"))
-    options.Sharpen = Contains(arg, "C2") ? shSharpenMore : Contains(arg, "C1") ? shSharpen : shNone;
+  if (StartsWith(arg, "C")) {
+    // C0, C1, C2 and C without a number are choices; C9 is none.
+    if (arg.size() > 1 && std::isdigit(static_cast<unsigned char>(arg[1])) && arg[1] > '2')
+      note = "option '" + argument + "' ignored: C takes no number but C0, C1 or C2";
+    else
+      options.Sharpen = Contains(arg, "C2") ? shSharpenMore : Contains(arg, "C1") ? shSharpen : shNone;
+  }
   if (StartsWith(arg, "F")) {
-    if (auto rate = WholeInteger(NumberPart(arg));
-        rate && *rate >= MinBatchSampleRate && *rate <= MaxBatchSampleRate)
+    if (auto rate = WholeInteger(NumberPart(arg)); rate && !NegativeNumber(arg) &&
+                                                   *rate >= MinBatchSampleRate &&
+                                                   *rate <= MaxBatchSampleRate)
       options.SampleRate = *rate;
     else
       note = "option '" + argument + "'" + " ignored: F takes the assumed sampling rate in whole Hz, " +
@@ -110,7 +123,7 @@ std::string ApplyBatchOption(const std::string& argument, TRunOptions& options) 
   }
   if (StartsWith(arg, "G")) {
     std::optional<float> accepted;
-    if (auto gamma = WholeReal(NumberPart(arg))) {
+    if (auto gamma = WholeReal(NumberPart(arg)); gamma && !NegativeNumber(arg)) {
       const float single = float(*gamma);
       if (single >= MinGamma && single <= MaxGamma) accepted = single;
     }
@@ -162,4 +175,10 @@ TRunOptions ProgramRunOptions(const TRunOptions& fromSettings, const TCommandLin
   if (line.Northbound) options.Northbound = *line.Northbound;
   for (const TRunOptionsEdit& edit : longOptions) edit(options);
   return options;
+}
+
+std::string BatchCommandProblem(const TCommandLine& line) {
+  if (line.Form == TCommandLineForm::Batch && line.Output.empty())
+    return "the output name is empty: give a name such as pass. or pass.jpg";
+  return {};
 }

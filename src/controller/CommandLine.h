@@ -50,3 +50,7 @@ std::vector<std::string> BatchCommandNotes(const TCommandLine& line);
 // defaults and option letters, the open form's N or S, then the long options.
 TRunOptions ProgramRunOptions(const TRunOptions& fromSettings, const TCommandLine& line,
                               const TRunOptionsEdits& longOptions);
+
+// A batch command line that cannot run, or empty: an empty output name
+// would scatter the channel pictures under "-a.jpg", ... in the current folder.
+std::string BatchCommandProblem(const TCommandLine& line);

@@ -22,6 +22,7 @@ constexpr TOutcomeRow Outcomes[] = {
     {roNotWritten, "not-written", ecNotWritten},
     {roUsage, "usage", ecUsage},
     {roReportNotWritten, "report-not-written", ecReportNotWritten},
+    {roRecordingEndedEarly, "recording-ended-early", ecPicturesWritten},
 };
 
 }  // namespace

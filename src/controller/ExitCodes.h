@@ -30,6 +30,7 @@ enum TRunOutcome : int {
   roNotWritten,         // a picture file could not be written
   roUsage,              // a wrong command line
   roReportNotWritten,   // the report itself could not be written
+  roRecordingEndedEarly,  // pictures made (and saved) from a recording that ended early
 };
 
 TExitCode ExitCodeFor(TRunOutcome outcome);

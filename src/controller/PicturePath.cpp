@@ -33,8 +33,10 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
   // Nothing changes, but the user is told, as for a missing recording (a
   // recent file may have gone since).
   if (!std::filesystem::exists(fileName, ec)) {
-    FReport.Fail(roUnreadableSource, fileName + " does not exist.");
-    FFrontEnd.ShowMessage(fileName + " does not exist.", "");
+    const std::string reason =
+        ec ? fileName + " cannot be read: " + ec.message() + "." : fileName + " does not exist.";
+    FReport.Fail(roUnreadableSource, reason);
+    FFrontEnd.ShowMessage(reason, "");
     return false;
   }
 
@@ -140,7 +142,7 @@ void TProcessingController::WriteNoaaStatistics() {
     return;
   }
   // A file of the run that could not be written fails the run, like a picture.
-  const std::string problem = "Cannot create file " + file.string() + ". " + writer.Reason();
+  const std::string problem = "Cannot create file " + file.string() + ": " + writer.Reason();
   FReport.Fail(roNotWritten, problem);
   Tell(problem);
 }

@@ -296,6 +296,9 @@ private:
   void Tell(const std::string& text);
   // The report's part of a post-processing: picture size, NOAA results.
   void ReportResults();
+  // The recording ended while it was read (a file that shrank): warned, and
+  // the report's status says so. Nothing when missing is 0.
+  void NoteFramesMissing(const std::string& fileName, int64_t missing);
   // A picture file has been written: its name, kind, format and size.
   void RecordWrittenFile(const char* kind, const std::string& name);
   // Why one of the files a save would write must not be written (not a

@@ -76,7 +76,9 @@ void TProcessingController::DeclipRecording(const std::string& fileName) {
   // A file is read into memory to be looked at, and kept there only when
   // it clips: an unclipped one decodes from the file as it always did.
   std::unique_ptr<TWaveStreamInput> loaded;
-  if (!FRecordingStream) loaded = LoadWaveStream(*FRecording, fileName);
+  int64_t missing = 0;
+  if (!FRecordingStream) loaded = LoadWaveStream(*FRecording, fileName, &missing);
+  NoteFramesMissing(fileName, missing);
   TWaveStreamInput& stream = loaded ? *loaded : *FRecordingStream;
   const double carrier = double(CarrierHz) / stream.SampleRate();
   const TClipping clipping = FindClipping(stream.Samples(), carrier);
@@ -154,7 +156,9 @@ double TProcessingController::MeasuredClockRate(const std::string& fileName, int
 TWaveStreamInput& TProcessingController::RecordingStream(const std::string& fileName) {
   if (!FRecordingStream) {
     // A file the reader took as it is comes into memory to be changed.
-    std::unique_ptr<TWaveStreamInput> stream = LoadWaveStream(*FRecording, fileName);
+    int64_t missing = 0;
+    std::unique_ptr<TWaveStreamInput> stream = LoadWaveStream(*FRecording, fileName, &missing);
+    NoteFramesMissing(fileName, missing);
     FRecordingStream = stream.get();
     FRecording = std::move(stream);
   }

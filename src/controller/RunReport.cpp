@@ -30,7 +30,7 @@ void TRunReport::Fail(TRunOutcome outcome, const std::string& reason) {
 }
 
 void TRunReport::Succeed(TRunOutcome outcome) {
-  if (!Failed) Outcome = outcome;
+  if (!Failed) Outcome = RecordingEndedEarly ? roRecordingEndedEarly : outcome;
 }
 
 void TRunReport::Warn(const std::string& text) { Warnings.push_back(text); }

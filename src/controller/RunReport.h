@@ -88,6 +88,9 @@ struct TRunReport {
   TRunOutcome Outcome = roNoPicture;
   std::string Reason;  // what the user can act on; empty for a success
   bool Failed = false;  // a failure has set Outcome and Reason
+  // The recording ended before the length it stated (a file that shrank
+  // while it was read, a cut compressed file): a success says so.
+  bool RecordingEndedEarly = false;
 
   // Keeps the program's arguments and the warnings given before the first
   // source; forgets everything about an earlier source.
@@ -95,7 +98,8 @@ struct TRunReport {
   // The first failure of a run is its outcome and reason; a later one only
   // adds a warning.
   void Fail(TRunOutcome outcome, const std::string& reason);
-  // The outcome of a run that did not fail.
+  // The outcome of a run that did not fail (roRecordingEndedEarly for a
+  // picture from a recording that ended early).
   void Succeed(TRunOutcome outcome);
   void Warn(const std::string& text);
   TExitCode ExitCode() const { return ExitCodeFor(Outcome); }

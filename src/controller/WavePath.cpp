@@ -64,7 +64,8 @@ namespace {
 // Why a file's wave header could not be read, in words the user can act on.
 std::string UnreadableWaveReason(const std::string& fileName, bool opened) {
   std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) return fileName + " does not exist.";
+  if (!std::filesystem::exists(fileName, ec))
+    return ec ? fileName + " cannot be read: " + ec.message() + "." : fileName + " does not exist.";
   if (!opened) return fileName + " cannot be read.";
   return fileName + " is not a wave recording: no RIFF WAVE header with \"fmt \" and \"data\" chunks.";
 }
@@ -205,6 +206,10 @@ bool TProcessingController::ConvertRecordingFile(const std::string& fileName, in
   FReport.Conversion = conversion;
   FStatistics.Add("Converted " + conversion);
   FStatistics.Add(Format("Conversion time: %.0f msec", converted.Seconds * 1000.0));
+  if (!converted.Damage.empty()) {
+    FReport.RecordingEndedEarly = true;
+    FStatistics.Warn(fileName + " " + converted.Damage + ": what it holds is decoded");
+  }
   // The minimum applies to what the decoder will see.
   if (frames / NominalRate < MinimumSeconds) {
     const std::string reason = Format("%.1f", double(frames) / NominalRate) +
@@ -363,6 +368,7 @@ bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
     // and the diagnostics say why the replay ended.
     FStatistics.Warn(error.what());
   }
+  NoteFramesMissing(fileName, FSignalSource->FramesMissing());
   FReport.AppliedRate = FVideoDecoder->RXSampleRate();
   const IplImage* raw = FVideoDecoder->RawPicture();
   FReport.LinesDecoded = raw ? raw->height : 0;
@@ -372,6 +378,14 @@ bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
   ReportLineStartRate();
   FFrontEnd.IntroductionChanged("");
   return PostProcess();
+}
+
+void TProcessingController::NoteFramesMissing(const std::string& fileName, int64_t missing) {
+  if (missing <= 0) return;
+  FReport.RecordingEndedEarly = true;
+  FStatistics.Warn(fileName + " ended while it was read: the last " + std::to_string(missing) +
+                   " frames (" + Format("%.1f", double(missing) / AcceptedSampleRate) +
+                   " s) are missing from the picture");
 }
 
 void TProcessingController::ReportPictureSizes() {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/FileKinds.h"
 #include "files/StopSignals.h"
 
 namespace {
@@ -38,16 +39,6 @@ std::string TemporaryName(const std::string& target, int attempt) {
   return (folder / (name + tail)).string();
 }
 
-// Why an existing file of this kind is no file to replace.
-std::string KindRefused(mode_t mode) {
-  if (S_ISDIR(mode)) return "it is a folder";
-  if (S_ISLNK(mode)) return "it is a symbolic link";
-  if (S_ISFIFO(mode)) return "it is a named pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
-  if (S_ISSOCK(mode)) return "it is a socket";
-  return "it is not a regular file";
-}
-
 // Empty when target does not exist or is a regular file; with existing set
 // and its status in info when it exists.
 std::string CheckKind(const std::string& target, struct stat& info, bool& existing, int& error) {
@@ -61,7 +52,7 @@ std::string CheckKind(const std::string& target, struct stat& info, bool& existi
   existing = true;
   if (S_ISREG(info.st_mode)) return {};
   error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-  return KindRefused(info.st_mode);
+  return FileKindRefused(info.st_mode);
 }
 
 void SyncFolder(const std::string& folder) {

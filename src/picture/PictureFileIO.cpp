@@ -7,16 +7,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/RegularFile.h"
 #include "files/SafeFile.h"
 #include "picture/PictureErrors.h"
 
 TReadFileResult ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& contents,
-                              size_t maxBytes) {
+                              size_t maxBytes, std::string* reason) {
   contents.clear();
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return rfCannotOpen;
+  std::string why;
+  const int fd = OpenRegularFile(fileName, why);
+  if (fd < 0) {
+    if (reason) *reason = why;
+    return rfCannotOpen;
+  }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
     ::close(fd);
     return rfCannotOpen;
   }
@@ -43,11 +48,12 @@ TReadFileResult ReadWholeFile(const std::string& fileName, std::vector<uint8_t>&
 std::vector<uint8_t> ReadPictureFile(const std::string& fileName, const std::string& openMessage,
                                      const std::string& readMessage) {
   std::vector<uint8_t> bytes;
-  switch (ReadWholeFile(fileName, bytes)) {
+  std::string reason;
+  switch (ReadWholeFile(fileName, bytes, MaxPictureFileBytes, &reason)) {
     case rfOk:
       break;
     case rfCannotOpen:
-      throw EPictureError(openMessage, fileName);
+      throw EPictureError(openMessage, fileName, reason);
     case rfTooLarge:
       throw EPictureError(readMessage, fileName,
                           "the file is larger than " + std::to_string(MaxPictureFileBytes) + " bytes");

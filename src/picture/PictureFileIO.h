@@ -16,8 +16,10 @@ constexpr size_t MaxPictureFileBytes = size_t(512) << 20;
 
 enum TReadFileResult { rfOk, rfCannotOpen, rfTooLarge, rfReadError };
 
+// Never blocks on the open (files/RegularFile.h); reason, when given, says
+// why a file could not be opened.
 TReadFileResult ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& contents,
-                              size_t maxBytes = MaxPictureFileBytes);
+                              size_t maxBytes = MaxPictureFileBytes, std::string* reason = nullptr);
 
 // Reads a picture file whole and hands its bytes to decode. Raises
 // EPictureError naming the file: openMessage when it cannot be opened,

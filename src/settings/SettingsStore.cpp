@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "files/RegularFile.h"
 #include "files/SafeFile.h"
 
 using json = nlohmann::json;
@@ -55,15 +57,22 @@ bool TSettingsStore::Load() {
     FLoadProblem = "Settings file " + FFile.string() + " " + why + "; starting with default settings";
     return false;
   };
-  if (!std::filesystem::is_regular_file(FFile, ec)) return refuse("is not a file");
-  if (std::filesystem::file_size(FFile, ec) > MaxStoreFileBytes) return refuse("is too large");
-  std::ifstream in(FFile, std::ios::binary);
-  if (!in) return refuse("cannot be read");
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return refuse("cannot be read");
+  // A named pipe under the settings' name must not hang the start.
+  std::string reason;
+  const int fd = OpenRegularFile(FFile.string(), reason);
+  if (fd < 0) return refuse("cannot be read (" + reason + ")");
+  std::string text;
+  char chunk[65536];
+  ssize_t got = 0;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
+    if (got > 0) text.append(chunk, size_t(got));
+    if (text.size() > MaxStoreFileBytes) break;
+  }
+  ::close(fd);
+  if (text.size() > MaxStoreFileBytes) return refuse("is too large");
+  if (got < 0) return refuse("cannot be read");
 
-  json root = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (root.is_discarded() || !root.is_object()) return refuse("is not valid");
   for (auto& [keyPath, values] : root.items()) {
     if (!values.is_object()) return refuse("is not valid");

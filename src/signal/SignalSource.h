@@ -116,6 +116,8 @@ public:
   }
   // The replay in progress ends after the current block.
   void Stop() { FWaveIn->Stop(); }
+  // Frames the last replay could not read (TWaveIn::FramesMissing).
+  int64_t FramesMissing() const { return FWaveIn->FramesMissing(); }
 
   // Blocks from the wave input arrive with a null sender and go on unchanged
   // to DataSink. Refused: a block sent by the source itself, and any block

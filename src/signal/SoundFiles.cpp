@@ -1,6 +1,8 @@
 #include "signal/SoundFiles.h"
 #include "formats/DecodeFormats.h"
 
+#include "files/StopSignals.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -40,6 +42,19 @@ std::string FormatName(int format) {
   const size_t bracket = name.find(" (");
   if (bracket != std::string::npos) name.resize(bracket);
   return name;
+}
+
+// libsndfile's reason in the words of the program's messages:
+// "Error : flac decoder lost sync." reads "flac decoder lost sync", and its
+// internal errors ("Internal error : SF_INFO struct incomplete.") say what
+// that means for the user.
+std::string SndfileReason(SNDFILE* file) {
+  std::string text = sf_strerror(file);
+  if (text.rfind("Internal error", 0) == 0) return "its format is not one libsndfile can read";
+  for (const char* prefix : {"Error : ", "Error: "})
+    if (text.rfind(prefix, 0) == 0) text.erase(0, std::strlen(prefix));
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text;
 }
 
 [[noreturn]] void Refuse(const std::string& fileName, const std::string& reason) {
@@ -281,7 +296,8 @@ int64_t ConvertFrames(SNDFILE* file, int channels, int64_t frames, TStreamResamp
                       std::vector<float>& buffer, std::vector<int16_t>& out, size_t limit,
                       std::vector<int16_t>* mixed = nullptr) {
   int64_t read = 0;
-  while ((frames < 0 || read < frames) && out.size() < limit) {
+  // A stop signal ends the conversion too; the run then ends without a picture.
+  while ((frames < 0 || read < frames) && out.size() < limit && !StopSignal()) {
     const sf_count_t want = frames < 0 ? ReadFrames : std::min<sf_count_t>(ReadFrames, frames - read);
     const sf_count_t got = sf_readf_float(file, buffer.data(), want);
     if (got <= 0) break;
@@ -297,9 +313,17 @@ int64_t ConvertFrames(SNDFILE* file, int channels, int64_t frames, TStreamResamp
   return read;
 }
 
-// The one-pass conversion, and where a file cannot be read the reason.
+// Containers whose stated length is an estimate (an MP3 without an exact
+// frame count, as sox writes them): fewer frames are no damage.
+bool LengthIsEstimate(const SF_INFO& info) {
+  return (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+}
+
+// The one-pass conversion; damage says why it ended before the stated
+// length. Refuses a file that gives no audio at all.
 std::vector<int16_t> ConvertWhole(SNDFILE* file, const SF_INFO& info, int32_t rate,
-                                  const std::string& fileName, std::vector<int16_t>* mixed) {
+                                  const std::string& fileName, std::vector<int16_t>* mixed,
+                                  std::string& damage) {
   TStreamResampler resampler(info.samplerate, rate);
   std::vector<int16_t> samples;
   // A header's length is a guess at most (and may lie): reserve no more
@@ -311,13 +335,15 @@ std::vector<int16_t> ConvertWhole(SNDFILE* file, const SF_INFO& info, int32_t ra
   const int64_t read =
       ConvertFrames(file, info.channels, -1, resampler, buffer, samples, MaxStreamFrames, mixed);
   resampler.Finish(samples);
-  if (sf_error(file) != SF_ERR_NO_ERROR) Refuse(fileName, sf_strerror(file));
+  const bool failed = sf_error(file) != SF_ERR_NO_ERROR;
+  if (read == 0) Refuse(fileName, failed ? SndfileReason(file) + "." : "it holds no audio.");
+  const bool statedLength = info.frames > 0 && info.frames != SF_COUNT_MAX && !LengthIsEstimate(info);
   // A length the header states but the file does not hold: cut short.
-  if (info.frames > 0 && info.frames != SF_COUNT_MAX && read < info.frames &&
-      samples.size() < MaxStreamFrames)
-    Refuse(fileName, "it is cut short (" + std::to_string(read) + " of " +
-                         std::to_string(info.frames) + " frames).");
-  if (read == 0) Refuse(fileName, "it holds no audio.");
+  if (failed)
+    damage = "is damaged after " + std::to_string(read) + " frames (" + SndfileReason(file) + ")";
+  else if (statedLength && read < info.frames && samples.size() < MaxStreamFrames)
+    damage = "is cut short (" + std::to_string(read) + " of " + std::to_string(info.frames) +
+             " frames)";
   if (samples.size() > MaxStreamFrames) samples.resize(MaxStreamFrames);
   return samples;
 }
@@ -506,7 +532,7 @@ TConvertedRecording ConvertSound(const TSoundSource& source, const std::string& 
   const int64_t started = PerformanceCounter();
   SF_INFO info;
   const TSoundHandle handle = source.Open(info);
-  if (!handle.File) Refuse(fileName, sf_strerror(nullptr));
+  if (!handle.File) Refuse(fileName, SndfileReason(nullptr) + ".");
 
   TConvertedRecording result;
   result.From.Container = FormatName(info.format & SF_FORMAT_TYPEMASK);
@@ -526,7 +552,7 @@ TConvertedRecording ConvertSound(const TSoundSource& source, const std::string& 
   std::vector<int16_t>* mix = work.Declip ? &mixed : nullptr;
   if (!work.Segmented || !ConvertInSegments(source, info, rate, threads, samples, mix)) {
     mixed.clear();
-    samples = ConvertWhole(handle.File.get(), info, rate, fileName, mix);
+    samples = ConvertWhole(handle.File.get(), info, rate, fileName, mix, result.Damage);
   }
   if (work.Declip) result.Declipped = DeclipAtSource(mixed, info.samplerate, rate, samples);
 
@@ -572,10 +598,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TWaveStreamInput> LoadWaveStream(TWaveInput& input, const std::string& name) {
+std::unique_ptr<TWaveStreamInput> LoadWaveStream(TWaveInput& input, const std::string& name,
+                                                 int64_t* framesMissing) {
   std::vector<int16_t> samples;
   TLeftChannelCollector collector(samples);
   collector.PlayInput(input, name);
+  if (framesMissing) *framesMissing = collector.FramesMissing();
   return std::make_unique<TWaveStreamInput>(collector.SampleRate(), std::move(samples));
 }
 

@@ -54,6 +54,10 @@ struct TConvertedRecording {
   TSoundFormat From;
   TSourceDeclipping Declipped;
   double Seconds = 0.0;  // reading and converting, elapsed
+  // Why the recording ended before the length it states ("is cut short
+  // (4096 of 1323000 frames)", "is damaged after 4096 frames (...)"), or
+  // empty. What it holds is converted all the same.
+  std::string Damage;
 };
 
 // How a conversion shares out its work. A recording whose frames libsndfile
@@ -74,10 +78,11 @@ struct TConversionWork {
 
 // Reads the whole recording and converts it to a 16-bit mono stream at rate
 // (Hz): channels averaged, resampled with libsoxr's high quality, rounded
-// and limited to the 16-bit range. Throws ERecordingError naming the file
-// when libsndfile cannot open or read it (its own reason), when it holds no
-// frames, is cut short, or its rate is outside MinRecordingRate ..
-// MaxRecordingRate.
+// and limited to the 16-bit range. A file cut short or damaged gives what
+// it holds, and Damage says why (an MP3's length is only an estimate: it is
+// read to its end without a word). Throws ERecordingError naming the file
+// when libsndfile cannot open it (its own reason), when it holds no frames,
+// or its rate is outside MinRecordingRate .. MaxRecordingRate.
 TConvertedRecording ConvertRecording(const std::string& fileName, int32_t rate,
                                      const TConversionWork& work = {});
 // The same for a recording's bytes in memory; name stands for the file in
@@ -86,8 +91,11 @@ TConvertedRecording ConvertRecording(std::span<const uint8_t> bytes, const std::
                                      int32_t rate, const TConversionWork& work = {});
 
 // The left channel of a wave file the reader replays (what the chain's
-// channel selection takes from it), as a stream in memory.
-std::unique_ptr<TWaveStreamInput> LoadWaveStream(TWaveInput& input, const std::string& name);
+// channel selection takes from it), as a stream in memory. framesMissing,
+// when given, gets the frames the file no longer held when they were read
+// (TWaveIn::FramesMissing).
+std::unique_ptr<TWaveStreamInput> LoadWaveStream(TWaveInput& input, const std::string& name,
+                                                 int64_t* framesMissing = nullptr);
 
 // Every sample times gain, rounded and limited to the 16-bit range.
 void ScaleSamples(std::span<int16_t> samples, double gain);

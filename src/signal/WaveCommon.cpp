@@ -340,6 +340,7 @@ void TWaveIn::Replay(TWaveInput& input, const TWaveLayout& layout, int32_t maxSa
     TScopedFlag replaying(FReplaying);
     FTotalFrames = layout.Frames();
     FBlockCount = 0;
+    FFramesMissing = 0;
     FStopRequested = false;
     DataStart();
     try {
@@ -357,7 +358,12 @@ void TWaveIn::Replay(TWaveInput& input, const TWaveLayout& layout, int32_t maxSa
         const bool direct = !mono && !eightBit;
         void* target = direct ? static_cast<void*>(FBlock.data()) : FRawBlock.data();
         const size_t got = input.ReadAt(position, target, want);
-        if (got == 0) break;  // read error, or the file shrank while replaying
+        if (got == 0) {  // read error, or the file shrank while replaying
+          // A frame read in part is missing too.
+          const uint64_t align = std::max<uint16_t>(layout.Format.BlockAlign, 1);
+          FFramesMissing = int64_t((remaining + align - 1) / align);
+          break;
+        }
         position += got;
         remaining -= got;
         const int32_t valid = direct ? int32_t(got & ~size_t(1))

@@ -159,6 +159,10 @@ public:
   int32_t TotalFrames() const { return FTotalFrames; }
   // Blocks read by the current or last replay.
   int32_t BlockCount() const { return FBlockCount; }
+  // Frames the last replay could not read: the file ended before the length
+  // it had when the replay started (a recorder still writing it, a share
+  // that went away); 0 when it was read to its end, stopped or limited.
+  int64_t FramesMissing() const { return FFramesMissing; }
 
   // Replays the file synchronously. maxSamples 0 means the whole file;
   // otherwise blocks are read until the running total of BufferSamples per
@@ -192,4 +196,5 @@ private:
   std::atomic<bool> FStopRequested{false};
   int32_t FTotalFrames = 0;
   int32_t FBlockCount = 0;
+  int64_t FFramesMissing = 0;
 };

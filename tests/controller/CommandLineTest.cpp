@@ -142,6 +142,13 @@ TEST(CommandLine, LimitsAndTheNotesOfOptionsThatDoNotApply) {
       {"south", std::nullopt, std::nullopt, {}},
       {"2lb", std::nullopt, std::nullopt, {}},
       {"cx", std::nullopt, std::nullopt, {}},  // C without a level is sharpening off, as asked
+      // A sign is part of the value, never dropped with the letters.
+      {"F-11025", std::nullopt, std::nullopt, {"'F-11025' ignored", "10925 .. 11125"}},
+      {"f+11025", 11025, std::nullopt, {}},
+      {"G-1", std::nullopt, std::nullopt, {"'G-1' ignored", "0.2 to 5.0"}},
+      {"gx-2.2", std::nullopt, std::nullopt, {"'gx-2.2' ignored", "0.2 to 5.0"}},
+      {"C9", std::nullopt, std::nullopt, {"'C9' ignored", "C0, C1 or C2"}},
+      {"c0", std::nullopt, std::nullopt, {}},
   };
   // Values no letter can give, to see whether one was applied.
   constexpr int32_t unchangedRate = 1;
@@ -158,6 +165,12 @@ TEST(CommandLine, LimitsAndTheNotesOfOptionsThatDoNotApply) {
     }
     for (const char* part : c.noteHas) EXPECT_NE(note.find(part), std::string::npos) << c.arg << ": " << note;
   }
+
+  // A sharpening level C cannot take leaves the level as it was.
+  TRunOptions sharpened;
+  sharpened.Sharpen = shSharpen;
+  ApplyBatchOption("C9", sharpened);
+  EXPECT_EQ(sharpened.Sharpen, shSharpen);
 
   // Only the batch form has option letters; its notes come in argument order.
   EXPECT_EQ(BatchCommandNotes(ParseCommandLine({"pass.wav", "out.", "k", "f9", "x", "g2"})).size(), 2u);

@@ -348,9 +348,11 @@ TEST(NoaaStatisticsFile, AFailedWriteIsReportedAndLeavesNoPartialFile) {
 
   EXPECT_TRUE(c.OpenSource(decoded.Saved(".png"))) << "post-processing goes on";
   ASSERT_EQ(f.frontEnd.messages.size(), 1u);
-  EXPECT_EQ(f.frontEnd.messages[0].rfind(": Cannot create file " + blocked.string(), 0), 0u)
-      << f.frontEnd.messages[0];
+  EXPECT_EQ(f.frontEnd.messages[0], ": Cannot create file " + blocked.string() + ": it is a folder");
   EXPECT_EQ(FileNamesIn(f.dir / "data"), before) << "no temporary file is left behind";
+  // A file of the run that could not be written fails it, like a picture.
+  EXPECT_EQ(c.Report().Outcome, roNotWritten);
+  EXPECT_EQ(c.Report().ExitCode(), ecNotWritten);
   EXPECT_TRUE(c.Report().Files.empty()) << "a file not written is not listed";
   ASSERT_EQ(c.Report().Warnings.size(), 1u);
   EXPECT_EQ(": " + c.Report().Warnings[0], f.frontEnd.messages[0]);

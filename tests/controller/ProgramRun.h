@@ -52,6 +52,8 @@ struct TProgramRun {
   std::string stdOut, stdErr;
   // Variables taken out of the program's environment (the test's own stays).
   std::vector<std::string> unset;
+  // NAME=VALUE words set for the run after the defaults (DISPLAY=:97).
+  std::vector<std::string> environment;
 
   TProgramRun() { std::filesystem::create_directory(out); }
 
@@ -68,7 +70,12 @@ struct TProgramRun {
     AppendQuoted(command, (dir / "config").string());
     command += " XDG_DATA_HOME=";
     AppendQuoted(command, (dir / "data").string());
-    std::vector<std::string> words{ORBITVIEW_PROGRAM_EXE};
+    for (const std::string& assignment : environment) {
+      command += ' ';
+      AppendQuoted(command, assignment);
+    }
+    // A run that hangs is killed rather than hanging the suite (exit 137).
+    std::vector<std::string> words{"timeout", "-s", "KILL", "300", ORBITVIEW_PROGRAM_EXE};
     words.insert(words.end(), args.begin(), args.end());
     for (const auto& word : words) {
       command += ' ';

@@ -122,15 +122,6 @@ TEST(RecordingFormats, EveryFormatMatchesTheSceneAsTheOriginalDoes) {
 // exit code of an unreadable source and writes nothing.
 TEST(RecordingFormats, UnreadableFilesAreRefusedByName) {
   TempDir folder;
-  const auto truncated = folder / "truncated.flac";
-  {
-    synth::Options options;
-    options.Seconds = 40;
-    options.HeaderRate = 48000;
-    WriteSoundFile(truncated, synth::Synthesize(options).Samples, 48000, 1,
-                   SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    std::filesystem::resize_file(truncated, std::filesystem::file_size(truncated) / 2);
-  }
   const auto silentOgg = folder / "no-audio.ogg";
   WriteSoundFile(silentOgg, {}, 48000, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
   const auto slow = folder / "slow.wav";
@@ -142,9 +133,9 @@ TEST(RecordingFormats, UnreadableFilesAreRefusedByName) {
     std::filesystem::path file;
     std::string reason;
   };
-  // The reasons are libsndfile's own where it finds the fault.
-  for (const TCase& k : {TCase{truncated, "flac decoder lost sync."},
-                         TCase{silentOgg, "it holds no audio."},
+  // The reasons are libsndfile's own where it finds the fault. (A cut or
+  // damaged file decodes what it holds: see the hostile cases.)
+  for (const TCase& k : {TCase{silentOgg, "it holds no audio."},
                          TCase{slow, "its sampling rate of 4000 Hz is outside 8000 .. 192000 Hz."},
                          TCase{empty, "Format not recognised."}}) {
     TControllerFixture f;

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include <sys/stat.h>
 
+#include "signal/SoundFiles.h"
 #include "signal/WaveCommon.h"
 #include "support/TestPaths.h"
 #include "support/WaveFileBuilder.h"
@@ -187,6 +189,44 @@ TEST(WaveBadInput, AStageExceptionReachesTheCallerAndLeavesTheReaderReusable) {
   wave.PlayFile(path.string());
   EXPECT_EQ(wave.blocks.size(), 7u);
   EXPECT_EQ(OpenFileDescriptors(), descriptorsBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// A file that loses its end while it is read: past `keep` bytes every read
+// finds nothing, as on a file truncated by its recorder.
+class TShrinkingInput final : public TWaveInput {
+public:
+  TShrinkingInput(std::vector<uint8_t> bytes, uint64_t keep) : FBytes(std::move(bytes)), FKeep(keep) {}
+  uint64_t Size() const override { return FBytes.size(); }
+  size_t ReadAt(uint64_t offset, void* dst, size_t count) override {
+    if (offset >= FKeep) return 0;
+    const size_t n = size_t(std::min<uint64_t>(count, FKeep - offset));
+    std::memcpy(dst, FBytes.data() + offset, n);
+    return n;
+  }
+
+private:
+  std::vector<uint8_t> FBytes;
+  uint64_t FKeep;
+};
+
+TEST(WaveBadInput, AFileThatShrinksWhileReadCountsTheFramesItLost) {
+  const std::vector<uint8_t> bytes = MonoRampBytes(1000);
+  const size_t dataStart = DataHeaderOffset(bytes) + 8;
+  const struct {
+    uint64_t keep;
+    int64_t missing;
+  } cases[] = {{bytes.size(), 0}, {dataStart + 2 * 600, 400}, {dataStart + 2 * 600 + 1, 400}};
+  for (const auto& c : cases) {
+    TShrinkingInput input(bytes, c.keep);
+    int64_t missing = -1;
+    const auto stream = LoadWaveStream(input, "shrinking.wav", &missing);
+    EXPECT_EQ(missing, c.missing) << c.keep;
+    EXPECT_EQ(int64_t(stream->Samples().size()), 1000 - c.missing) << c.keep;
+  }
 }
 
 }  // namespace
