@@ -143,9 +143,10 @@ inline synth::Recording Synthesized(synth::Format format, double seconds, int he
 }
 
 // Gaussian noise in which no format's tones can be found; seeded.
-inline void FillWithNoise(std::vector<int16_t>& samples, size_t from, size_t to, uint32_t seed) {
+inline void FillWithNoise(std::vector<int16_t>& samples, size_t from, size_t to, uint32_t seed,
+                          double rms = 4000.0) {
   std::mt19937 random(seed);
-  std::normal_distribution<double> noise(0.0, 4000.0);
+  std::normal_distribution<double> noise(0.0, rms);
   for (size_t i = from; i < to && i < samples.size(); ++i)
     samples[i] = int16_t(std::clamp(noise(random), -32767.0, 32767.0));
 }

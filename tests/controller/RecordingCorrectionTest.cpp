@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "ControllerFixture.h"
 #include "RecordingTruth.h"
+#include "support/SoundFileWriter.h"
 
 using namespace testsupport;
 
@@ -50,10 +53,18 @@ struct TRun {
   bool produced = false;
 
   TRun(const synth::Options& options, bool normalise = true, bool correct = true,
-       bool specified = true) {
-    recording = synth::Synthesize(options);
+       bool specified = true)
+      : TRun(synth::Synthesize(options), nullptr, normalise, correct, specified) {}
+  // write: puts the recording into the file (default: as its wave file).
+  TRun(synth::Recording synthesized,
+       const std::function<void(const synth::Recording&, const std::filesystem::path&)>& write,
+       bool normalise = true, bool correct = true, bool specified = true)
+      : recording(std::move(synthesized)) {
     const auto file = f.dir / "pass.wav";
-    synth::WriteWave(file, recording);
+    if (write)
+      write(recording, file);
+    else
+      synth::WriteWave(file, recording);
     auto& c = *f.controller;
     EditRunOptions(c, [&](TRunOptions& o) { o.NormaliseLevel = normalise; });
     EditRunOptions(c, [&](TRunOptions& o) { o.CorrectSampleRate = correct; });
@@ -148,6 +159,53 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
   }
 }
 
+// A stereo recording whose channels differ. Converted from another rate,
+// it is decoded from the channels' mean: the pass on one channel beside
+// silence on the other comes out 6 dB down, and the level step brings it
+// back; beside noise the mix holds half of each (24 dB of SNR). A 16-bit
+// wave file at the decoding rate is replayed as recorded: its left channel.
+// Channel pictures, the identification and every scene temperature as the
+// mono pass gives them, or, with the pass on the right of such a file and
+// noise on its left, nothing recognised.
+TEST(LevelNormalisation, StereoChannelsThatDiffer) {
+  const struct {
+    const char* what;
+    int rate;
+    double noise;     // RMS of the other channel's noise, 0: silence
+    bool passOnLeft;  // else on the right
+    double peakDbfs;  // of the stream decoded; 0: nothing recognised
+  } cases[] = {{"48 kHz, pass beside silence", 48000, 0, true, -9.02},
+               {"48 kHz, noise beside the pass", 48000, 1000, false, -9.02},
+               {"11025 Hz, pass beside noise", 11025, 1000, true, -3},
+               {"11025 Hz, noise beside the pass", 11025, 1000, false, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    synth::Options options = NoaaPass(120);
+    options.HeaderRate = k.rate;
+    const auto stereo = [&](const synth::Recording& recording, const std::filesystem::path& file) {
+      std::vector<int16_t> other(recording.Samples.size(), 0);
+      if (k.noise > 0) FillWithNoise(other, 0, other.size(), 7, k.noise);
+      const std::vector<std::vector<int16_t>> channels =
+          k.passOnLeft ? std::vector{recording.Samples, other} : std::vector{other, recording.Samples};
+      WriteSoundFile(file, channels, k.rate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    };
+    TRun run(synth::Synthesize(options), stereo);
+    if (k.peakDbfs == 0) {
+      // No format found in the noise, so no level to measure either.
+      EXPECT_FALSE(run.produced);
+      EXPECT_LT(LoggedValue(run.lines(), "  Signal level: peak "), 0);
+      continue;
+    }
+    ASSERT_TRUE(run.produced);
+    EXPECT_TRUE(HasLine(run.lines(), "NOAA: Chan A is all sensor 2"));
+    const double peak = LoggedValue(run.lines(), "  Signal level: peak ");
+    EXPECT_NEAR(20 * std::log10(peak / 32768), k.peakDbfs, 0.3);
+    const TTemperatureMatch temperatures = TemperatureMatch(run.c(), run.recording.Truth);
+    EXPECT_GE(temperatures.MeanError.size(), 8u);
+    EXPECT_LT(temperatures.WorstMean, 1.0);
+  }
+}
+
 // Each correction turned off keeps the fault it mends, and says nothing:
 // a pass that clips is not rebuilt either, since its peaks would lie beyond
 // full scale with no gain to bring them back, and gives no temperatures; a
@@ -191,9 +249,12 @@ TEST(RecordingCorrection, EachTurnedOffKeepsTheFault) {
 // A recorder clock anywhere in 10900 .. 11150 Hz with the header saying
 // 11025: measured, resampled to nominal, and decoded straight at the default
 // settings. Both measures of the clock (envelope over long baselines, and
-// the decode's line starts) agree with the truth.
+// the decode's line starts) agree with the truth. Clocks more than 2 % off
+// (10700, 11300 Hz) take the general converter instead of the short
+// interpolator, as straight.
 TEST(ClockCorrection, PassesOffNominalDecodeStraight) {
-  for (const double trueRate : {10900.0, 10950.7, 11020.0, 11025.0, 11029.4, 11100.3, 11150.0}) {
+  for (const double trueRate :
+       {10700.0, 10900.0, 10950.7, 11020.0, 11025.0, 11029.4, 11100.3, 11150.0, 11300.0}) {
     synth::Options options = NoaaPass(300);
     options.TrueRate = trueRate;
     TRun run(options, true, true, false);  // the program's default line tracking

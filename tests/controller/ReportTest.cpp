@@ -151,6 +151,29 @@ TEST(Report, AFastRecorderClockIsMeasuredAndCorrected) {
   EXPECT_EQ(r["exit"]["status"], "written");
 }
 
+// Decoded, but no picture, on the specified line assembly: a pass clipped
+// 6 dB beyond full scale, whose sync pulses its slicer no longer sees, and
+// 14 s of a pass in the middle of 40 s of silence (50 lines).
+std::filesystem::path ClippedPassFile() {
+  return testsupport::SharedRecording("clipped.wav", [] {
+    synth::Options options;
+    options.Seconds = 40;
+    options.LevelDb = 6;
+    options.Seed = 3;
+    return synth::Synthesize(options);
+  });
+}
+
+std::filesystem::path PassInSilenceFile() {
+  return testsupport::SharedRecording("in-silence.wav", [] {
+    synth::Recording recording = testsupport::Synthesized(synth::Format::Noaa, 14);
+    const std::vector<int16_t> silence(13 * 11025, 0);
+    recording.Samples.insert(recording.Samples.begin(), silence.begin(), silence.end());
+    recording.Samples.insert(recording.Samples.end(), silence.begin(), silence.end());
+    return recording;
+  });
+}
+
 TEST(Report, FailedRunsExitWithTheirCodeAndSayWhy) {
   struct TCase {
     const char* what;
@@ -175,6 +198,10 @@ TEST(Report, FailedRunsExitWithTheirCodeAndSayWhy) {
        std::nullopt},
       {"wrong command line", {"--format=tiff", noaa, "OUT/pass."}, 2, "usage",
        "unknown format 'tiff'", std::nullopt},
+      {"no line sync", {"--specified-decoding", ClippedPassFile().string(), "OUT/pass."}, 1,
+       "no-line-sync", "no line sync was found", 3},
+      {"too few lines", {"--specified-decoding", PassInSilenceFile().string(), "OUT/pass."}, 1,
+       "too-few-lines", "only 50 lines were decoded, at least 60", 3},
   };
   for (const auto& k : cases) {
     TProgramRun p;
@@ -214,14 +241,27 @@ TEST(Report, AReportThatCannotBeWrittenIsAnExitCodeOfItsOwn) {
   EXPECT_FALSE(r.contains("stale"));
   EXPECT_EQ(r["exit"]["status"], "not-accepted");
 
-  // A report in a missing folder: the run's own outcome no longer counts.
+  // A report in a missing folder: the run's own outcome no longer counts,
+  // whether it succeeded or failed.
   const auto missing = p.dir / "missing" / "run.json";
-  EXPECT_EQ(p.Run({"--report", missing.string(), testsupport::MeteorRecording().string(),
-                   (p.out / "pass.").string()}),
+  for (const auto& source : {testsupport::MeteorRecording(), testsupport::ShortRecording()}) {
+    EXPECT_EQ(p.Run({"--report", missing.string(), source.string(), (p.out / "pass.").string()}), 5)
+        << source;
+    EXPECT_NE(p.stdErr.find("cannot write the report " + missing.string()), std::string::npos)
+        << p.stdErr;
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+  }
+
+  // A folder where the report would go cannot be replaced: it stays as it
+  // was, and no temporary file is left beside it.
+  const auto folder = p.dir / "reports";
+  std::filesystem::create_directories(folder / "kept");
+  const auto before = FileNamesIn(p.dir.path());
+  EXPECT_EQ(p.Run({"--report", folder.string(), testsupport::MeteorRecording().string(),
+                   (p.out / "again.").string()}),
             5);
-  EXPECT_NE(p.stdErr.find("cannot write the report " + missing.string()), std::string::npos)
-      << p.stdErr;
-  EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "kept"));
+  EXPECT_EQ(FileNamesIn(p.dir.path()), before);
 }
 
 }  // namespace

@@ -36,6 +36,18 @@ std::vector<int16_t> TestSignal(int rate, double seconds, uint32_t seed) {
   return samples;
 }
 
+// Mono float samples (full scale 1), written through libsndfile.
+void WriteFloatSamples(const std::filesystem::path& path, const std::vector<float>& samples, int rate) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+  ASSERT_EQ(sf_writef_float(out, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
+  sf_close(out);
+}
+
 std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -106,14 +118,7 @@ TEST(SoundFileConversion, FloatSamplesBeyondAnyRangeAreBounded) {
   const std::vector<float> values = {0.5f, std::nanf(""), inf, -inf, 1e30f, -1e30f, -0.25f};
   std::vector<float> frames;
   for (int repeat = 0; repeat < 1000; ++repeat) frames.insert(frames.end(), values.begin(), values.end());
-  SF_INFO info{};
-  info.samplerate = 11025;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
-  ASSERT_EQ(sf_writef_float(out, frames.data(), sf_count_t(frames.size())), sf_count_t(frames.size()));
-  sf_close(out);
+  WriteFloatSamples(file, frames, 11025);
 
   const std::vector<int16_t> expected = {16384, 0, 32767, -32768, 32767, -32768, -8192};
   for (const bool segmented : {false, true}) {
@@ -125,27 +130,6 @@ TEST(SoundFileConversion, FloatSamplesBeyondAnyRangeAreBounded) {
   }
 }
 
-namespace {
-
-// Frames of differing channels, interleaved, written through libsndfile.
-template <typename TSample>
-void WriteFrames(const std::filesystem::path& path, const std::vector<TSample>& interleaved, int rate,
-                 int channels, int format) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = format;
-  SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
-  const sf_count_t frames = sf_count_t(interleaved.size()) / channels;
-  if constexpr (std::is_same_v<TSample, float>)
-    ASSERT_EQ(sf_writef_float(out, interleaved.data(), frames), frames);
-  else
-    ASSERT_EQ(sf_writef_short(out, interleaved.data(), frames), frames);
-  sf_close(out);
-}
-
-}  // namespace
 
 // The channels of a recording are averaged into the mono stream: each
 // sample the mean of its frame's channels. At the decoding rate that mean
@@ -176,25 +160,20 @@ TEST(SoundFileConversion, ChannelsAreAveraged) {
       if (c > 0 && k.silentSecond) std::fill(signal.begin(), signal.end(), 0);
       channels.push_back(std::move(signal));
     }
-    const size_t frames = channels[0].size();
-    std::vector<int16_t> interleaved;
-    std::vector<float> means(frames);
-    for (size_t i = 0; i < frames; ++i) {
+    std::vector<float> means(channels[0].size());
+    for (size_t i = 0; i < means.size(); ++i) {
       double sum = 0;
-      for (const std::vector<int16_t>& channel : channels) {
-        interleaved.push_back(channel[i]);
-        sum += channel[i];
-      }
+      for (const std::vector<int16_t>& channel : channels) sum += channel[i];
       means[i] = float(sum / k.channels / 32768);
     }
     const auto file = folder.path() / (std::string(k.name) + ".snd");
-    WriteFrames(file, interleaved, k.rate, k.channels, k.format);
+    WriteSoundFile(file, channels, k.rate, k.format);
     std::vector<int16_t> expected;
     if (k.rate == 11025) {
       for (const float mean : means) expected.push_back(int16_t(std::lround(mean * 32768)));
     } else {
       const auto mono = folder.path() / (std::string(k.name) + "-means.wav");
-      WriteFrames(mono, means, k.rate, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+      WriteFloatSamples(mono, means, k.rate);
       expected = ConvertRecording(mono.string(), 11025, {1, false}).Stream->Samples();
     }
     for (const bool segmented : {false, true}) {

@@ -15,4 +15,8 @@ namespace testsupport {
 void WriteSoundFile(const std::filesystem::path& path, const std::vector<int16_t>& samples,
                     int rate, int channels, int sndfileFormat);
 
+// The same with each channel's own samples (all of one length).
+void WriteSoundFile(const std::filesystem::path& path, const std::vector<std::vector<int16_t>>& channels,
+                    int rate, int sndfileFormat);
+
 }  // namespace testsupport
