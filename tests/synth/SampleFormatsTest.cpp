@@ -64,7 +64,9 @@ TEST(SampleFormats, EveryFormatHoldsTheSignal) {
     // for WAVE_FORMAT_EXTENSIBLE (0xFFFE), in the subformat GUID's first word.
     const uint32_t tag = k.isFloat ? 3u : 1u;
     EXPECT_EQ(Le(b, 20, 2), k.extensible ? 0xFFFEu : tag) << what;
-    if (k.extensible) EXPECT_EQ(Le(b, 20 + 24, 2), tag) << what;
+    if (k.extensible) {
+      EXPECT_EQ(Le(b, 20 + 24, 2), tag) << what;
+    }
     EXPECT_EQ(Le(b, 22, 2), uint32_t(k.channels)) << what;
     EXPECT_EQ(Le(b, 32, 2), uint32_t(k.channels * k.bits / 8)) << what;
     EXPECT_EQ(Le(b, 34, 2), uint32_t(k.bits)) << what;
