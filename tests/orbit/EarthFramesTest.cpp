@@ -57,7 +57,9 @@ TEST(EarthFrames, GeodeticPointsAndTheirInverse) {
       for (double height : {-0.4, 0.0, 0.85, 850.0, 35786.0}) {
         const TGeodetic back = EarthFixedToGeodetic(GeodeticToEarthFixed({lat, lon, height}));
         EXPECT_NEAR(back.LatitudeDeg, lat, 1e-9) << lat << " " << lon << " " << height;
-        if (std::fabs(lat) < 90) EXPECT_NEAR(back.LongitudeDeg, lon, 1e-9);
+        if (std::fabs(lat) < 90) {
+          EXPECT_NEAR(back.LongitudeDeg, lon, 1e-9);
+        }
         EXPECT_NEAR(back.HeightKm, height, 1e-6) << lat << " " << lon << " " << height;
       }
 }
