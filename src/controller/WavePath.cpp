@@ -384,7 +384,7 @@ void TProcessingController::NoteFramesMissing(const std::string& fileName, int64
   if (missing <= 0) return;
   FReport.RecordingEndedEarly = true;
   FStatistics.Warn(fileName + " ended while it was read: the last " + std::to_string(missing) +
-                   " frames (" + Format("%.1f", double(missing) / AcceptedSampleRate) +
+                   " frames (" + Format("%.1f", double(missing) / NominalRate) +
                    " s) are missing from the picture");
 }
 
