@@ -357,7 +357,9 @@ TEST(HostileCases, TwoRunsOnOnePrefixDoNotInterleave) {
   for (const auto& file : later["files"])
     EXPECT_EQ(fs::file_size(std::string(file["path"])), file["bytes"]) << file;
   for (const auto& file : earlier["files"])
-    if (file["kind"] == "main") EXPECT_EQ(fs::file_size(std::string(file["path"])), file["bytes"]);
+    if (file["kind"] == "main") {
+      EXPECT_EQ(fs::file_size(std::string(file["path"])), file["bytes"]);
+    }
   EXPECT_TRUE(HiddenNamesIn(p.out).empty());
 }
 
