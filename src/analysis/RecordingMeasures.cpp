@@ -25,6 +25,10 @@ constexpr double EndShare = 0.05;
 // trusted; picture content differs from second to second, the line structure
 // does not.
 constexpr double MinimumMatch = 0.1;
+// An envelope that varies by less than this share of its mean carries no
+// lines: a steady carrier, whose detector ripple alone would match at any
+// lag that is a whole number of the ripple's periods.
+constexpr double MinimumEnvelopeVariation = 0.01;
 
 // Pearson correlation of a and b (equal lengths).
 double Correlation(std::span<const float> a, std::span<const float> b) {
@@ -45,6 +49,18 @@ double Correlation(std::span<const float> a, std::span<const float> b) {
     bb += y * y;
   }
   return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+// Standard deviation of values over their mean; 0 for a mean of 0 or less.
+double RelativeDeviation(std::span<const float> values) {
+  if (values.empty()) return 0.0;
+  double mean = 0.0;
+  for (float v : values) mean += v;
+  mean /= double(values.size());
+  if (mean <= 0.0) return 0.0;
+  double sum = 0.0;
+  for (float v : values) sum += (v - mean) * (v - mean);
+  return std::sqrt(sum / double(values.size())) / mean;
 }
 
 struct TMatch {
@@ -109,6 +125,7 @@ TClockMeasurement RefineSamplingRate(const TAnalysisInput& input, int32_t sample
   const auto readReference = envelope.Read(first, window);
   const std::vector<float> reference(readReference.begin(), readReference.end());
   if (reference.size() < size_t(window)) return result;
+  if (RelativeDeviation(reference) < MinimumEnvelopeVariation) return result;
 
   double rate = coarseRate;
   int64_t seconds = 1;
