@@ -95,6 +95,9 @@ double PartLevel(const TLayoutPart& part, double ms) {
   return 0.0;
 }
 
+// Places whose match is within this of the best fit about as well.
+constexpr double PlacementTolerance = 0.02;
+
 // A layout on the fold's bins: the bins its fixed parts cover, with their
 // levels less the mean, and the norm of those levels.
 struct TBinnedLayout {
@@ -173,11 +176,31 @@ private:
   std::vector<double> FDoubled;
 };
 
-// The best correlation of the layout with the fold, over every place.
-double BestCorrelation(const TBinnedLayout& layout, const std::vector<double>& doubled, int32_t bins) {
-  if (layout.Norm <= 0.0) return 0.0;
+// Where the layout fits the fold best: its correlation there, and among the
+// places that fit about as well the most of the fold's range (lowest to
+// highest bin) that its black to white spans.
+struct TPlacement {
+  double Match = 0.0;
+  double Span = 0.0;
+};
+
+// Places layouts on folds, with work tables of one value per place.
+class TPlacer {
+public:
+  TPlacement Best(const TBinnedLayout& layout, const std::vector<double>& doubled, int32_t bins);
+
+private:
+  std::vector<double> FMatches, FProducts;
+};
+
+TPlacement TPlacer::Best(const TBinnedLayout& layout, const std::vector<double>& doubled, int32_t bins) {
+  TPlacement best;
+  if (layout.Norm <= 0.0) return best;
   const double n = double(layout.Bins.size());
-  double best = 0.0;
+  FMatches.resize(size_t(bins));
+  FProducts.resize(size_t(bins));
+  std::vector<double>& matches = FMatches;
+  std::vector<double>& products = FProducts;
   for (int32_t shift = 0; shift < bins; ++shift) {
     double sx = 0.0, sxx = 0.0, sxt = 0.0;
     for (size_t j = 0; j < layout.Bins.size(); ++j) {
@@ -187,9 +210,17 @@ double BestCorrelation(const TBinnedLayout& layout, const std::vector<double>& d
       sxt += x * layout.Levels[j];
     }
     const double variance = sxx - sx * sx / n;
-    if (variance <= 0.0) continue;
-    best = std::max(best, sxt / (std::sqrt(variance) * layout.Norm));
+    matches[size_t(shift)] = variance > 0.0 ? sxt / (std::sqrt(variance) * layout.Norm) : 0.0;
+    products[size_t(shift)] = sxt;
+    best.Match = std::max(best.Match, matches[size_t(shift)]);
   }
+  // The fitted levels' slope is white less black, on the fold's scale.
+  const auto [low, high] = std::minmax_element(doubled.begin(), doubled.begin() + bins);
+  const double range = *high - *low;
+  if (range <= 0.0) return best;
+  for (int32_t shift = 0; shift < bins; ++shift)
+    if (matches[size_t(shift)] >= best.Match - PlacementTolerance)
+      best.Span = std::max(best.Span, products[size_t(shift)] / (layout.Norm * layout.Norm) / range);
   return best;
 }
 
@@ -240,7 +271,9 @@ TAnalysisResult Decide(TAnalysisResult toneResult, const std::vector<TLayoutMatc
       // missed, or else WEFAX's step.
       const TAnalysisResult clear = ClearBest(matches, MinimumDoubleSpeedMatch, {arSich, arOkeanO, arMeteosat});
       if (clear != arNotRecognised) return clear;
-      return MatchOf(matches, arWEFAX).Match >= MinimumWefaxMatch ? arWEFAX : arNotRecognised;
+      const TLayoutMatch& wefax = MatchOf(matches, arWEFAX);
+      return wefax.Match >= MinimumWefaxMatch && wefax.Span >= MinimumWefaxSpan ? arWEFAX
+                                                                               : arNotRecognised;
     }
     default:
       return toneResult;
@@ -278,6 +311,7 @@ TLayoutRecognition RecogniseLineLayout(const TAnalysisInput& input, int32_t samp
   }
 
   TEnvelopeStretches envelope(input, sampleRate);
+  TPlacer placer;
   double sum = 0.0, squares = 0.0;
   int64_t count = 0;
   for (int32_t k = 0; k < stretches; ++k) {
@@ -294,16 +328,17 @@ TLayoutRecognition RecogniseLineLayout(const TAnalysisInput& input, int32_t samp
       rate.Whole.Add(rate.Stretch);
     }
     for (TCandidate& c : candidates)
-      c.StretchMatches.push_back(BestCorrelation(c.Binned, c.Rate->Stretch.Doubled(), c.Rate->Stretch.Bins()));
+      c.StretchMatches.push_back(
+          placer.Best(c.Binned, c.Rate->Stretch.Doubled(), c.Rate->Stretch.Bins()).Match);
   }
   const double mean = count ? sum / double(count) : 0.0;
   const double deviation = count ? std::sqrt(std::max(0.0, squares / double(count) - mean * mean)) : 0.0;
   result.SteadyCarrier = mean <= 0.0 || deviation < SteadyVariation * mean;
 
   for (TCandidate& c : candidates) {
-    const double whole = BestCorrelation(c.Binned, c.Rate->Whole.Doubled(), c.Rate->Whole.Bins());
-    result.Matches.push_back(
-        {c.Layout->Format, std::max(whole, MeanOfBest(c.StretchMatches)), c.Binned.FixedMs});
+    const TPlacement whole = placer.Best(c.Binned, c.Rate->Whole.Doubled(), c.Rate->Whole.Bins());
+    result.Matches.push_back({c.Layout->Format, std::max(whole.Match, MeanOfBest(c.StretchMatches)),
+                              whole.Span, c.Binned.FixedMs});
   }
   std::sort(result.Matches.begin(), result.Matches.end(),
             [](const TLayoutMatch& a, const TLayoutMatch& b) { return a.Format < b.Format; });

@@ -19,6 +19,9 @@ struct TLayoutMatch {
   // Correlation (0 .. 1) of the folded envelope with the format's fixed
   // parts at their best place, over the recording's best stretches.
   double Match = 0.0;
+  // How much of the range of the recording's folded envelope (its darkest
+  // to its brightest place) the fixed parts' black to white spans there.
+  double Span = 0.0;
   int32_t FixedMs = 0;  // how much of the format's line its fixed parts cover
 };
 
@@ -41,7 +44,10 @@ constexpr double MinimumDoubleSpeedMatch = 0.85;
 // WEFAX carries no more than a black-to-white step at the line start, which
 // the edges of any picture match too: it is what a four-lines-a-second
 // recording with such a step is when no other format's layout matches.
+// The step must also go from the line's black to its white, not from one
+// grey of a picture to another.
 constexpr double MinimumWefaxMatch = 0.9;
+constexpr double MinimumWefaxSpan = 0.7;
 
 // The format the recording's line layout shows, given the tone tests'
 // verdict (AnalyseFile's result):

@@ -67,6 +67,15 @@ TOptionEffect TProcessingController::SetDetectorBandwidth(int32_t code) {
   return changed ? OfferReload("detector bandwidth") : TOptionEffect::Stored;
 }
 
+TOptionEffect TProcessingController::SetSatelliteFormat(int32_t code) {
+  if (Running()) return TOptionEffect::Refused;
+  code = SatelliteFormatForSetting(code);
+  const bool changed = code != FOptions.SatelliteFormat;
+  FSettings->SatelliteFormat.SetValue(code);
+  FOptions.SatelliteFormat = code;
+  return changed ? OfferReload("satellite format") : TOptionEffect::Stored;
+}
+
 TOptionEffect TProcessingController::SetSampleRate(int32_t rate) {
   if (Running()) return TOptionEffect::Refused;
   const bool changed = rate != FSettings->SampleRate.Value();
@@ -123,6 +132,10 @@ TOptionEffect TProcessingController::SetConvertOtherFormats(bool on) {
 }
 TOptionEffect TProcessingController::SetNormaliseLevel(bool on) {
   return StoreSwitch(FSettings->NormaliseLevel, &FOptions.NormaliseLevel, on, Reload("level normalisation"));
+}
+TOptionEffect TProcessingController::SetLayoutRecognition(bool on) {
+  return StoreSwitch(FSettings->LayoutRecognition, &FOptions.LayoutRecognition, on,
+                     Reload("format recognition"));
 }
 TOptionEffect TProcessingController::SetCorrectSampleRate(bool on) {
   return StoreSwitch(FSettings->CorrectSampleRate, &FOptions.CorrectSampleRate, on,

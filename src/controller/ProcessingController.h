@@ -136,6 +136,10 @@ public:
   TOptionEffect SetConvertOtherFormats(bool on);
   TOptionEffect SetNormaliseLevel(bool on);
   TOptionEffect SetCorrectSampleRate(bool on);
+  // Beyond the tone tests: the line layouts over the whole recording.
+  TOptionEffect SetLayoutRecognition(bool on);
+  // 0: the format as recognised; 1 .. 8: that format (the analysis' codes).
+  TOptionEffect SetSatelliteFormat(int32_t code);
   // TDetectorBandwidth: 0 auto (by the measured video SNR), 1 narrow, 2 full.
   TOptionEffect SetDetectorBandwidth(int32_t code);
   // The Process button: post-processing with the current options.
@@ -315,6 +319,9 @@ private:
   TAnalysisInput RecordingInput(const std::string& fileName) const;
   int AnalyseSatelliteType(const std::string& fileName);
   int32_t MeasureSamplingRate(const std::string& fileName, int32_t frames);
+  // The tone tests' code, the format forced by the options, or the one
+  // the line layouts decide (with their statistics lines).
+  int DecideSatelliteType(const std::string& fileName, int32_t frames, int toneCode);
   bool ConfirmUndeterminedType(int& code);
   // Clock and level of the recording (RecordingCorrection.cpp): the clock
   // once measured (true when the stream was resampled), the level once the

@@ -62,6 +62,21 @@ const std::vector<TLongOption> Options = {
      [](TProgramOptions& o, const std::string&) {
        return Edit(o, [](TRunOptions& run) { run.SpecifiedDecoding = true; });
      }},
+    {"satellite-format", "NAME",
+     "decode as this format: meteor, resurs, noaa, okean, sich, okeano, meteosat, wefax "
+     "(auto: as recognised)",
+     [](TProgramOptions& o, const std::string& name) {
+       const std::optional<int32_t> code = SatelliteFormatNamed(name);
+       if (!code)
+         return "unknown format '" + name +
+                "': use auto, meteor, resurs, noaa, okean, sich, okeano, meteosat or wefax";
+       return Edit(o, [code = *code](TRunOptions& run) { run.SatelliteFormat = code; });
+     }},
+    {"specified-recognition", nullptr,
+     "this run: recognise the format by the specified tone tests only, not the line layouts",
+     [](TProgramOptions& o, const std::string&) {
+       return Edit(o, [](TRunOptions& run) { run.LayoutRecognition = false; });
+     }},
     {"no-convert", nullptr, "read only 11025 Hz 8/16-bit PCM wave files, as they are",
      [](TProgramOptions& o, const std::string&) {
        return Edit(o, [](TRunOptions& run) { run.ConvertOtherFormats = false; });
@@ -140,6 +155,15 @@ std::optional<TDetectorBandwidth> DetectorBandwidthNamed(const std::string& name
   if (lower == "auto") return dbAuto;
   if (lower == "narrow") return dbNarrow;
   if (lower == "full") return dbFull;
+  return std::nullopt;
+}
+
+std::optional<int32_t> SatelliteFormatNamed(const std::string& name) {
+  static const char* const names[] = {"auto", "meteor", "resurs", "noaa", "okean",
+                                      "sich", "okeano", "meteosat", "wefax"};
+  const std::string lower = LowerCase(name);
+  for (int32_t code = 0; code < int32_t(std::size(names)); ++code)
+    if (lower == names[code]) return code;
   return std::nullopt;
 }
 

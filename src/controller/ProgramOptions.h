@@ -67,6 +67,10 @@ std::string LongOptionsHelp();
 // "bmp", "jpeg" (or "jpg") and "png", in any case.
 std::optional<TOutputFormat> OutputFormatNamed(const std::string& name);
 
+// "auto" (0, as recognised), "meteor" (1) ... "wefax" (8) in the order of the
+// analysis' result codes, in any case.
+std::optional<int32_t> SatelliteFormatNamed(const std::string& name);
+
 // "auto", "narrow" and "full", in any case.
 std::optional<TDetectorBandwidth> DetectorBandwidthNamed(const std::string& name);
 

@@ -5,6 +5,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "analysis/AnalysisText.h"
+#include "analysis/LineLayouts.h"
 #include "analysis/SignalAnalysis.h"
 #include "analysis/VideoSnr.h"
 #include "controller/OutputNames.h"
@@ -109,6 +111,7 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
     // A clock far off nominal can hide the type's tones from the analysis.
     if (CorrectClock(fileName, frames, acfRate) && code == arNotRecognised)
       code = AnalyseSatelliteType(fileName);
+    code = DecideSatelliteType(fileName, frames, code);
     // A stop asked for during the analysis ends the run before its replay.
     if (FStopAsked) {
       FStatistics.Add(StoppedBeforeDecoding);
@@ -270,11 +273,51 @@ int32_t TProcessingController::MeasureSamplingRate(const std::string& fileName, 
   return measured.MeasuredRate;
 }
 
+int TProcessingController::DecideSatelliteType(const std::string& fileName, int32_t frames,
+                                              int toneCode) {
+  int code = toneCode;
+  if (FOptions.SatelliteFormat != arNotRecognised) {
+    code = FOptions.SatelliteFormat;
+    FStatistics.Add(std::string("Satellite format chosen by the user: ") +
+                    LayoutFormatName(TAnalysisResult(code)));
+  } else if (FOptions.LayoutRecognition) {
+    TLayoutRecognition layouts;
+    try {
+      layouts = RecogniseLineLayout(RecordingInput(fileName), FWaveSampleRate, frames,
+                                    TAnalysisResult(toneCode));
+    } catch (const std::exception& error) {
+      FStatistics.Add(error.what());
+      return toneCode;
+    }
+    std::string matches = "  layout match:";
+    for (const TLayoutMatch& m : layouts.Matches)
+      matches += FormatText(" %s %.2f", LayoutFormatName(m.Format), m.Match);
+    FStatistics.Add("Line layout analysis over the whole file...");
+    FStatistics.Add(matches);
+    if (layouts.SteadyCarrier)
+      FStatistics.Add("  a steady carrier: no lines to recognise");
+    else if (layouts.Result == arNotRecognised)
+      FStatistics.Add("  no format's line layout matches clearly");
+    else if (layouts.Result == toneCode)
+      FStatistics.Add(std::string("  line layout agrees: ") + LayoutFormatName(layouts.Result));
+    else
+      FStatistics.Add(std::string("  analyser recognised ") + LayoutFormatName(layouts.Result) +
+                      " by its line layout");
+    FStatistics.Add(FormatText("Line layout analysis time: %.0f msec", layouts.ElapsedSeconds * 1000.0));
+    code = layouts.Result;
+  }
+  FReport.FormatCode = code;
+  return code;
+}
+
 bool TProcessingController::ConfirmUndeterminedType(int& code) {
   if (code != arNotRecognised) return true;
   const char* const reason =
-      "The type of transmission could not be determined: no format's tones were found "
-      "(the analysis lines list the levels found).";
+      FOptions.LayoutRecognition
+          ? "The type of transmission could not be determined: no format's tones or line layout "
+            "were found (the analysis lines list the levels found)."
+          : "The type of transmission could not be determined: no format's tones were found "
+            "(the analysis lines list the levels found).";
   if (FBatchMode) {
     FReport.Fail(roNotRecognised, reason);
     return false;

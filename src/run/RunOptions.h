@@ -39,6 +39,8 @@ struct TRunOptions {
   bool TapeInput = false;
   bool SpecifiedDecoding = false;   // the specified line assembly instead of the tracking
   TDetectorBandwidth DetectorBandwidth = dbNarrow;
+  bool LayoutRecognition = true;    // the line layouts decide where the tone tests cannot
+  int32_t SatelliteFormat = 0;      // 0: as recognised; 1 .. 8: that format (the analysis' code)
 
   // Finishing of the pictures.
   bool AutoBlack = true;

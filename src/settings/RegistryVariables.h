@@ -143,6 +143,10 @@ struct TPersistedSettings {
   // The File menu's recent sources, most recent first, one full path a line.
   TRegistryString RecentFiles;
   TRegistryInteger DetectorBandwidth;    // 0 auto (by the video SNR), 1 narrow (default), 2 full
+  // Recognition by the formats' line layouts over the whole recording, after
+  // the tone tests (off: the tone tests alone).
+  TRegistryBoolean LayoutRecognition;
+  TRegistryInteger SatelliteFormat;      // 0 as recognised, else the format's code 1 .. 8, forced
 };
 
 // Stored codes outside their range must not stop the program: each mapping
@@ -160,3 +164,4 @@ constexpr int32_t MaxUserSampleRate = 11150;
 // buffers by it.
 int32_t SampleRateForSetting(int32_t rate);
 int32_t DetectorBandwidthForSetting(int32_t code);  // 0 .. 2, default 1
+int32_t SatelliteFormatForSetting(int32_t code);    // 0 .. 8, default 0

@@ -264,6 +264,7 @@ private:
   std::vector<QAction*> FFormatItems;
   std::vector<QAction*> FColourMapItems;
   std::vector<QAction*> FDetectorItems;  // auto, narrow, full
+  std::vector<QAction*> FSatelliteFormatItems;  // as recognised, then the eight formats
   QAction* FSignalLevelItem = nullptr;
 
   // State.

@@ -217,6 +217,18 @@ void TFormMain::CreateOptionsMenu() {
                                  &TProcessingController::SetSpecifiedDecoding);
   specified->setToolTip("The classic line assembly and detector instead of the line tracking");
   FToggles.push_back({specified, [&o] { return o.SpecifiedDecoding; }});
+  // Beyond the classic recognition by the sync tones.
+  options->addSeparator();
+  QAction* layouts = AddToggle(options, "&Recognise formats by their line layouts",
+                               "MenuLayoutRecognition", &TProcessingController::SetLayoutRecognition);
+  layouts->setToolTip("Where the tone tests cannot tell, the line layout over the whole recording "
+                      "decides (WEFAX, Okean-O, weak passes); off: the tone tests alone");
+  FToggles.push_back({layouts, [&o] { return o.LayoutRecognition; }});
+  FSatelliteFormatItems = AddCodeItems(
+      options, "Satellite f&ormat", "MenuSatelliteFormat",
+      {"As recognised", "Meteor", "Resurs", "NOAA APT", "Okean", "SICH", "Okean-O", "Meteosat",
+       "WEFAX"},
+      &TProcessingController::SetSatelliteFormat);
   // Menu items show their hints in the menu itself.
   options->setToolTipsVisible(true);
 }
@@ -294,6 +306,7 @@ void TFormMain::SyncMenus() {
 
   const int32_t detector = DetectorBandwidthForSetting(c.Options().DetectorBandwidth);
   FDetectorItems[size_t(detector)]->setChecked(true);
+  FSatelliteFormatItems[size_t(SatelliteFormatForSetting(c.Options().SatelliteFormat))]->setChecked(true);
   (c.Options().Northbound ? FNorth : FSouth)->setChecked(true);
   FProcessButton->setVisible(!s.AutoUpdate.Value() && !FRunInProgress && !FPostProcessing);
 }

@@ -5,29 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Synth.h"
+#include "SynthRecording.h"
 #include "analysis/SignalAnalysis.h"
 
 namespace {
 
 using synth::Format;
 
-// A synthesized recording held in memory for the analysis.
-class TSynthRecording {
-public:
-  explicit TSynthRecording(const synth::Options& options)
-      : FRecording(synth::Synthesize(options)),
-        FBytes(synth::EncodeWave(FRecording)),
-        FInput(FBytes.data(), FBytes.size()) {}
-
-  TAnalysisInput Input() { return TAnalysisInput(FInput, "synth.wav"); }
-  int32_t Frames() const { return int32_t(FRecording.Samples.size()); }
-
-private:
-  synth::Recording FRecording;
-  std::vector<uint8_t> FBytes;
-  TWaveMemoryInput FInput;
-};
+using analysistest::TSynthRecording;
 
 synth::Options OptionsFor(Format format, std::optional<double> snrDb, double seconds = 20.0) {
   synth::Options options;

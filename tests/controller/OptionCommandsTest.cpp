@@ -80,6 +80,10 @@ const std::vector<TCommandCase>& CommandCases() {
        TOptionEffect::ReloadDeclined, "level normalisation"},
       {"correct rate", [](auto& c) { return c.SetCorrectSampleRate(false); },
        TOptionEffect::ReloadDeclined, "sampling rate correction"},
+      {"layout recognition", [](auto& c) { return c.SetLayoutRecognition(false); },
+       TOptionEffect::ReloadDeclined, "format recognition"},
+      {"satellite format", [](auto& c) { return c.SetSatelliteFormat(8); },
+       TOptionEffect::ReloadDeclined, "satellite format"},
       // Last: the commands before it re-run.
       {"auto update", [](auto& c) { return c.SetAutoUpdate(false); }, TOptionEffect::Stored, ""},
   };
@@ -133,8 +137,13 @@ TEST(OptionCommands, CommandsStoreTheirSettingsAndTheCurrentOptions) {
   c.SetConvertOtherFormats(false);
   c.SetNormaliseLevel(false);
   c.SetCorrectSampleRate(false);
+  c.SetLayoutRecognition(false);
+  c.SetSatelliteFormat(6);
 
   const auto& o = c.Options();
+  EXPECT_FALSE(s.LayoutRecognition.Value() || o.LayoutRecognition);
+  EXPECT_EQ(s.SatelliteFormat.Value(), 6);
+  EXPECT_EQ(o.SatelliteFormat, 6);
   EXPECT_FALSE(s.ConvertOtherFormats.Value() || o.ConvertOtherFormats);
   EXPECT_FALSE(s.NormaliseLevel.Value() || o.NormaliseLevel);
   EXPECT_FALSE(s.CorrectSampleRate.Value() || o.CorrectSampleRate);

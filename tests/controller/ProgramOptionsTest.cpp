@@ -66,6 +66,7 @@ TEST(ProgramOptions, SwitchesOfTheRunChangeOnlyTheirOption) {
       {"--no-level", &TRunOptions::NormaliseLevel, false},
       {"--no-clock", &TRunOptions::CorrectSampleRate, false},
       {"--specified-decoding", &TRunOptions::SpecifiedDecoding, true},
+      {"--specified-recognition", &TRunOptions::LayoutRecognition, false},
   };
   for (const auto& k : cases) {
     const TProgramArguments parsed = ParseProgramArguments({k.option, "x.wav"});
@@ -76,6 +77,24 @@ TEST(ProgramOptions, SwitchesOfTheRunChangeOnlyTheirOption) {
       EXPECT_EQ(run.*other.field, &other == &k ? k.value : TRunOptions{}.*other.field)
           << k.option << " and " << other.option;
   }
+}
+
+TEST(ProgramOptions, SatelliteFormatForcesTheFormatByItsCode) {
+  const std::pair<const char*, int32_t> names[] = {
+      {"auto", 0},  {"METEOR", 1}, {"resurs", 2},   {"noaa", 3},  {"okean", 4},
+      {"sich", 5},  {"OkeanO", 6}, {"meteosat", 7}, {"wefax", 8},
+  };
+  for (const auto& [name, code] : names) {
+    const TProgramArguments parsed = ParseProgramArguments({"--satellite-format", name, "x.wav"});
+    ASSERT_EQ(parsed.Problem, "") << name;
+    TRunOptions run;
+    run.SatelliteFormat = -1;
+    for (const TRunOptionsEdit& edit : parsed.Options.RunEdits) edit(run);
+    EXPECT_EQ(run.SatelliteFormat, code) << name;
+  }
+  EXPECT_EQ(ParseProgramArguments({"--satellite-format=apt", "x.wav"}).Problem,
+            "--satellite-format: unknown format 'apt': use auto, meteor, resurs, noaa, okean, sich, "
+            "okeano, meteosat or wefax");
 }
 
 TEST(ProgramOptions, UsageErrorsNameTheProblem) {

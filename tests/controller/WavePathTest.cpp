@@ -61,6 +61,7 @@ TEST(WavePath, CompleteNoaaRunWritesItsStatisticsInOrder) {
   EditRunOptions(c, [&](TRunOptions& o) { o.ConvertOtherFormats = false; });
   EditRunOptions(c, [&](TRunOptions& o) { o.NormaliseLevel = false; });
   EditRunOptions(c, [&](TRunOptions& o) { o.CorrectSampleRate = false; });
+  EditRunOptions(c, [&](TRunOptions& o) { o.LayoutRecognition = false; });
   ASSERT_TRUE(c.OpenSource(NoaaRecording().string()));
   const auto& lines = f.frontEnd.statistics;
   ASSERT_EQ(lines, c.Statistics());

@@ -114,6 +114,10 @@ TEST(MainForm, MenusCarryTheirCaptionsInOrder) {
           "Correct the sa&mpling rate",
           "De&tector bandwidth: Automatic (by the signal) | Narrow (as specified) | Full video band",
           "Decode lines &as specified",
+          "-",
+          "&Recognise formats by their line layouts",
+          "Satellite f&ormat: As recognised | Meteor | Resurs | NOAA APT | Okean | SICH | Okean-O | "
+          "Meteosat | WEFAX",
       }));
   EXPECT_EQ(Captions(TopMenu(*f.form, "&Help")),
             (std::vector<std::string>{"Introduction", "&Contents", "&Index", "FAQs", "-",
