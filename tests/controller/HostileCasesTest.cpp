@@ -40,9 +40,11 @@ const std::string JpegStart = "\xFF\xD8";
 
 // A display number no X server here listens on.
 std::string FreeDisplay() {
+  // Appended, not ":" + number: g++ 12 at -O3 warns falsely about the latter.
+  std::string display = ":";
   for (int n = 97; n > 10; --n)
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
-  return ":97";
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return display += std::to_string(n);
+  return display += "97";
 }
 
 bool CanWriteMp3() {
