@@ -184,7 +184,7 @@ TEST(NearestElements, ByNameOrNumberTheNearestEpoch) {
                          TCase{"NOAA 15", 100.0, -1}, TCase{"25338", 100.0, -1}, TCase{"", 100.0, -1},
                          TCase{"NOAA 1", 100.0, -1}}) {
     const TTwoLineElements* found = NearestElements(sets, c.satellite, c.date);
-    if (c.expectedIndex < 0) EXPECT_EQ(found, nullptr) << c.satellite;
-    else EXPECT_EQ(found, &sets[c.expectedIndex]) << c.satellite << " at " << c.date;
+    const TTwoLineElements* expected = c.expectedIndex < 0 ? nullptr : &sets[c.expectedIndex];
+    EXPECT_EQ(found, expected) << c.satellite << " at " << c.date;
   }
 }
