@@ -233,7 +233,8 @@ int TleLineChecksum(const std::string& line) {
 std::vector<TTwoLineElements> ParseTwoLineElements(const std::string& text, const std::string& sourceName,
                                                    const TTleReadOptions& options) {
   std::vector<std::string> lines;
-  std::istringstream stream(text);
+  // A byte-order mark some editors write is not part of the first line.
+  std::istringstream stream(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
   for (std::string line; std::getline(stream, line);) lines.push_back(WithoutTrailingSpace(line));
 
   std::vector<TTwoLineElements> sets;

@@ -71,7 +71,7 @@ TEST(TwoLineElements, TwoAndThreeLineFormsTogether) {
   const std::string noaa = Replaced(Line1, 3, "33591");
   const std::string noaa2 = Replaced(Line2, 3, "33591");
   const std::string text = Line1 + "\n" + Line2 + "\n\n0 NOAA 19\n" + noaa + "\n" + noaa2 + "\n";
-  const std::vector<TTwoLineElements> sets = ParseTwoLineElements(text, "x");
+  const std::vector<TTwoLineElements> sets = ParseTwoLineElements("\xEF\xBB\xBF" + text, "x");
   ASSERT_EQ(sets.size(), 2u);
   EXPECT_EQ(sets[0].Name, "");
   EXPECT_EQ(sets[1].Name, "NOAA 19");
