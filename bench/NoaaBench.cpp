@@ -56,13 +56,12 @@ void BM_ProcessNoaaApt(benchmark::State& state) {
   TSensor sensor;
   TExtBitmap channelA, channelB, falseColour, temperature;
   TGreyTemperatures temperatures{};
-  int32_t count = 0, marker = 0, first = 0;
-  TNoaaLineStats* records = nullptr;
+  TNoaaResults results;
   bool ok = true;
   for (auto _ : state) {
     ok = ok && ProcessNoaaApt(&raw, &channelA, &channelB, &falseColour, sensor, false, large, true,
                               shSharpen, false, false, 2.2f, 2.2f, {}, &temperature, &temperatures,
-                              &colourMap, count, records, marker, first, nullptr);
+                              &colourMap, results, nullptr);
     benchmark::DoNotOptimize(channelA.Bits());
   }
   if (!ok) state.SkipWithError("ProcessNoaaApt refused the pass");

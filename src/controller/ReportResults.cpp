@@ -112,7 +112,7 @@ void TProcessingController::ReportResults() {
 
   TReportNoaa noaa;
   noaa.SensorModel = SensorModelName(FVideoDecoder->GetSensorModel());
-  const noaa::TChannelIdentification& id = LastChannelIdentification();
+  const noaa::TChannelIdentification& id = FVideoDecoder->NoaaResults().Identification;
   if (id.Complete) {
     noaa.ChannelA = ChannelAContentName(id.Content);
     if (id.SwitchLine >= 0) noaa.SwitchLine = id.SwitchLine;

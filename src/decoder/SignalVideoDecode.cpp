@@ -407,6 +407,7 @@ bool TSatelliteVideoDecoder::BuildPictures(TExtBitmap* mainPicture, TExtBitmap* 
                                            TExtBitmap* falseColourPicture,
                                            TExtBitmap* channelBPicture) {
   FStartTick = TickCountMs();
+  FNoaa = TNoaaResults{};
   const int32_t rows = FRawPicture ? FRawPicture->height : 0;
   if (FRawPicture) {
     if (rows >= MinPictureRows && FDecodeParameters == dpNOAAapt)

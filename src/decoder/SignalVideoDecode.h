@@ -232,10 +232,11 @@ public:
   uint32_t FinishTime() const { return FFinishTime; }  // ms of the last BuildPictures
 
   // NOAA processing's results of the last BuildPictures.
-  int32_t RecordCount() const { return FRecordCount; }
-  const TNoaaLineStats* Records() const { return FRecords; }
-  int32_t MinuteMarkerLine() const { return FMinuteMarkerLine; }
-  int32_t FirstCleanLine() const { return FFirstCleanLine; }
+  const TNoaaResults& NoaaResults() const { return FNoaa; }
+  int32_t RecordCount() const { return int32_t(FNoaa.Records.size()); }
+  const TNoaaLineStats* Records() const { return FNoaa.Records.empty() ? nullptr : FNoaa.Records.data(); }
+  int32_t MinuteMarkerLine() const { return FNoaa.MinuteMarkerLine; }
+  int32_t FirstCleanLine() const { return FNoaa.FirstCleanLine; }
 
   void ConfigureBuffers() override;
   // Allocates the raw picture for ExpectedSamples (with the line tracking
@@ -304,10 +305,7 @@ private:
   bool FCropNoise = false;
   const TExtBitmap* FTempToColourLookup = nullptr;
   TSharpen FSharpen = shSharpen;
-  int32_t FRecordCount = 0;
-  TNoaaLineStats* FRecords = nullptr;  // owned by NOAA processing
-  int32_t FMinuteMarkerLine = 0;
-  int32_t FFirstCleanLine = 0;
+  TNoaaResults FNoaa;  // of the last BuildPictures
   double FLineStart = 0;  // stream position of the current line's first sample
   bool FMatchedSampling = false;
   bool FSpecifiedDecoding = false;

@@ -25,18 +25,6 @@ constexpr int MinimumRows = 192;
 constexpr int NominalWords = 2080;
 constexpr int LargeWords = 3120;
 
-// The records of the last call: they outlive it for the statistics file and
-// the signal-to-noise readout, and are released by the next call.
-std::vector<TNoaaLineStats>& RecordStore() {
-  static std::vector<TNoaaLineStats> records;
-  return records;
-}
-
-TChannelIdentification& IdentificationStore() {
-  static TChannelIdentification identification;
-  return identification;
-}
-
 void Progress(const TProgressEvent& handler, int percent, const char* message) {
   ReportProgress(handler, nullptr, psRunning, percent, message);
 }
@@ -114,17 +102,9 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
                     bool EqualiseHistogram, bool LuminanceFromIR, float GammaA, float GammaB,
                     const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
                     TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
-                    int32_t& RecordCount, TNoaaLineStats*& Records, int32_t& MinuteMarkerLine,
-                    int32_t& FirstCleanLine, TStatisticsLog* Log) {
-  std::vector<TNoaaLineStats>& store = RecordStore();
-  RecordCount = 0;
+                    TNoaaResults& Results, TStatisticsLog* Log) {
   // Results of an earlier pass must not survive a call that stops early.
-  MinuteMarkerLine = 0;
-  FirstCleanLine = 0;
-  store.clear();
-  store.shrink_to_fit();
-  Records = nullptr;
-  IdentificationStore() = TChannelIdentification{};
+  Results = TNoaaResults{};
 
   // Every unsuccessful call leaves the channel pictures it was given empty.
   if (ChannelAPicture) ChannelAPicture->SetHeight(0);
@@ -152,15 +132,13 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
     return false;
   }
 
-  store.assign(size_t(h), TNoaaLineStats{});
-  RecordCount = h;
-  Records = store.data();
-  const std::span<TNoaaLineStats> records(store);
+  Results.Records.assign(size_t(h), TNoaaLineStats{});
+  const std::span<TNoaaLineStats> records(Results.Records);
   Progress(OnProgress, 40, "NOAA telemetry analysis");
 
   MeasureLineStats(*picture, geometry, records);
   const int wedgePhase = FindWedgePhase(records);
-  MinuteMarkerLine = FindMinuteMarkers(records);
+  Results.MinuteMarkerLine = FindMinuteMarkers(records);
   const TZeroAndGainFit fit = FitZeroAndGain(records, wedgePhase, Log);
   if (!fit.Ok) return false;
   CalibrateLines(*picture, records);
@@ -179,8 +157,8 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   TWedgeCounts counts;
   TIplImagePtr smoothed;
   if (FalseColourPicture) {
-    id = IdentifyChannels(records, wedgePhase, MinuteMarkerLine, fit, OnProgress, Log);
-    IdentificationStore() = id;
+    id = IdentifyChannels(records, wedgePhase, Results.MinuteMarkerLine, fit, OnProgress, Log);
+    Results.Identification = id;
     if (id.Complete) {
       counts = TWedgeCounts::Fit(id);
       CalibrateSensor(Sensor, id, counts);
@@ -197,7 +175,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   int switchRow = ScaleRow(id.SwitchLine, h, picture->height);
   const TCropRows crop =
       CropNoisyRows(CropNoise, clean, picture->height, h, content, switchRow, Log);
-  FirstCleanLine = crop.First;
+  Results.FirstCleanLine = crop.First;
 
   TSplitOptions split;
   split.First = crop.First;
@@ -222,5 +200,3 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   Progress(OnProgress, 100, "NOAA complete");
   return true;
 }
-
-const TChannelIdentification& LastChannelIdentification() { return IdentificationStore(); }

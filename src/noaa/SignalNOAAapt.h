@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "formats/DecodeTypes.h"
 #include "noaa/ChannelIdentification.h"
@@ -45,6 +46,16 @@ struct TNoaaLineStats {
 // Temperature (degrees Celsius) of each 8-bit thermal value.
 using TGreyTemperatures = std::array<double, 256>;
 
+// What NOAA processing found besides its pictures; a call starts it afresh.
+struct TNoaaResults {
+  std::vector<TNoaaLineStats> Records;  // one per raw row; empty when none were made
+  int32_t MinuteMarkerLine = 0;         // phase 0 .. 119 of the minute markers
+  int32_t FirstCleanLine = 0;           // first row kept by the noise crop (0 without it)
+  // Complete is false when the call made none (no false-colour picture asked
+  // for, or it stopped earlier) or it failed.
+  noaa::TChannelIdentification Identification;
+};
+
 // Turns a NOAA raw picture (16-bit, one row per line, each row starting on
 // the channel A sync) into the NOAA products. True when the channel pictures
 // were produced; on false both channel pictures are empty.
@@ -61,24 +72,15 @@ using TGreyTemperatures = std::array<double, 256>;
 //   null; the temperature picture gets each false-colour pixel's 8-bit
 //   thermal value and the table the temperature of each value.
 // TempToColourLookup: the selected 24-bit 100 x 256 colour map, or null.
-// RecordCount, Records: the per-line records, owned by this module and kept
-//   until the next call; RecordCount 0 when no records were made.
-// MinuteMarkerLine: phase 0 .. 119 of the minute markers. FirstCleanLine:
-//   first row kept by the noise crop (0 without it).
+// Results: the records, minute markers, noise crop and channel
+//   identification of this call.
 // Log: the statistics list, or null.
 //
-// One call at a time; never throws for bad input (it returns false), only
-// for memory exhaustion.
+// Never throws for bad input (it returns false), only for memory exhaustion.
 bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
                     TExtBitmap* ChannelBPicture, TExtBitmap* FalseColourPicture, TSensor& Sensor,
                     bool Northbound, bool LargeImage, bool CropNoise, TSharpen Sharpen,
                     bool EqualiseHistogram, bool LuminanceFromIR, float GammaA, float GammaB,
                     const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
                     TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
-                    int32_t& RecordCount, TNoaaLineStats*& Records, int32_t& MinuteMarkerLine,
-                    int32_t& FirstCleanLine, TStatisticsLog* Log);
-
-// The channel identification of the last ProcessNoaaApt call, kept like the
-// records until the next call. Complete is false when the call made none
-// (no false-colour picture asked for, or it stopped earlier) or it failed.
-const noaa::TChannelIdentification& LastChannelIdentification();
+                    TNoaaResults& Results, TStatisticsLog* Log);

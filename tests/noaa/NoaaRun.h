@@ -30,10 +30,7 @@ struct TNoaaRun {
   // Outputs.
   TExtBitmap ChannelA, ChannelB, FalseColour, Temperature;
   TGreyTemperatures GreyTemperatures{};
-  int32_t RecordCount = -1;
-  TNoaaLineStats* Records = nullptr;
-  int32_t MinuteMarkerLine = -1;
-  int32_t FirstCleanLine = -1;
+  TNoaaResults Results;
   TStatisticsLines Log;
   std::vector<std::pair<int, std::string>> Progress;
   bool Result = false;
@@ -51,10 +48,11 @@ struct TNoaaRun {
     Result = ProcessNoaaApt(raw, &ChannelA, &ChannelB, WithFalseColour ? &FalseColour : nullptr,
                             Sensor, Northbound, LargeImage, CropNoise, Sharpen, EqualiseHistogram,
                             LuminanceFromIR, Gamma, Gamma, progress, &Temperature,
-                            &GreyTemperatures, &ColourMap, RecordCount, Records, MinuteMarkerLine,
-                            FirstCleanLine, &Log);
+                            &GreyTemperatures, &ColourMap, Results, &Log);
     return Result;
   }
+  int32_t RecordCount() const { return int32_t(Results.Records.size()); }
+  const TNoaaLineStats* Records() const { return Results.Records.empty() ? nullptr : Results.Records.data(); }
 
   bool Logged(const std::string& line) const {
     for (const std::string& l : Log.Lines())

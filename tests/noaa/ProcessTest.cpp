@@ -50,9 +50,9 @@ TEST(ProcessNoaaApt, RefusesTooFewRowsAndMissingPictures) {
     EXPECT_EQ(run.Run(raw.get()), rows == 192) << rows;
     EXPECT_EQ(run.ChannelA.Empty(), rows == 191);
     EXPECT_EQ(run.ChannelB.Empty(), rows == 191);
-    EXPECT_EQ(run.RecordCount, rows == 192 ? 192 : 0);
+    EXPECT_EQ(run.RecordCount(), rows == 192 ? 192 : 0);
     if (rows == 191) {
-      EXPECT_EQ(run.Records, nullptr);
+      EXPECT_EQ(run.Records(), nullptr);
       EXPECT_TRUE(run.Progress.empty());
       EXPECT_TRUE(run.Logged("NOAA: 191 lines, at least 192 are needed for the channel pictures."));
     }
@@ -60,12 +60,15 @@ TEST(ProcessNoaaApt, RefusesTooFewRowsAndMissingPictures) {
   const auto raw = BuildRawPicture(ThermalScene(300));
   TNoaaRun run;
   EXPECT_FALSE(run.Run(nullptr));
-  int32_t count = 7, marker = 7, first = 7;
-  TNoaaLineStats* records = nullptr;
+  TNoaaResults results;
+  results.Records.resize(7);
+  results.MinuteMarkerLine = results.FirstCleanLine = 7;
   EXPECT_FALSE(ProcessNoaaApt(raw.get(), &run.ChannelA, nullptr, nullptr, run.Sensor, false,
                               false, false, shNone, false, false, 1, 1, {}, nullptr, nullptr,
-                              nullptr, count, records, marker, first, nullptr));
-  EXPECT_EQ(count, 0);
+                              nullptr, results, nullptr));
+  EXPECT_TRUE(results.Records.empty());
+  EXPECT_EQ(results.MinuteMarkerLine, 0);
+  EXPECT_EQ(results.FirstCleanLine, 0);
   // An 8-bit picture is not a raw picture.
   IplImage* eight = iplCreateImageHeader(1, 0, IPL_DEPTH_8U, "GRAY", "GRAY", 0, 0, 8, 2080, 300,
                                          nullptr, nullptr, nullptr, nullptr);
@@ -97,9 +100,9 @@ TEST(ProcessNoaaApt, AlignsOnTheChannelBSync) {
     }
     // After the alignment the stretches measure what the scene sent: the
     // calibrated space B view 64 x 248, steady.
-    EXPECT_NEAR(run.Records[200].SpaceBMean, 64 * 248, 40) << c.offset;
-    EXPECT_LT(run.Records[200].SpaceBStdDev, 40) << c.offset;
-    EXPECT_NEAR(run.Records[200].SpaceAMean, 640, 40) << c.offset;
+    EXPECT_NEAR(run.Records()[200].SpaceBMean, 64 * 248, 40) << c.offset;
+    EXPECT_LT(run.Records()[200].SpaceBStdDev, 40) << c.offset;
+    EXPECT_NEAR(run.Records()[200].SpaceAMean, 640, 40) << c.offset;
   }
 }
 
@@ -110,7 +113,7 @@ TEST(ProcessNoaaApt, WithoutSyncOrSignalItStops) {
     for (int x = 0; x < 2080; ++x) Row16(*flat, y)[x] = 9000;
   TNoaaRun run;
   EXPECT_FALSE(run.Run(flat.get()));
-  EXPECT_EQ(run.RecordCount, 0);
+  EXPECT_EQ(run.RecordCount(), 0);
   EXPECT_TRUE(run.ChannelA.Empty());
   ASSERT_EQ(run.Percents(), std::vector<int>{1});
   EXPECT_TRUE(run.Logged("NOAA: channel B sync not found, no channel pictures (lines slanted by a "
@@ -124,8 +127,8 @@ TEST(ProcessNoaaApt, WithoutSyncOrSignalItStops) {
   const auto raw = BuildRawPicture(dark);
   TNoaaRun failed;
   EXPECT_FALSE(failed.Run(raw.get()));
-  EXPECT_EQ(failed.RecordCount, 300);
-  EXPECT_NE(failed.Records, nullptr);
+  EXPECT_EQ(failed.RecordCount(), 300);
+  EXPECT_NE(failed.Records(), nullptr);
   EXPECT_TRUE(failed.ChannelA.Empty());
   EXPECT_TRUE(failed.Logged("NOAA: Poor signal, cannot determine gain for NOAA processing!"));
   EXPECT_EQ(failed.Percents(), (std::vector<int>{1, 40}));
@@ -143,9 +146,9 @@ TEST(ProcessNoaaApt, ProductsOfACleanPass) {
   EXPECT_EQ(run.Progress.back().second, "NOAA complete");
   EXPECT_TRUE(run.Logged("NOAA: Chan A is all sensor 2"));
   EXPECT_TRUE(run.Logged("NOAA: Channel switch line: -1"));
-  EXPECT_EQ(run.MinuteMarkerLine, 39);  // the rise from 2 black rows to 2 white ones
-  EXPECT_EQ(run.FirstCleanLine, 0);
-  EXPECT_EQ(run.RecordCount, 600);
+  EXPECT_EQ(run.Results.MinuteMarkerLine, 39);  // the rise from 2 black rows to 2 white ones
+  EXPECT_EQ(run.Results.FirstCleanLine, 0);
+  EXPECT_EQ(run.RecordCount(), 600);
   EXPECT_EQ(run.ChannelA.Width(), 1040);
   EXPECT_EQ(run.ChannelA.Height(), 600);
   EXPECT_EQ(run.FalseColour.Width(), 1040);
@@ -153,8 +156,8 @@ TEST(ProcessNoaaApt, ProductsOfACleanPass) {
   EXPECT_EQ(run.FalseColour.PixelFormat(), pf24bit);
 
   // Calibrated records: space views at 64 x level.
-  EXPECT_NEAR(run.Records[300].SpaceAMean, 640, 30);
-  EXPECT_NEAR(run.Records[300].SpaceBMean, 64 * 248, 30);
+  EXPECT_NEAR(run.Records()[300].SpaceAMean, 640, 30);
+  EXPECT_NEAR(run.Records()[300].SpaceBMean, 64 * 248, 30);
 
   // Channel A shows the scene's ramp, darker to brighter.
   const uint8_t* a = run.ChannelA.ScanLine(300);
@@ -199,7 +202,7 @@ TEST(ProcessNoaaApt, LargeImageInterpolatesRowsButKeepsOneRecordPerLine) {
   ASSERT_TRUE(run.Run(raw.get()));
   EXPECT_EQ(run.Percents(), (std::vector<int>{1, 40, 50, 70, 80, 100}));
 
-  EXPECT_EQ(run.RecordCount, 400);
+  EXPECT_EQ(run.RecordCount(), 400);
   EXPECT_EQ(run.ChannelA.Width(), 1560);
   EXPECT_EQ(run.ChannelA.Height(), 600);  // clean throughout: rows 0 .. 599
   EXPECT_TRUE(run.Logged("NOAA: Noise crop:  first clean = 0  last = 599  (height=399)"));
@@ -218,9 +221,9 @@ TEST(ProcessNoaaApt, NoisyStartIsCroppedAndMarked) {
   TNoaaRun run;
   run.CropNoise = true;
   ASSERT_TRUE(run.Run(raw.get()));
-  EXPECT_GE(run.FirstCleanLine, 99);
-  EXPECT_LE(run.FirstCleanLine, 102);
-  EXPECT_EQ(run.ChannelA.Height(), 1000 - run.FirstCleanLine);
+  EXPECT_GE(run.Results.FirstCleanLine, 99);
+  EXPECT_LE(run.Results.FirstCleanLine, 102);
+  EXPECT_EQ(run.ChannelA.Height(), 1000 - run.Results.FirstCleanLine);
   EXPECT_EQ(run.FalseColour.Height(), run.ChannelA.Height());
 }
 
@@ -275,15 +278,17 @@ TEST(ProcessNoaaApt, WithoutFalseColourNoIdentification) {
   EXPECT_FALSE(run.ChannelA.Empty());
 }
 
-TEST(ProcessNoaaApt, RecordsAreReplacedByTheNextCall) {
+TEST(ProcessNoaaApt, ResultsAreReplacedByTheNextCall) {
   const auto raw = BuildRawPicture(ThermalScene(300));
-  TNoaaRun first, second;
-  ASSERT_TRUE(first.Run(raw.get()));
-  EXPECT_EQ(first.RecordCount, 300);
-  second.Run(nullptr);
-  EXPECT_EQ(second.RecordCount, 0);
-  EXPECT_EQ(second.Records, nullptr);
-  EXPECT_EQ(second.MinuteMarkerLine, 0);
+  TNoaaRun run;
+  ASSERT_TRUE(run.Run(raw.get()));
+  EXPECT_EQ(run.RecordCount(), 300);
+  EXPECT_TRUE(run.Results.Identification.Complete);
+  run.Run(nullptr);
+  EXPECT_EQ(run.RecordCount(), 0);
+  EXPECT_EQ(run.Records(), nullptr);
+  EXPECT_EQ(run.Results.MinuteMarkerLine, 0);
+  EXPECT_FALSE(run.Results.Identification.Complete);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(TSynthPass, ChannelsIdentificationAndTemperaturesMatchTheScene) {
   EXPECT_TRUE(run.Logged("NOAA: Chan A is sensor 2 then sensor 3"));
   EXPECT_TRUE(run.Logged("NOAA: Channel switch line: " + std::to_string(truth.Noaa.SwitchLine)));
   // The minute marker's rise follows its two black lines.
-  EXPECT_EQ(run.MinuteMarkerLine, (options.MarkerLine + 2) % 120);
+  EXPECT_EQ(run.Results.MinuteMarkerLine, (options.MarkerLine + 2) % 120);
 
   // Both channels show the scene: channel A its visible rows (before the
   // switch; after it the 3.7 um sensor shows the thermal scene), channel B
