@@ -9,6 +9,11 @@ set(ORBITVIEW_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/orbitview)
 
 install(TARGETS orbitview orbitview-synth RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# Coastlines and borders for the predicted overlay (Natural Earth, public
+# domain; data/maps/README.md says where from).
+install(FILES data/maps/naturalearth-50m.map DESTINATION ${CMAKE_INSTALL_DATADIR}/orbitview)
+install(FILES data/maps/README.md DESTINATION ${ORBITVIEW_DOCDIR} RENAME README.maps.md)
+
 install(FILES data/${ORBITVIEW_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/${ORBITVIEW_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

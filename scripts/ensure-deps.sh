@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libjpeg62-turbo-dev nlohmann-json3-dev qt6-base-dev
           libsndfile1-dev libsoxr-dev fonts-dejavu-core
-          python3-sgp4 sox libsox-fmt-mp3 "$@")  # sox: the hostile-recording tests write MP3 with it
+          python3-sgp4 python3-pyproj sox libsox-fmt-mp3 "$@")  # sox: the hostile-recording tests write MP3 with it
 
 missing=()
 for p in "${packages[@]}"; do

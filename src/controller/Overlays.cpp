@@ -1,14 +1,49 @@
 // The tracker's overlay: loaded for every file that is opened, placed on the
 // decoded minute markers after each NOAA post-processing, drawn over the
 // main, channel B and false-colour pictures, and moved by the position
-// commands.
+// commands. Without the tracker's files, a NOAA pass gets the program's own
+// overlay predicted from the satellite's elements, placed for the same
+// offsets, when an element set file is set.
 
 #include "controller/ProcessingController.h"
 #include "decoder/SignalVideoDecode.h"
+#include "controller/PredictedPass.h"
+#include "orbit/ScanGeometry.h"
+#include "overlay/MapLines.h"
 #include "overlay/PassmapInfo.h"
 
 void TProcessingController::LoadOverlay() {
   LoadOverlayFiles(FStore, FSourceStem, FOverlayBitmap, FOverlayCaption);
+  FTrackerOverlay = HasOverlayData();
+}
+
+void TProcessingController::ChooseOverlaySource() {
+  if (FTrackerOverlay) {
+    FStatistics.Add("Overlay: from the pass tracker's files");
+    return;
+  }
+  FOverlayBitmap.SetSize(0, 0);
+  FOverlayCaption.clear();
+  if (FOptions.OrbitElementsFile.empty()) return;
+  TPassRequest request;
+  request.ElementsFile = FOptions.OrbitElementsFile;
+  request.Station = FOptions.Station;
+  request.Satellite = FOptions.Satellite;
+  request.StartTime = FOptions.StartTime;
+  request.SourceFile = FSourcePath;
+  request.LengthSeconds = FVideoDecoder->LineCount() / AptLinesPerSecond;
+  request.MapFile = FindMapFile(FPaths.ProgramFile);
+  TPassPictures pictures;
+  pictures.ChannelWidth = FChannelBPicture.Width();
+  pictures.ChannelHeight = FChannelBPicture.Height();
+  pictures.FirstCleanLine = FVideoDecoder->FirstCleanLine();
+  pictures.LargeImage = FOptions.LargeImage;
+  pictures.Offsets = FOverlayOffsets;
+  TPredictedOverlay predicted = PredictOverlay(request, pictures);
+  for (const std::string& line : predicted.Log) FStatistics.Add(line);
+  if (!predicted.Made) return;
+  FOverlayBitmap = std::move(predicted.Overlay);
+  FOverlayCaption = predicted.Caption;
 }
 
 void TProcessingController::ResetOverlayOffsetsFromNoaa() {

@@ -54,6 +54,7 @@ bool TProcessingController::PostProcess() {
                                  &FGreyTemperatures, &FTemperaturePicture, &FFalseColourPicture,
                                  &FChannelBPicture);
     ResetOverlayOffsetsFromNoaa();
+    ChooseOverlaySource();
     if (FPictureSource && FSettings->NoaaSaveStats.Value()) WriteNoaaStatistics();
   } else {
     FVideoDecoder->BuildPictures(&FMainPicture, nullptr, &FStatistics, false, false, nullptr,

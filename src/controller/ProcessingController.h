@@ -375,6 +375,9 @@ private:
   // Overlay steps.
   void LoadOverlay();
   void ResetOverlayOffsetsFromNoaa();
+  // After a NOAA result's offsets are reset: the tracker's overlay when it
+  // left files, else the predicted one (when an element set file is set).
+  void ChooseOverlaySource();
   void StepOverlayBy(TOverlayStep step);
 
   void ReportMissingPicture();
@@ -413,6 +416,7 @@ private:
 
   TExtBitmap FOverlayBitmap;   // palette indices, 13 grid, 15 boundary; empty: none
   std::string FOverlayCaption;
+  bool FTrackerOverlay = false;  // the overlay and caption came from the tracker's files
   TOverlayOffsets FOverlayOffsets;
   TCaptionCanvasProvider* FCaptionCanvases = nullptr;
 
@@ -421,6 +425,7 @@ private:
 
   std::string FSourceFileName;
   std::string FSourceStem;
+  std::string FSourcePath;  // the file being processed, as opened (its name may tell the time and satellite)
   std::string FOutputBaseName;
   std::string FCaption;
   int32_t FWaveSampleRate = 0;

@@ -91,16 +91,29 @@ const std::vector<TLongOption> Options = {
      }},
     {"passes", nullptr, "list the coming passes over --station of the satellites in --tle",
      [](TProgramOptions& o, const std::string&) { return o.Passes = true, Accepted(); }},
-    {"tle", "FILE", "two-line orbital element sets of the satellites",
+    {"tle", "FILE", "two-line orbital element sets of the satellites (a decode: its overlay)",
      [](TProgramOptions& o, const std::string& file) {
        if (file.empty()) return std::string("the element set file name is empty");
-       return o.TleFile = file, Accepted();
+       o.TleFile = file;
+       return Edit(o, [file](TRunOptions& run) { run.OrbitElementsFile = file; });
      }},
     {"station", "LAT,LON[,HEIGHT]", "the station: degrees north, east, metres",
      [](TProgramOptions& o, const std::string& place) {
        std::string problem;
        o.Station = ParseStationLocation(place, problem);
-       return problem;
+       if (!o.Station) return problem;
+       return Edit(o, [station = *o.Station](TRunOptions& run) { run.Station = station; });
+     }},
+    {"satellite", "NAME", "a decode's satellite in --tle (default: by the file name, else the first NOAA)",
+     [](TProgramOptions& o, const std::string& name) {
+       if (name.empty()) return std::string("the satellite name is empty");
+       return Edit(o, [name](TRunOptions& run) { run.Satellite = name; });
+     }},
+    {"start", "TIME", "a decode's recording start, ISO 8601 UTC (default: by the file)",
+     [](TProgramOptions& o, const std::string& time) {
+       const std::optional<int64_t> start = ParseIsoTime(time);
+       if (!start) return "the time '" + time + "' is not ISO 8601 (2016-08-10T12:34:56Z)";
+       return Edit(o, [start](TRunOptions& run) { run.StartTime = start; });
      }},
     {"from", "TIME", "the pass listing's start, ISO 8601 UTC (default: now)",
      [](TProgramOptions& o, const std::string& time) {

@@ -332,6 +332,7 @@ bool TProcessingController::ConfirmUndeterminedType(int& code) {
 
 void TProcessingController::SetSourceNames(const std::string& fileName) {
   FSourceStem = SourceStemOf(fileName);
+  FSourcePath = fileName;
   if (FSettings->ImageFolder.Value().empty()) FSettings->ImageFolder.SetValue(FolderOf(fileName));
   FOutputBaseName = OutputBaseNameFor(FSettings->ImageFolder.Value(), fileName);
   SetCaption(FSourceStem);

@@ -1,5 +1,7 @@
 #include "run/RunOptions.h"
 
+#include "orbit/StationLocation.h"
+
 TRunOptions RunOptionsFrom(const TPersistedSettings& settings) {
   TRunOptions options;
   options.ConvertOtherFormats = settings.ConvertOtherFormats.Value();
@@ -24,5 +26,10 @@ TRunOptions RunOptionsFrom(const TPersistedSettings& settings) {
   options.SensorModel = TSensorModel(SatelliteModelForSetting(settings.SatelliteModel.Value()));
   options.OutputFormat = TOutputFormat(OutputFormatForSetting(settings.OutputFormat.Value()));
   options.ChannelJpeg = settings.NoaaJpegOutput.Value();
+  options.OrbitElementsFile = settings.OrbitElementsFile.Value();
+  // A station setting that is not a place gives no elevation (the window's
+  // station item says why when it is set).
+  std::string problem;
+  options.Station = ParseStationLocation(settings.StationLocation.Value(), problem);
   return options;
 }

@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/DecodeFormats.h"
 #include "formats/DecodeTypes.h"
 #include "noaa/Thermal.h"
+#include "orbit/EarthFrames.h"
 #include "settings/RegistryVariables.h"
 
 // Which envelope detector a wave run uses (controller/DetectorChoice.h).
@@ -56,6 +59,12 @@ struct TRunOptions {
   // Saving.
   TOutputFormat OutputFormat = ofJPEG;
   bool ChannelJpeg = true;          // NOAA channel pictures as JPEG, else BMP
+
+  // The program's own overlay of a NOAA pass the tracker left no files for.
+  std::string OrbitElementsFile;      // two-line element sets; empty: no prediction
+  std::optional<TGeodetic> Station;   // for the caption's elevation; none: no elevation
+  std::string Satellite;              // empty: by the file name, else the file's first NOAA
+  std::optional<int64_t> StartTime;   // the recording's start, Unix seconds UTC; none: by the file
 
   // A batch run's own.
   bool KeepOpen = false;            // the window stays open after the run

@@ -127,7 +127,9 @@ TPersistedSettings::TPersistedSettings(TSettingsStore& store, const std::string&
       RecentFiles(store, keyPath, "RecentFiles", ""),
       DetectorBandwidth(store, keyPath, "DetectorBandwidth", 1),
       LayoutRecognition(store, keyPath, "LayoutRecognition", true),
-      SatelliteFormat(store, keyPath, "SatelliteFormat", 0) {}
+      SatelliteFormat(store, keyPath, "SatelliteFormat", 0),
+      OrbitElementsFile(store, keyPath, "OrbitElementsFile", ""),
+      StationLocation(store, keyPath, "StationLocation", "") {}
 
 double GammaForSetting(int32_t code) {
   switch (code) {

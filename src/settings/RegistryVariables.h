@@ -147,6 +147,12 @@ struct TPersistedSettings {
   // the tone tests (off: the tone tests alone).
   TRegistryBoolean LayoutRecognition;
   TRegistryInteger SatelliteFormat;      // 0 as recognised, else the format's code 1 .. 8, forced
+  // The program's own overlay when the tracker left none: the two-line
+  // element sets its passes are predicted from (empty: no prediction), and
+  // the receiving station as "LAT,LON[,HEIGHT]" (degrees north and east,
+  // metres; empty: none) for the caption's elevation.
+  TRegistryString OrbitElementsFile;
+  TRegistryString StationLocation;
 };
 
 // Stored codes outside their range must not stop the program: each mapping

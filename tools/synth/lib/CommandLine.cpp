@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "orbit/RecordingTime.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -104,6 +106,13 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       {"picture", [&](const std::string& v) { o.PictureFiles.emplace_back(v); }},
       {"header", [&](const std::string& v) { o.MeteosatHeader = v; }},
       {"overlay", [&](const std::string& v) { cmd.OverlayFolder = v; }},
+      {"tle", [&](const std::string& v) { o.ElementsFile = v; }},
+      {"satellite", [&](const std::string& v) { o.Satellite = v; }},
+      {"start", [&](const std::string& v) {
+         o.StartTime = ParseIsoTime(v);
+         if (!o.StartTime) throw SynthError("--start needs an ISO 8601 time (2016-08-10T12:34:56Z), not '" + v + "'");
+       }},
+      {"map", [&](const std::string& v) { o.MapFile = v; }},
   };
   const std::map<std::string, std::function<void()>> flags = {
       {"stereo", [&] { o.Channels = 2; }},
@@ -152,6 +161,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   if (positional.size() > 1) throw SynthError("more than one output file given");
   if (positional.empty() && !cmd.Explain) throw SynthError("no output file given");
   if (!positional.empty()) cmd.Output = positional.front();
+  if (!o.ElementsFile.empty() && o.Format != Format::Noaa) throw SynthError("--tle is for --format noaa");
+  if (!o.ElementsFile.empty() && !o.StartTime) throw SynthError("--tle needs the recording's start: --start TIME");
   if (!cmd.OverlayFolder.empty() && cmd.Output.empty())
     throw SynthError("--overlay names its files after the output file: give one");
   return cmd;
@@ -216,6 +227,14 @@ Pictures:
                        checkerboard edges as a coastline; STEMovl.txt: caption)
 
 NOAA APT:
+  --tle FILE           a pass over the Earth: the pictures show land and sea from
+                       the program's map along the pass predicted from the
+                       satellite's two-line elements in FILE (needs --start);
+                       --explain prints where words 0, 454 and 908 of the
+                       first, middle and last line look
+  --satellite NAME     the satellite in the --tle file (default: its first NOAA)
+  --start TIME         UTC start of the recording, ISO 8601 (2016-08-10T12:34:56Z)
+  --map FILE           the map file (default: the one shipped with the program)
   --channel-a visible|infrared|visible-infrared|infrared-visible
                        channel A: sensor 2, the 3.7 um sensor 3, or a switch
   --switch-line N      transmission line of the switch (default 0)

@@ -36,6 +36,15 @@ const char* ChannelAName(ChannelAContent c) {
   return "?";
 }
 
+void ExplainPass(const PassTruth& pass, Text& out) {
+  out.Line("pass: %s, %s, elements of Julian date %.6f, recording start %lld (Unix seconds, UTC)",
+           pass.Satellite.c_str(), pass.Northbound ? "northbound" : "southbound", pass.ElementsEpochJulianDate,
+           static_cast<long long>(pass.StartUnixSeconds));
+  out.Line("scene: land and sea from the map; where words look (WGS-84 degrees):");
+  for (const GeoTruth& g : pass.Places)
+    out.Line("  geo line %d word %d: latitude %.5f longitude %.5f", g.Line, g.Word, g.LatitudeDeg, g.LongitudeDeg);
+}
+
 void ExplainNoaa(const Truth& t, Text& out) {
   const NoaaTruth& n = t.Noaa;
   out.Line("telemetry wedges (video level 0..255; 10-bit count = level x 1023 / 255):");
@@ -64,6 +73,7 @@ void ExplainNoaa(const Truth& t, Text& out) {
     out.Line("  level %3d  %7.2f K  %7.2f C", level, t.KelvinOfLevel(level), t.KelvinOfLevel(level) - 273.15);
   out.Line("channel A: %s", ChannelAName(n.ChannelA));
   if (n.SwitchLine >= 0) out.Line("channel A switch: line %d", n.SwitchLine);
+  if (n.Pass) ExplainPass(*n.Pass, out);
 }
 
 }  // namespace

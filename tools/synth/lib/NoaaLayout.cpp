@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "Layouts.h"
+#include "PassScene.h"
 #include "NoaaThermal.h"
 #include "Pictures.h"
 #include "TestScene.h"
@@ -183,8 +184,15 @@ std::unique_ptr<LineLayout> MakeNoaaLayout(const Options& options, Truth& truth)
 
   auto levelOf = [&](double k) { return response.Level(model, k); };
   auto kelvinOf = [&](double level) { return response.Kelvin(model, level); };
-  std::optional<Image> givenA = GivenPicture(options, 0, ImageWords, lines);
-  std::optional<Image> givenB = GivenPicture(options, 1, ImageWords, lines);
+  std::optional<Image> givenA, givenB;
+  if (!options.ElementsFile.empty()) {
+    noaa.Pass = MakePassTruth(options, truth.Lines, truth.TrueRate);
+    givenA = VisiblePassScene(noaa.Pass->Land);
+    givenB = ThermalPassScene(noaa.Pass->Land);
+  } else {
+    givenA = GivenPicture(options, 0, ImageWords, lines);
+    givenB = GivenPicture(options, 1, ImageWords, lines);
+  }
   std::optional<SceneMap> scene;
   if (!givenA || !givenB) scene.emplace(ImageWords, lines);
   if (givenB) {

@@ -107,6 +107,14 @@ struct Options {
   std::vector<std::filesystem::path> PictureFiles;
   std::vector<Image> PictureImages;  // in-memory alternative, used when PictureFiles is empty
 
+  // NOAA over a predicted pass: with an element set file, the pictures show
+  // land and sea from the map along the pass of Satellite (empty: the first
+  // NOAA in the file) that starts at StartTime.
+  std::filesystem::path ElementsFile;
+  std::string Satellite;
+  std::optional<int64_t> StartTime;  // Unix seconds, UTC, of the first sample
+  std::filesystem::path MapFile;     // empty: the map shipped with the program
+
   // Meteosat: the 50-character header of the first complete line (padded
   // with blanks or cut); empty gives the default text.
   std::string MeteosatHeader;
@@ -136,6 +144,24 @@ struct ThermalPatch {
   double Celsius = 0;  // Kelvin - 273.15
 };
 
+// Where one word of one line looks (WGS-84).
+struct GeoTruth {
+  int Line = 0;  // index into Truth::Lines
+  int Word = 0;  // 0 .. 908 of the image area
+  double LatitudeDeg = 0;
+  double LongitudeDeg = 0;
+};
+
+// A NOAA pass over the map (Options::ElementsFile).
+struct PassTruth {
+  std::string Satellite;         // the element set's name
+  double ElementsEpochJulianDate = 0;
+  int64_t StartUnixSeconds = 0;  // UTC time of the recording's first sample
+  bool Northbound = false;
+  Image Land;                    // 909 x lines: 1 land, 0 sea, row i for Truth::Lines[i]
+  std::vector<GeoTruth> Places;  // words 0, 454, 908 of the first, middle and last line
+};
+
 struct NoaaTruth {
   // Video levels (0 .. 255) of the 16 telemetry wedges, index 0 = wedge 1;
   // WedgeA while channel A carries the visible sensor.
@@ -157,6 +183,7 @@ struct NoaaTruth {
   ChannelAContent ChannelA = ChannelAContent::Visible;
   int SwitchLine = -1;                   // first line of the second channel-A sensor, -1 for none
   std::vector<int> ChannelASensor;       // per LineTruth: 2 (visible) or 3 (3.7 um)
+  std::optional<PassTruth> Pass;         // with Options::ElementsFile
 };
 
 struct Truth {
