@@ -61,26 +61,9 @@ std::vector<const TTwoLineElements*> SetsForSpan(const std::vector<TTwoLineEleme
   return chosen;
 }
 
-}  // namespace
-
-std::vector<TListedPass> ListPasses(const std::vector<TTwoLineElements>& sets, const TGeodetic& station,
-                                    double fromJulianDate, double toJulianDate) {
-  std::vector<TListedPass> listed;
-  for (const TTwoLineElements* set : SetsForSpan(sets, 0.5 * (fromJulianDate + toJulianDate)))
-    for (const TPass& pass : PredictPasses(*set, station, fromJulianDate, toJulianDate))
-      listed.push_back({SatelliteLabel(*set), pass});
-  std::stable_sort(listed.begin(), listed.end(), [](const TListedPass& a, const TListedPass& b) {
-    return a.Pass.AosJulianDate < b.Pass.AosJulianDate;
-  });
-  return listed;
-}
-
-std::string PassTable(const std::vector<TListedPass>& passes, const TGeodetic& station, int64_t fromUnixSeconds,
-                      double hours) {
-  std::string table = "Passes over " + FormatStationLocation(station) + " from " + FormatUtcTime(fromUnixSeconds) +
-                      " for " + Fixed(hours, hours == std::floor(hours) ? 0 : 2) + " hours\n\n";
-  if (passes.empty()) return table + "No passes in this span.\n";
-
+// The rows of the table, aligned.
+std::string PassRows(const std::vector<TListedPass>& passes) {
+  std::string table;
   const std::vector<std::string> heading = {"Satellite", "AOS", "LOS", "Duration", "Max elevation", "At",
                                             "Direction", "AOS azimuth", "LOS azimuth"};
   std::vector<std::vector<std::string>> rows{heading};
@@ -98,6 +81,45 @@ std::string PassTable(const std::vector<TListedPass>& passes, const TGeodetic& s
     std::string line;
     for (size_t c = 0; c < row.size(); ++c) line += c + 1 < row.size() ? Padded(row[c], widths[c] + 2) : row[c];
     table += line + "\n";
+  }
+  return table;
+}
+
+}  // namespace
+
+std::vector<TListedPass> ListPasses(const std::vector<TTwoLineElements>& sets, const TGeodetic& station,
+                                    double fromJulianDate, double toJulianDate) {
+  std::vector<TListedPass> listed;
+  for (const TTwoLineElements* set : SetsForSpan(sets, 0.5 * (fromJulianDate + toJulianDate)))
+    for (const TPass& pass : PredictPasses(*set, station, fromJulianDate, toJulianDate))
+      listed.push_back({SatelliteLabel(*set), pass});
+  std::stable_sort(listed.begin(), listed.end(), [](const TListedPass& a, const TListedPass& b) {
+    return a.Pass.AosJulianDate < b.Pass.AosJulianDate;
+  });
+  return listed;
+}
+
+std::vector<TInViewNote> InViewNotes(const std::vector<TTwoLineElements>& sets, const TGeodetic& station,
+                                     double fromJulianDate, double toJulianDate) {
+  std::vector<TInViewNote> notes;
+  for (const TTwoLineElements* set : SetsForSpan(sets, 0.5 * (fromJulianDate + toJulianDate)))
+    if (const auto inView = InViewAtStart(*set, station, fromJulianDate, toJulianDate))
+      notes.push_back({SatelliteLabel(*set), *inView});
+  return notes;
+}
+
+std::string PassTable(const std::vector<TListedPass>& passes, const std::vector<TInViewNote>& inView,
+                      const TGeodetic& station, int64_t fromUnixSeconds, double hours) {
+  std::string table = "Passes over " + FormatStationLocation(station) + " from " + FormatUtcTime(fromUnixSeconds) +
+                      " for " + Fixed(hours, hours == std::floor(hours) ? 0 : 2) + " hours\n\n";
+  table += passes.empty() ? "No passes in this span.\n" : PassRows(passes);
+  for (const TInViewNote& note : inView) {
+    const TInViewAtStart& v = note.InView;
+    table += "In view at the start: " + note.Satellite + " at " + Fixed(v.Look.ElevationDeg, 1) +
+             " degrees elevation, azimuth " + Fixed(v.Look.AzimuthDeg, 0) + ", " +
+             (v.LosJulianDate ? "setting at " + FormatUtcTime(RoundedUnixSeconds(*v.LosJulianDate))
+                              : std::string("not setting within the span")) +
+             "\n";
   }
   return table;
 }
@@ -128,12 +150,14 @@ int RunPassListing(const TProgramOptions& options, std::FILE* out, std::FILE* er
       std::fprintf(err, "orbitview: the elements of %s are %.0f days from the span; its times may be off by minutes\n",
                    SatelliteLabel(*set).c_str(), std::fabs(set->EpochJulianDate - middle));
   std::vector<TListedPass> passes;
+  std::vector<TInViewNote> inView;
   try {
     passes = ListPasses(sets, *options.Station, fromJulianDate, toJulianDate);
+    inView = InViewNotes(sets, *options.Station, fromJulianDate, toJulianDate);
   } catch (const std::runtime_error& e) {  // a set the model cannot take
     std::fprintf(err, "orbitview: %s\n", e.what());
     return ecUnreadableSource;
   }
-  std::fputs(PassTable(passes, *options.Station, from, options.PassesHours).c_str(), out);
+  std::fputs(PassTable(passes, inView, *options.Station, from, options.PassesHours).c_str(), out);
   return ecPicturesWritten;
 }

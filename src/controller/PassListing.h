@@ -19,15 +19,24 @@ struct TListedPass {
 };
 
 // The passes of every satellite in sets (each by its set nearest the span's
-// middle), in AOS order.
+// middle), in AOS order. A pass in progress at the start is not among them.
 std::vector<TListedPass> ListPasses(const std::vector<TTwoLineElements>& sets, const TGeodetic& station,
                                     double fromJulianDate, double toJulianDate);
 
+// The satellites in view at the span's start (whose pass is not listed).
+struct TInViewNote {
+  std::string Satellite;
+  TInViewAtStart InView;
+};
+std::vector<TInViewNote> InViewNotes(const std::vector<TTwoLineElements>& sets, const TGeodetic& station,
+                                     double fromJulianDate, double toJulianDate);
+
 // The table: a heading naming the station and the span, then one row per
 // pass (AOS, LOS, duration, maximum elevation and its time, direction, the
-// azimuths at AOS and LOS).
-std::string PassTable(const std::vector<TListedPass>& passes, const TGeodetic& station, int64_t fromUnixSeconds,
-                      double hours);
+// azimuths at AOS and LOS), then a line for each satellite in view at the
+// start.
+std::string PassTable(const std::vector<TListedPass>& passes, const std::vector<TInViewNote>& inView,
+                      const TGeodetic& station, int64_t fromUnixSeconds, double hours);
 
 // The listing as the program's option asks it: exit 2 (usage) without --tle
 // or --station, 3 when the file cannot be read as element sets, else 0.

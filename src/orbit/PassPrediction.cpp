@@ -81,6 +81,17 @@ TPass DescribePass(const TSgp4Propagator& propagator, const TGeodetic& station, 
   return pass;
 }
 
+// From t, a time in view, sample on to the first time below the horizon
+// and give the crossing; nullopt when it is still up after limit.
+std::optional<double> SettingAfter(const TElevationFunction& elevation, double t, double limit) {
+  double lastUp = t;
+  for (t += SampleStepDays; elevation(t) > 0.0; t += SampleStepDays) {
+    if (t > limit) return std::nullopt;
+    lastUp = t;
+  }
+  return HorizonCrossing(elevation, t, lastUp);
+}
+
 }  // namespace
 
 TLookAngles LookAnglesAt(const TSgp4Propagator& propagator, const TGeodetic& station, double julianDateUtc) {
@@ -99,18 +110,18 @@ std::vector<TPass> PredictPasses(const TTwoLineElements& elements, const TGeodet
     // Three samples in turn: before, previous, e at t.
     double previousTime = fromJulianDate, previous = elevation(fromJulianDate), before = previous;
     for (double t = fromJulianDate + SampleStepDays; previousTime < toJulianDate; t += SampleStepDays) {
-      double e = elevation(t);
+      const double e = elevation(t);
       if (previous <= 0.0 && e > 0.0) {
-        // Risen: follow the pass to the first sample below the horizon.
+        // Risen: follow the pass until it sets.
         const double aos = HorizonCrossing(elevation, previousTime, t);
-        double lastUp = t;
-        for (t += SampleStepDays; (e = elevation(t)) > 0.0; t += SampleStepDays) {
-          if (t > toJulianDate + LosSearchDays) return passes;  // it never sets
-          lastUp = t;
-        }
-        add(aos, HorizonCrossing(elevation, t, lastUp));
-        before = 90.0;  // the sample before t was up: no peak below the horizon at t
-        previous = e;
+        const std::optional<double> los = SettingAfter(elevation, t, toJulianDate + LosSearchDays);
+        if (!los) return passes;  // it never sets
+        add(aos, *los);
+        // Go on from the first sample after the LOS; the one before it was up,
+        // so there is no peak below the horizon there.
+        t = *los + SampleStepDays;
+        before = 90.0;
+        previous = elevation(t);
         previousTime = t;
         continue;
       }
@@ -128,4 +139,19 @@ std::vector<TPass> PredictPasses(const TTwoLineElements& elements, const TGeodet
     // The model ends the orbit here; the passes before stand.
   }
   return passes;
+}
+
+std::optional<TInViewAtStart> InViewAtStart(const TTwoLineElements& elements, const TGeodetic& station,
+                                            double fromJulianDate, double toJulianDate) {
+  try {
+    const TSgp4Propagator propagator(elements);
+    const TElevationFunction elevation(propagator, station);
+    TInViewAtStart inView;
+    inView.Look = LookAnglesAt(propagator, station, fromJulianDate);
+    if (inView.Look.ElevationDeg <= 0.0) return std::nullopt;
+    inView.LosJulianDate = SettingAfter(elevation, fromJulianDate, toJulianDate + LosSearchDays);
+    return inView;
+  } catch (const TPropagationError&) {
+    return std::nullopt;
+  }
 }

@@ -4,6 +4,7 @@
 // station's horizon (AOS, acquisition of signal), how high it climbs, and
 // when it sets (LOS).
 
+#include <optional>
 #include <vector>
 
 #include "orbit/EarthFrames.h"
@@ -27,3 +28,14 @@ TLookAngles LookAnglesAt(const TSgp4Propagator& propagator, const TGeodetic& sta
 // geostationary one in view) has no passes.
 std::vector<TPass> PredictPasses(const TTwoLineElements& elements, const TGeodetic& station, double fromJulianDate,
                                  double toJulianDate);
+
+// A satellite in view at fromJulianDate: where it stands then, and when it
+// sets (within the span or a day after it; nullopt when it does not).
+struct TInViewAtStart {
+  TLookAngles Look;
+  std::optional<double> LosJulianDate;
+};
+// nullopt when the satellite is below the horizon at fromJulianDate (or the
+// model gives no position there).
+std::optional<TInViewAtStart> InViewAtStart(const TTwoLineElements& elements, const TGeodetic& station,
+                                            double fromJulianDate, double toJulianDate);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <regex>
 
 #include "ProgramRun.h"
@@ -16,15 +17,26 @@ using testsupport::TProgramRun;
 
 namespace {
 
-const std::string Elements = std::string(ORBITVIEW_SOURCE_DIR) + "/tests/orbit/data/passes-2016-08-10.tle";
+const std::string DataFolder = std::string(ORBITVIEW_SOURCE_DIR) + "/tests/orbit/data/";
+const std::string Elements = DataFolder + "passes-2016-08-10.tle";
 const std::string Station = "52.2,0.12,30";
 const char* const From = "2016-08-10T00:00:00Z";
-constexpr double Hours = 24;
 
 struct TRow {
   std::string Satellite;
   double Aos = 0, Los = 0, MaxTime = 0, MaxElevation = 0;  // Unix seconds, degrees
   bool Northbound = false;
+};
+
+// A satellite in view at the start: its elevation then and its LOS (0: none).
+struct TInView {
+  std::string Satellite;
+  double Elevation = 0, Los = 0;
+};
+
+struct TListing {
+  std::vector<TRow> Rows;
+  std::vector<TInView> InView;
 };
 
 double TableTime(const std::string& cell) {
@@ -33,12 +45,19 @@ double TableTime(const std::string& cell) {
   return t ? static_cast<double>(*t) : 0.0;
 }
 
-// The program's table: cells are parted by two or more spaces.
-std::vector<TRow> TableRows(const std::string& text) {
-  std::vector<TRow> rows;
+// The program's table (cells parted by two or more spaces) and its notes.
+TListing ProgramListing(const std::string& text) {
+  TListing listing;
   const std::regex parting("  +");
+  const std::regex inView("In view at the start: (.+) at ([0-9.]+) degrees elevation, azimuth [0-9]+, "
+                          "(setting at (.+ UTC)|not setting within the span)");
   bool inTable = false;
   for (const std::string& line : Lines(text)) {
+    std::smatch match;
+    if (std::regex_match(line, match, inView)) {
+      listing.InView.push_back({match[1], std::stod(match[2]), match[4].matched ? TableTime(match[4]) : 0.0});
+      continue;
+    }
     if (line.rfind("Satellite  ", 0) == 0) {
       inTable = true;
       continue;
@@ -48,65 +67,90 @@ std::vector<TRow> TableRows(const std::string& text) {
                                    std::sregex_token_iterator());
     EXPECT_EQ(cells.size(), 9u) << line;
     if (cells.size() != 9) continue;
-    rows.push_back({cells[0], TableTime(cells[1]), TableTime(cells[2]), TableTime(cells[5]), std::stod(cells[4]),
-                    cells[6] == "northbound"});
+    listing.Rows.push_back({cells[0], TableTime(cells[1]), TableTime(cells[2]), TableTime(cells[5]),
+                            std::stod(cells[4]), cells[6] == "northbound"});
   }
-  return rows;
+  return listing;
 }
 
-std::vector<TRow> ReferenceRows() {
+TListing ReferenceListing(const std::string& elements, const std::string& station, const char* from,
+                          const std::string& hours) {
+  std::string place = station;
+  std::replace(place.begin(), place.end(), ',', ' ');
   const std::string command = "/usr/bin/python3 " + std::string(ORBITVIEW_SOURCE_DIR) + "/tests/orbit/pass_reference.py " +
-                              Elements + " 52.2 0.12 30 " + std::to_string(*ParseIsoTime(From)) + " " +
-                              std::to_string(Hours);
-  std::vector<TRow> rows;
+                              elements + " " + place + " " + std::to_string(*ParseIsoTime(from)) + " " + hours;
+  TListing listing;
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return rows;
+  if (!pipe) return listing;
   char line[512];
   while (fgets(line, sizeof line, pipe)) {
-    char name[128], direction = 0;
+    char name[128], direction = 0, los[64];
     TRow row;
-    if (std::sscanf(line, "%127[^|]|%lf|%lf|%lf|%lf|%c", name, &row.Aos, &row.Los, &row.MaxTime, &row.MaxElevation,
-                    &direction) == 6) {
+    TInView inView;
+    if (std::sscanf(line, "IN VIEW|%127[^|]|%lf|%63s", name, &inView.Elevation, los) == 3) {
+      inView.Satellite = name;
+      inView.Los = std::string(los) == "-" ? 0.0 : std::stod(los);
+      listing.InView.push_back(inView);
+    } else if (std::sscanf(line, "%127[^|]|%lf|%lf|%lf|%lf|%c", name, &row.Aos, &row.Los, &row.MaxTime,
+                           &row.MaxElevation, &direction) == 6) {
       row.Satellite = name;
       row.Northbound = direction == 'N';
-      rows.push_back(row);
+      listing.Rows.push_back(row);
     }
   }
   EXPECT_EQ(pclose(pipe), 0) << command;
-  return rows;
+  return listing;
 }
 
 }  // namespace
 
 TEST(PassListing, SamePassesAsAnIndependentComputationWithinThirtySeconds) {
-  TProgramRun run;
-  ASSERT_EQ(run.Run({"--passes", "--tle", Elements, "--station", Station, "--from", From, "--hours", "24"}), 0)
-      << run.stdErr;
-  EXPECT_NE(run.stdOut.find("Passes over 52.2000 N, 0.1200 E, 30 m from 2016-08-10 00:00:00 UTC for 24 hours"),
-            std::string::npos)
-      << run.stdOut;
-  const std::vector<TRow> listed = TableRows(run.stdOut);
-  const std::vector<TRow> reference = ReferenceRows();
-  ASSERT_GT(reference.size(), 20u) << "the reference script gave too few passes (is python3-sgp4 installed?)";
-  ASSERT_EQ(listed.size(), reference.size()) << run.stdOut;
-
+  struct TCase {
+    std::string elements, station;
+    const char* from;
+    size_t minimumPasses, inView;
+  };
+  // Three low orbits and a Molniya (in view at the start) for a day; a
+  // geostationary satellite that never sets.
+  const std::vector<TCase> cases = {{Elements, Station, From, 20, 1},
+                                    {DataFolder + "geostationary-2016-08-10.tle", "52.2,0.12,0", From, 0, 1}};
   // The table gives whole seconds; both find the crossings to a tenth.
   constexpr double ToleranceS = 30, ElevationToleranceDeg = 0.1;
   double worst = 0, worstElevation = 0;
-  for (size_t i = 0; i < listed.size(); ++i) {
-    const TRow& a = listed[i];
-    const TRow& b = reference[i];
-    SCOPED_TRACE(b.Satellite + " rising at " + FormatUtcTime(static_cast<int64_t>(b.Aos)));
-    EXPECT_EQ(a.Satellite, b.Satellite);
-    for (const auto& [mine, theirs] : {std::pair{a.Aos, b.Aos}, {a.Los, b.Los}, {a.MaxTime, b.MaxTime}}) {
-      EXPECT_LE(std::fabs(mine - theirs), ToleranceS);
-      worst = std::max(worst, std::fabs(mine - theirs));
+  size_t compared = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.elements);
+    TProgramRun run;
+    ASSERT_EQ(run.Run({"--passes", "--tle", c.elements, "--station", c.station, "--from", c.from, "--hours", "24"}), 0)
+        << run.stdErr;
+    const TListing listed = ProgramListing(run.stdOut);
+    const TListing reference = ReferenceListing(c.elements, c.station, c.from, "24");
+    ASSERT_GE(reference.Rows.size(), c.minimumPasses) << "too few passes from the reference (python3-sgp4 missing?)";
+    ASSERT_EQ(listed.Rows.size(), reference.Rows.size()) << run.stdOut;
+    for (size_t i = 0; i < listed.Rows.size(); ++i) {
+      const TRow& a = listed.Rows[i];
+      const TRow& b = reference.Rows[i];
+      SCOPED_TRACE(b.Satellite + " rising at " + FormatUtcTime(static_cast<int64_t>(b.Aos)));
+      EXPECT_EQ(a.Satellite, b.Satellite);
+      for (const auto& [mine, theirs] : {std::pair{a.Aos, b.Aos}, {a.Los, b.Los}, {a.MaxTime, b.MaxTime}}) {
+        EXPECT_LE(std::fabs(mine - theirs), ToleranceS);
+        worst = std::max(worst, std::fabs(mine - theirs));
+      }
+      EXPECT_NEAR(a.MaxElevation, b.MaxElevation, ElevationToleranceDeg);
+      worstElevation = std::max(worstElevation, std::fabs(a.MaxElevation - b.MaxElevation));
+      EXPECT_EQ(a.Northbound, b.Northbound);
+      ++compared;
     }
-    EXPECT_NEAR(a.MaxElevation, b.MaxElevation, ElevationToleranceDeg);
-    worstElevation = std::max(worstElevation, std::fabs(a.MaxElevation - b.MaxElevation));
-    EXPECT_EQ(a.Northbound, b.Northbound);
+    ASSERT_EQ(reference.InView.size(), c.inView);
+    ASSERT_EQ(listed.InView.size(), reference.InView.size()) << run.stdOut;
+    for (size_t i = 0; i < listed.InView.size(); ++i) {
+      EXPECT_EQ(listed.InView[i].Satellite, reference.InView[i].Satellite);
+      EXPECT_NEAR(listed.InView[i].Elevation, reference.InView[i].Elevation, ElevationToleranceDeg);
+      EXPECT_EQ(listed.InView[i].Los == 0, reference.InView[i].Los == 0);
+      EXPECT_LE(std::fabs(listed.InView[i].Los - reference.InView[i].Los), ToleranceS);
+    }
   }
-  std::printf("%zu passes; worst time difference %.2f s, worst maximum elevation difference %.3f deg\n", listed.size(),
+  std::printf("%zu passes; worst time difference %.2f s, worst maximum elevation difference %.3f deg\n", compared,
               worst, worstElevation);
 }
 
@@ -147,8 +191,11 @@ TEST(PassListing, ASpanWithoutPassesSaysSo) {
                      "1.25"}),
             0)
       << run.stdErr;
-  EXPECT_EQ(run.stdOut, "Passes over 52.2000 N, 0.1200 E, 30 m from 2016-08-10 01:30:00 UTC for 1.25 hours\n\n"
-                        "No passes in this span.\n");
+  EXPECT_EQ(run.stdOut.rfind("Passes over 52.2000 N, 0.1200 E, 30 m from 2016-08-10 01:30:00 UTC for 1.25 hours\n\n"
+                             "No passes in this span.\n",
+                             0),
+            0u)
+      << run.stdOut;
   EXPECT_TRUE(run.stdErr.empty()) << run.stdErr;
 }
 

@@ -7,6 +7,8 @@ WGS-84) and finds the rises and sets by its own stepping.
 Usage: pass_reference.py FILE LAT LON HEIGHT_M FROM_UNIX_SECONDS HOURS
 Prints one line per pass rising in the span, in AOS order:
 NAME|AOS|LOS|MAX_TIME|MAX_ELEVATION_DEG|N or S   (times in Unix seconds)
+then one line per satellite in view at the start, in the file's order:
+IN VIEW|NAME|ELEVATION_DEG|LOS   (LOS "-" when it does not set within a day after the span)
 """
 import math
 import sys
@@ -136,6 +138,22 @@ def passes(name, observer, start, end):
     return lines
 
 
+def in_view_at_start(name, observer, start, end):
+    f = observer.elevation
+    try:
+        elevation = f(start)
+    except ValueError:
+        return None
+    if elevation <= 0:
+        return None
+    t = start
+    while t <= end + 86400:
+        t += STEP_S
+        if f(t) <= 0:
+            return 'IN VIEW|%s|%.3f|%.2f' % (name, elevation, crossing(f, t, t - STEP_S))
+    return 'IN VIEW|%s|%.3f|-' % (name, elevation)
+
+
 def main():
     path, lat, lon, height_m, start, hours = sys.argv[1:7]
     start = float(start)
@@ -145,6 +163,10 @@ def main():
         rows += passes(name, Observer(sat, float(lat), float(lon), float(height_m) / 1000), start, end)
     for _, line in sorted(rows):
         print(line)
+    for name, sat in read_sets(path):
+        line = in_view_at_start(name, Observer(sat, float(lat), float(lon), float(height_m) / 1000), start, end)
+        if line:
+            print(line)
 
 
 main()
