@@ -27,9 +27,8 @@ else
 fi
 
 if [ ! -x "$program" ]; then
-  echo "The decoding program (orbitview) is not built yet: the controller's wave path," \
-       "the batch mode and the program entry are still to come. Built so far: the" \
-       "libraries, orbitview-synth and the tests (scripts/test.sh)." >&2
+  echo "The decoding program ($program) was not built: scripts/test.sh builds" \
+       "everything and says what failed." >&2
   exit 2
 fi
 

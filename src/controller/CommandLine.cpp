@@ -96,6 +96,8 @@ std::string ApplyBatchOption(const std::string& argument, TRunOptions& options) 
   const std::string arg = UpperCase(argument);
   std::string note;
   if (StartsWith(arg, "S")) options.Northbound = false;
+  // As after a source alone: N means North in every form of the command line.
+  if (StartsWith(arg, "N")) options.Northbound = true;
   if (StartsWith(arg, "I")) options.LargeImage = true;
   if (StartsWith(arg, "K")) options.KeepOpen = true;
   if (StartsWith(arg, "H")) options.EqualiseHistogram = true;
@@ -142,11 +144,11 @@ std::string ApplyBatchOption(const std::string& argument, TRunOptions& options) 
              " names no sensor model (MNOAA12, MNOAA14 or MNOAA15): the model is unknown "
              "for this run";
   }
-  const bool known = arg.find_first_of("SIKHWBCFGM") == 0 || StartsWith(arg, "2B") ||
+  const bool known = arg.find_first_of("NSIKHWBCFGM") == 0 || StartsWith(arg, "2B") ||
                      StartsWith(arg, "2LB") || StartsWith(arg, "2F") || StartsWith(arg, "2HLS");
   if (!known)
     note = "option '" + argument + "'" +
-           " ignored: not a batch option (S, I, K, H, W, B, 2B, 2LB, 2F, 2HLS, C, F, G, M)";
+           " ignored: not a batch option (N, S, I, K, H, W, B, 2B, 2LB, 2F, 2HLS, C, F, G, M)";
   return note;
 }
 

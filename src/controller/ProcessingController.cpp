@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "controller/DecodedRows.h"
 #include "decoder/SignalVideoDecode.h"
@@ -106,10 +107,17 @@ bool TProcessingController::IsWaveSource(const std::string& extension) const {
          (FOptions.ConvertOtherFormats && IsSoundFileExtension(extension));
 }
 
+namespace {
+
+bool IsPictureExtension(const std::string& extension) {
+  return extension == ".bmp" || extension == ".jpg" || extension == ".png";
+}
+
+}  // namespace
+
 bool TProcessingController::CanOpen(const std::string& fileName) const {
   const std::string extension = LowerCaseExtension(fileName);
-  return IsWaveSource(extension) || extension == ".bmp" || extension == ".jpg" ||
-         extension == ".png";
+  return IsWaveSource(extension) || IsPictureExtension(extension);
 }
 
 bool TProcessingController::OpenSource(const std::string& fileName) {
@@ -117,14 +125,21 @@ bool TProcessingController::OpenSource(const std::string& fileName) {
   // handling of a run in progress.
   if (Running()) return false;
   FReport.BeginSource(fileName);
-  if (!CanOpen(fileName)) {
-    FReport.Fail(roUnsupportedSource,
-                 fileName + " is neither a recording (.wav" +
-                     (FOptions.ConvertOtherFormats ? std::string(", .flac, ...") : std::string()) +
-                     ") nor a picture (.bmp, .jpg, .png).");
+  const std::string extension = LowerCaseExtension(fileName);
+  // While other formats are converted, a recording is known by what it
+  // holds, whatever its name: anything but a picture is tried as one (and
+  // a file that is none is unreadable, as under a recording's extension).
+  const bool wave =
+      IsWaveSource(extension) || (FOptions.ConvertOtherFormats && !IsPictureExtension(extension));
+  if (!wave && !IsPictureExtension(extension)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(fileName, ec))
+      FReport.Fail(roUnreadableSource, fileName + " does not exist.");
+    else
+      FReport.Fail(roUnsupportedSource,
+                   fileName + " is neither a recording (.wav) nor a picture (.bmp, .jpg, .png).");
     return false;
   }
-  const bool wave = IsWaveSource(LowerCaseExtension(fileName));
   FStopAsked = false;
   FRunning = true;
   struct TEnd {

@@ -157,8 +157,9 @@ TEST(BatchMode, SourcesThatGiveNoPictureOrCannotBeSavedSayWhy) {
     std::string reason;  // a part of the report's reason
   };
   const std::vector<TCase> cases = {
-      {"unknown extension", "notes.txt", "out.", 0, false, 1, roUnsupportedSource,
-       "notes.txt is neither"},
+      // Any name is tried as a recording: a missing one is missing.
+      {"unknown extension", "notes.txt", "out.", 1, false, 3, roUnreadableSource,
+       "notes.txt does not exist."},
       {"29.9 s", testsupport::ShortRecording().string(), "out.", 1, false, 1, roNotAccepted,
        "This one is sampled at 11025 Hz and lasts 29.9 s."},
       {"undetermined type", NoiseRecording().string(), "out.", 0, false, 1, roNotRecognised,

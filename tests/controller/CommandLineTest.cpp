@@ -83,6 +83,10 @@ TEST(CommandLine, OptionLetters) {
     return o;
   };
   EXPECT_FALSE(applied({"south"}).Northbound);
+  // N means North as after a source alone: the last direction given holds.
+  EXPECT_TRUE(applied({"s", "n"}).Northbound);
+  EXPECT_TRUE(applied({"s", "North"}).Northbound);
+  EXPECT_FALSE(applied({"n", "S"}).Northbound);
   EXPECT_TRUE(applied({"i"}).LargeImage);
   EXPECT_TRUE(applied({"K"}).KeepOpen);
   EXPECT_TRUE(applied({"h"}).EqualiseHistogram);
@@ -140,6 +144,7 @@ TEST(CommandLine, LimitsAndTheNotesOfOptionsThatDoNotApply) {
       {"2q", std::nullopt, std::nullopt, {"'2q' ignored: not a batch option"}},
       {"", std::nullopt, std::nullopt, {"'' ignored: not a batch option"}},
       {"south", std::nullopt, std::nullopt, {}},
+      {"n", std::nullopt, std::nullopt, {}},
       {"2lb", std::nullopt, std::nullopt, {}},
       {"cx", std::nullopt, std::nullopt, {}},  // C without a level is sharpening off, as asked
       // A sign is part of the value, never dropped with the letters.

@@ -37,6 +37,8 @@ TEST(ProcessingController, OpenSourceDispatchesByTheLowerCasedExtension) {
     TControllerFixture f;
     auto& controller = *f.controller;
     auto& frontEnd = f.frontEnd;
+    // The specified dispatch: by the extension alone.
+    EditRunOptions(controller, [](TRunOptions& o) { o.ConvertOtherFormats = false; });
     EXPECT_FALSE(controller.OpenSource(c.fileName)) << c.fileName;
     if (*c.firstCall == 0) {
       EXPECT_TRUE(frontEnd.calls.empty()) << c.fileName;
@@ -47,6 +49,19 @@ TEST(ProcessingController, OpenSourceDispatchesByTheLowerCasedExtension) {
       EXPECT_EQ(frontEnd.calls.front(), c.firstCall) << c.fileName;
       EXPECT_EQ(frontEnd.calls.back(), "RunEnded") << c.fileName;  // every run ends
     }
+  }
+}
+
+// While other formats are converted, a recording is known by its contents:
+// every name but a picture's goes to the wave path, which says what it is.
+TEST(ProcessingController, ConvertedSourcesAreRecordingsWhateverTheirName) {
+  for (const char* name : {"x.jpeg", "x.wav.txt", "recording", "folder.wav/recording"}) {
+    TControllerFixture f;
+    EXPECT_FALSE(f.controller->OpenSource(name)) << name;
+    ASSERT_FALSE(f.frontEnd.calls.empty()) << name;
+    EXPECT_EQ(f.frontEnd.calls.front(), "RunStarted(wave)") << name;
+    EXPECT_EQ(f.controller->Report().Outcome, roUnreadableSource) << name;
+    EXPECT_EQ(f.controller->Report().Reason, std::string(name) + " does not exist.") << name;
   }
 }
 
