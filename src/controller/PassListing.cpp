@@ -145,6 +145,15 @@ int RunPassListing(const TProgramOptions& options, std::FILE* out, std::FILE* er
   const double fromJulianDate = JulianDateFromUnixSeconds(static_cast<double>(from));
   const double toJulianDate = fromJulianDate + options.PassesHours / 24.0;
   const double middle = 0.5 * (fromJulianDate + toJulianDate);
+  if (!options.Satellite.empty()) {
+    const TTwoLineElements* chosen = NearestElements(sets, options.Satellite, middle);
+    if (!chosen) {
+      std::fprintf(err, "orbitview: %s is not in %s\n", options.Satellite.c_str(), options.TleFile.c_str());
+      return ecUsage;
+    }
+    const int catalog = chosen->CatalogNumber;
+    std::erase_if(sets, [catalog](const TTwoLineElements& set) { return set.CatalogNumber != catalog; });
+  }
   for (const TTwoLineElements* set : SetsForSpan(sets, middle))
     if (std::fabs(set->EpochJulianDate - middle) > StaleElementsDays)
       std::fprintf(err, "orbitview: the elements of %s are %.0f days from the span; its times may be off by minutes\n",

@@ -38,6 +38,8 @@ std::vector<TInViewNote> InViewNotes(const std::vector<TTwoLineElements>& sets, 
 std::string PassTable(const std::vector<TListedPass>& passes, const std::vector<TInViewNote>& inView,
                       const TGeodetic& station, int64_t fromUnixSeconds, double hours);
 
-// The listing as the program's option asks it: exit 2 (usage) without --tle
-// or --station, 3 when the file cannot be read as element sets, else 0.
+// The listing as the program's option asks it, of every satellite in the
+// file or of the --satellite only: exit 2 (usage) without --tle or
+// --station or with a satellite the file does not hold, 3 when the file
+// cannot be read as element sets, else 0.
 int RunPassListing(const TProgramOptions& options, std::FILE* out, std::FILE* err);

@@ -104,9 +104,11 @@ const std::vector<TLongOption> Options = {
        if (!o.Station) return problem;
        return Edit(o, [station = *o.Station](TRunOptions& run) { run.Station = station; });
      }},
-    {"satellite", "NAME", "a decode's satellite in --tle (default: by the file name, else the first NOAA)",
+    {"satellite", "NAME", "a decode's satellite in --tle (default: by the file name, else the first NOAA); "
+                          "with --passes the only one listed",
      [](TProgramOptions& o, const std::string& name) {
        if (name.empty()) return std::string("the satellite name is empty");
+       o.Satellite = name;
        return Edit(o, [name](TRunOptions& run) { run.Satellite = name; });
      }},
     {"start", "TIME", "a decode's recording start, ISO 8601 UTC (default: by the file)",

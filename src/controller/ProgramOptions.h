@@ -36,6 +36,7 @@ struct TProgramOptions {
   bool Passes = false;                  // --passes: list the coming passes, decode nothing
   std::string TleFile;                  // --tle FILE: two-line element sets; empty: none given
   std::optional<TGeodetic> Station;     // --station LAT,LON[,HEIGHT]
+  std::string Satellite;                // --satellite NAME: the pass listing's only satellite; empty: all
   std::optional<int64_t> PassesFrom;    // --from TIME: Unix seconds, UTC; none: now
   double PassesHours = 24;              // --hours N: the listing's span, 0 .. MaxPassHours
 

@@ -174,6 +174,8 @@ TEST(PassListing, UsageAndFileErrors) {
       {{"--passes", "--tle", Elements, "--station", Station, "--from", "yesterday"}, 2, "is not ISO 8601"},
       {{"--passes", "--tle", Elements, "--station", Station, "--hours", "0"}, 2, "not a number in 0 .. 744"},
       {{"--passes", "--tle", (dir / "none.tle").string(), "--station", Station}, 3, "none.tle"},
+      {{"--passes", "--tle", Elements, "--station", Station, "--satellite", "NOAA 17"}, 2,
+       "NOAA 17 is not in " + Elements},
       {{"--passes", "--tle", broken, "--station", Station}, 3, broken + ", line 2: bad checksum"},
   };
   for (const TCase& c : cases) {
@@ -205,4 +207,25 @@ TEST(PassListing, OldElementsAreSaid) {
       << run.stdErr;
   EXPECT_NE(run.stdErr.find("the elements of NOAA 19 are 52 days from the span"), std::string::npos) << run.stdErr;
   EXPECT_NE(run.stdOut.find("NOAA 19 "), std::string::npos) << run.stdOut;
+}
+
+TEST(PassListing, OneSatelliteByNameOrNumber) {
+  TProgramRun all;
+  ASSERT_EQ(all.Run({"--passes", "--tle", Elements, "--station", Station, "--from", From}), 0) << all.stdErr;
+  std::vector<TRow> noaa19;
+  for (const TRow& row : ProgramListing(all.stdOut).Rows)
+    if (row.Satellite == "NOAA 19") noaa19.push_back(row);
+  ASSERT_GE(noaa19.size(), 5u);
+  for (const char* satellite : {"noaa-19", "33591"}) {
+    TProgramRun one;
+    ASSERT_EQ(one.Run({"--passes", "--tle", Elements, "--station", Station, "--from", From, "--satellite", satellite}),
+              0)
+        << one.stdErr;
+    const std::vector<TRow> rows = ProgramListing(one.stdOut).Rows;
+    ASSERT_EQ(rows.size(), noaa19.size()) << satellite;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].Satellite, "NOAA 19");
+      EXPECT_EQ(rows[i].Aos, noaa19[i].Aos);
+    }
+  }
 }
