@@ -4,7 +4,8 @@
 # ORBITVIEW_WERROR=ON makes every compiler warning an error (as CI builds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure-deps.sh
+# chromium: the archive gallery's test renders it headless.
+scripts/ensure-deps.sh chromium
 build=${1:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBITVIEW_WERROR="${ORBITVIEW_WERROR:-OFF}"
 cmake --build "$build"

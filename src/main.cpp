@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ArchiveCommand.h"
 #include "controller/CommandLine.h"
 #include "controller/ConsoleFrontEnd.h"
 #include "controller/ExitCodes.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     return ecPicturesWritten;
   }
   if (options.Passes) return RunPassListing(options, stdout, stderr);
+  if (IsArchiveCommand(options)) return RunArchiveCommand(options, ProgramPath(argv[0]), stderr);
   const TCommandLine line = ProgramCommandLine(options);
   if (const std::string problem = BatchCommandProblem(line); !problem.empty()) {
     UsageError(problem);

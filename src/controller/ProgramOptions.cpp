@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 #include "controller/CommandLine.h"
 #include "controller/OutputNames.h"
@@ -19,6 +20,21 @@ std::string LowerCase(std::string text) {
 }
 
 std::string Accepted() { return {}; }
+
+// A decimal integer from low to high, or the problem with it.
+std::string WholeNumber(const std::string& text, int32_t low, int32_t high, int32_t& value) {
+  size_t used = 0;
+  long number = 0;
+  try {
+    number = std::stol(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || number < low || number > high)
+    return "'" + text + "' is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  value = int32_t(number);
+  return Accepted();
+}
 
 // An option that shapes the run: its change, applied once the run's options
 // are built from the settings and the option letters.
@@ -76,6 +92,22 @@ const std::vector<TLongOption> Options = {
      "this run: recognise the format by the specified tone tests only, not the line layouts",
      [](TProgramOptions& o, const std::string&) {
        return Edit(o, [](TRunOptions& run) { run.LayoutRecognition = false; });
+     }},
+    {"archive", "SRC", "decode every recording below SRC into --output-dir",
+     [](TProgramOptions& o, const std::string& folder) {
+       if (folder.empty()) return std::string("the archive folder name is empty");
+       return o.ArchiveSource = folder, Accepted();
+     }},
+    {"jobs", "N", "--archive: N decodes at once (default: processors)",
+     [](TProgramOptions& o, const std::string& count) { return WholeNumber(count, 1, 1024, o.Jobs); }},
+    {"time-limit", "SECONDS", "--archive: stop a decode after SECONDS",
+     [](TProgramOptions& o, const std::string& seconds) {
+       return WholeNumber(seconds, 1, 86400, o.TimeLimit);
+     }},
+    {"archive-index", "OUT", "rebuild OUT's index.json, index.html from its reports",
+     [](TProgramOptions& o, const std::string& folder) {
+       if (folder.empty()) return std::string("the output folder name is empty");
+       return o.ArchiveIndex = folder, Accepted();
      }},
     {"no-convert", nullptr, "read only 11025 Hz 8/16-bit PCM wave files, as they are",
      [](TProgramOptions& o, const std::string&) {
@@ -227,9 +259,14 @@ TProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
       parsed.Problem = std::string("option '--") + option->Name + "' doesn't allow an argument";
       return parsed;
     }
+    const size_t edits = options.RunEdits.size();
     if (std::string problem = option->Apply(options, value); !problem.empty()) {
       parsed.Problem = std::string("--") + option->Name + ": " + problem;
       return parsed;
+    }
+    if (options.RunEdits.size() > edits) {
+      options.RunEditArguments.push_back(std::string("--") + option->Name);
+      if (option->ValueName) options.RunEditArguments.push_back(value);
     }
   }
   return parsed;

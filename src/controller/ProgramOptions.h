@@ -39,6 +39,16 @@ struct TProgramOptions {
   std::string Satellite;                // --satellite NAME: the pass listing's only satellite; empty: all
   std::optional<int64_t> PassesFrom;    // --from TIME: Unix seconds, UTC; none: now
   double PassesHours = 24;              // --hours N: the listing's span, 0 .. MaxPassHours
+  // The options behind RunEdits as words, for runs of the program of their
+  // own that shape their runs alike (an archive's decodes).
+  std::vector<std::string> RunEditArguments;
+  // A whole archive: decode every recording below ArchiveSource into
+  // OutputDir, with Jobs decodes side by side (0: the processors this process
+  // may use), each stopped after TimeLimit seconds (0: the default).
+  std::string ArchiveSource;            // empty: no archive run
+  int32_t Jobs = 0;
+  int32_t TimeLimit = 0;
+  std::string ArchiveIndex;             // rebuild this output folder's index; empty: not asked
 
   std::vector<std::string> Arguments;   // for the command-line forms, in order
 };

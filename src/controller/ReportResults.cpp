@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <tuple>
 
 #include "controller/ProcessingController.h"
@@ -39,6 +40,21 @@ double Median(std::vector<T>& values) {
   const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
   std::nth_element(values.begin(), middle, values.end());
   return double(*middle);
+}
+
+// The SNR along the pass: the median of each of up to SnrSlices equal runs
+// of lines, rounded to a tenth of a dB (a plot's worth, not every line).
+constexpr size_t SnrSlices = 64;
+
+std::vector<double> SnrAlongPass(const std::vector<double>& snr) {
+  std::vector<double> along;
+  const size_t slices = std::min(SnrSlices, snr.size());
+  for (size_t i = 0; i < slices; ++i) {
+    std::vector<double> slice(snr.begin() + std::ptrdiff_t(i * snr.size() / slices),
+                              snr.begin() + std::ptrdiff_t((i + 1) * snr.size() / slices));
+    along.push_back(std::round(Median(slice) * 10.0) / 10.0);
+  }
+  return along;
 }
 
 std::vector<double> Wedges(const noaa::TWedgeLevels& levels) {
@@ -136,6 +152,7 @@ void TProcessingController::ReportResults() {
     noaa.MedianGain = Median(gain);
     const auto [low, high] = std::minmax_element(snr.begin(), snr.end());
     noaa.SnrDecibels = TReportRange{*low, *high};
+    noaa.SnrAlongPassDecibels = SnrAlongPass(snr);
     noaa.MedianSnrDecibels = Median(snr);
   }
   noaa.TemperatureCelsius =

@@ -77,7 +77,10 @@ ordered_json NoaaJson(const TReportNoaa& noaa) {
       {"wedges_b", noaa.WedgesB.empty() ? ordered_json(nullptr) : ordered_json(noaa.WedgesB)},
   };
   ordered_json snr = Range(noaa.SnrDecibels);
-  if (!snr.is_null()) snr["median"] = Optional(noaa.MedianSnrDecibels);
+  if (!snr.is_null()) {
+    snr["median"] = Optional(noaa.MedianSnrDecibels);
+    snr["along_pass"] = noaa.SnrAlongPassDecibels;
+  }
   return {
       {"sensor_model", noaa.SensorModel},
       {"channel_a", noaa.ChannelA.empty() ? ordered_json(nullptr) : ordered_json(noaa.ChannelA)},

@@ -52,6 +52,7 @@ struct TReportNoaa {
   std::optional<TReportTemperatures> TemperatureCelsius;  // over the scene's pixels
   std::optional<TReportRange> SnrDecibels;         // over the lines
   std::optional<double> MedianSnrDecibels;
+  std::vector<double> SnrAlongPassDecibels;  // the lines in up to 64 equal runs, each's median
 };
 
 struct TReportFile {

@@ -97,6 +97,21 @@ TEST(ProgramOptions, SatelliteFormatForcesTheFormatByItsCode) {
             "okeano, meteosat or wefax");
 }
 
+// An archive's decodes are runs of the program of their own: the options
+// that shape a run reach them as words, the archive's own do not.
+TEST(ProgramOptions, OptionsThatShapeTheRunAreKeptAsWordsForOtherRuns) {
+  const TProgramArguments parsed = ParseProgramArguments(
+      {"--archive", "in", "--output-dir", "out", "--jobs=3", "--form", "png", "--quiet", "--no-lev",
+       "--detector-bandwidth=narrow", "--time-limit", "30"});
+  ASSERT_EQ(parsed.Problem, "");
+  EXPECT_EQ(parsed.Options.RunEditArguments,
+            (Args{"--format", "png", "--no-level", "--detector-bandwidth", "narrow"}));
+  EXPECT_EQ(parsed.Options.ArchiveSource, "in");
+  EXPECT_EQ(parsed.Options.Jobs, 3);
+  EXPECT_EQ(parsed.Options.TimeLimit, 30);
+  EXPECT_TRUE(parsed.Options.Arguments.empty());
+}
+
 TEST(ProgramOptions, UsageErrorsNameTheProblem) {
   const std::vector<std::pair<Args, std::string>> cases = {
       {{"--bogus", "x.wav"}, "unrecognised option '--bogus'"},
@@ -107,6 +122,9 @@ TEST(ProgramOptions, UsageErrorsNameTheProblem) {
        "--detector-bandwidth: unknown bandwidth 'wide': use auto, narrow or full"},
       {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
       {{"x.wav", "-platform"}, "option '-platform' requires an argument"},
+      {{"--jobs=0"}, "--jobs: '0' is not a whole number from 1 to 1024"},
+      {{"--jobs", "4x"}, "--jobs: '4x' is not a whole number from 1 to 1024"},
+      {{"--time-limit=-5"}, "--time-limit: '-5' is not a whole number from 1 to 86400"},
   };
   for (const auto& [args, problem] : cases)
     EXPECT_EQ(ParseProgramArguments(args).Problem, problem) << ::testing::PrintToString(args);

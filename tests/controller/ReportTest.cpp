@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -131,6 +132,32 @@ TEST(Report, NoaaPassDescribesTheRunAndTheFilesItWrote) {
   EXPECT_EQ(r["exit"], (json{{"code", 0}, {"status", "written"}, {"reason", nullptr}}));
   // Nothing is left beside the report.
   EXPECT_EQ(FileNamesIn(p.dir.path()), (std::vector<std::string>{"run.json", "stderr", "stdout"}));
+}
+
+// The SNR along a pass through an FM receiver whose carrier rises out of the
+// noise and sinks back: low at both ends, highest in the middle, each value
+// within the lines' range.
+TEST(Report, SnrAlongThePassFollowsItsRiseAndFall) {
+  TProgramRun p;
+  const auto source = p.dir / "rising.wav";
+  synth::Options options;
+  options.Seconds = 200;
+  options.Impair.Pass = true;
+  options.Impair.FmCnrDb = 12;
+  synth::WriteWave(source, synth::Synthesize(options));
+  const auto reportFile = p.dir / "run.json";
+  ASSERT_EQ(p.Run({"--report", reportFile.string(), source.string(), (p.out / "pass.").string()}), 0)
+      << p.stdErr;
+  const json snr = ReadReport(reportFile)["noaa"]["snr_db"];
+  const auto along = snr["along_pass"].get<std::vector<double>>();
+  ASSERT_EQ(along.size(), 64u);
+  for (double value : along) {
+    EXPECT_GE(value, snr["min"].get<double>() - 0.05);
+    EXPECT_LE(value, snr["max"].get<double>() + 0.05);
+  }
+  const double middle = *std::max_element(along.begin() + 24, along.begin() + 40);
+  EXPECT_GT(middle, along.front() + 6.0);
+  EXPECT_GT(middle, along.back() + 6.0);
 }
 
 TEST(Report, AFastRecorderClockIsMeasuredAndCorrected) {
