@@ -22,6 +22,24 @@ bool IsFile(const std::filesystem::path& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
+// A file that loads as a colour map; anything else under a generated map's
+// name is rebuilt.
+bool IsReadableColourMap(const std::filesystem::path& path) {
+  if (!IsFile(path)) return false;
+  TExtBitmap bitmap;
+  try {
+    bitmap.LoadFromFile(path.string());
+  } catch (const std::exception&) {
+    return false;
+  }
+  return IsColourMap(bitmap);
+}
+
+std::string ReasonOf(const std::exception& error) {
+  const auto* picture = dynamic_cast<const EPictureError*>(&error);
+  return picture && !picture->Detail().empty() ? picture->Detail() : error.what();
+}
+
 }  // namespace
 
 bool IsColourMap(const TExtBitmap& bitmap) {
@@ -38,15 +56,20 @@ bool EnsureColourModelFile(const std::filesystem::path& folder, const std::strin
   const std::optional<TColourModel> model = GeneratedModel(name);
   if (!model) return true;
   const std::filesystem::path path = ColourMapPath(folder, name);
-  if (IsFile(path) || (!installedFolder.empty() && IsFile(ColourMapPath(installedFolder, name))))
+  if (IsReadableColourMap(path)) return true;
+  // The installed copy serves while the user's folder has none of its own.
+  if (!IsFile(path) && !installedFolder.empty() && IsFile(ColourMapPath(installedFolder, name)))
     return true;
   try {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     GenerateColourModel(*model, path.string());
     return true;
-  } catch (const std::exception&) {
-    return false;  // the load that follows reports the map as missing
+  } catch (const std::exception& error) {
+    ShowMessageBox("Cannot create the temperature lookup bitmap " + path.string() + ": " +
+                       ReasonOf(error),
+                   MessageCaption);
+    return false;
   }
 }
 
@@ -59,9 +82,12 @@ const TExtBitmap* LoadColourMap(const std::filesystem::path& folder, const std::
   auto bitmap = std::make_unique<TExtBitmap>();
   try {
     bitmap->LoadFromFile(path.string());
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     if (GeneratedModel(name)) {
-      ShowMessageBox("Error loading temperature lookup bitmap " + path.string() + ", file not found.",
+      ShowMessageBox(IsFile(path) ? "Error loading temperature lookup bitmap " + path.string() +
+                                        ": " + ReasonOf(error)
+                                  : "Error loading temperature lookup bitmap " + path.string() +
+                                        ", file not found.",
                      MessageCaption);
     }
     return nullptr;

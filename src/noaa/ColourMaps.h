@@ -35,9 +35,10 @@ bool IsColourMap(const TExtBitmap& bitmap);
 std::filesystem::path ColourMapPath(const std::filesystem::path& folder, const std::string& name);
 
 // For "HSV" and "HLS": when the file is neither in folder nor in
-// installedFolder, generates it into folder (created when missing). Other
-// names do nothing. Never throws: false when a map was due and could not be
-// written (loading it then reports it missing).
+// installedFolder, or the one in folder does not load as a colour map (empty,
+// corrupt), generates it into folder (created when missing). Other names do
+// nothing. Never throws: false, with "Cannot create the temperature lookup
+// bitmap <path>: <reason>" shown, when a map was due and could not be written.
 bool EnsureColourModelFile(const std::filesystem::path& folder, const std::string& name,
                            const std::filesystem::path& installedFolder = {});
 
@@ -45,8 +46,9 @@ bool EnsureColourModelFile(const std::filesystem::path& folder, const std::strin
 // 24-bit 100 x 256 bitmap and appends it to list; returns its bitmap (owned
 // by the list) or null. A wrong size or format shows "Error loading
 // temperature lookup bitmap:\r  <path>\r\rThis file is not a 100 x 256 x
-// 24-bit bitmap"; a missing or unreadable "HSV" or "HLS" shows "Error loading
-// temperature lookup bitmap <path>, file not found."; a missing "User" map is
+// 24-bit bitmap"; a missing "HSV" or "HLS" shows "Error loading temperature
+// lookup bitmap <path>, file not found.", an unreadable one the reason
+// instead of "file not found."; a missing "User" map is
 // silent. Messages go to the installed message box service.
 const TExtBitmap* LoadColourMap(const std::filesystem::path& folder, const std::string& name,
                                 TColourMapList& list,

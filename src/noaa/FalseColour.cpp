@@ -28,7 +28,8 @@ void FillColourTable(const std::array<float, 256>& celsius, const TExtBitmap* lo
   table.assign(256 * 256, {});
   if (!lookup || !IsColourMap(*lookup)) {
     ShowMessageBox("Warning: NOAA false-colour routine called without a valid "
-                   "temperature-to-colour lookup bitmap.\r\rColours in the image will be random.",
+                   "temperature-to-colour lookup bitmap.\r\rThe false-colour picture shows the "
+                   "brightness alone, in grey.",
                    "Orbitview");
     // Without a map the picture shows the brightness alone.
     for (int c = 0; c < 256; ++c)

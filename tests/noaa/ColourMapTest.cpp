@@ -13,6 +13,11 @@ using namespace noaatest;
 
 namespace {
 
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(TemperatureHueSat, HsvBands) {
   struct Case {
     float celsius, hue, saturation;
@@ -104,14 +109,14 @@ TEST(ColourMapFiles, GeneratedWhenMissingAndLoadedInOrder) {
   EXPECT_TRUE(std::filesystem::exists(ColourMapPath(folder, "HSV")));
   EXPECT_TRUE(EnsureColourModelFile(folder, "User"));
   EXPECT_FALSE(std::filesystem::exists(ColourMapPath(folder, "User")));
-  // An existing file is kept as it is, whatever it holds.
+  // An existing map that reads as one is kept as it is (an unreadable one
+  // is rebuilt: see below).
   const auto other = dir.path() / "other";
   std::filesystem::create_directories(other);
-  { std::ofstream(ColourMapPath(other, "HSV")) << "kept"; }
+  MakeColourModel(cmHLS).SaveToFile(ColourMapPath(other, "HSV").string());
+  const std::string before = FileBytes(ColourMapPath(other, "HSV"));
   EXPECT_TRUE(EnsureColourModelFile(other, "HSV"));
-  std::string kept;
-  std::getline(std::ifstream(ColourMapPath(other, "HSV")), kept);
-  EXPECT_EQ(kept, "kept");
+  EXPECT_EQ(FileBytes(ColourMapPath(other, "HSV")), before);
 
   TRecordedMessages messages;
   TScopedMessageBoxService scoped(messages);
@@ -165,6 +170,38 @@ TEST(ColourMapFiles, RefusalsAndTheirMessages) {
   EXPECT_TRUE(list.empty());
 }
 
+TEST(ColourMapFiles, AGeneratedMapThatCannotBeReadIsRebuilt) {
+  const struct {
+    const char* what;
+    std::string contents;
+  } cases[] = {{"empty", ""}, {"corrupt", "BM not a bitmap"}};
+  for (const auto& c : cases) {
+    testsupport::TempDir dir;
+    const auto path = ColourMapPath(dir.path(), "HSV");
+    std::ofstream(path, std::ios::binary) << c.contents;
+    TRecordedMessages messages;
+    TScopedMessageBoxService scoped(messages);
+    EXPECT_TRUE(EnsureColourModelFile(dir.path(), "HSV")) << c.what;
+    TColourMapList list;
+    EXPECT_NE(LoadColourMap(dir.path(), "HSV", list), nullptr) << c.what;
+    EXPECT_TRUE(messages.Texts.empty()) << c.what << ": " << messages.Texts.front();
+  }
+}
+
+TEST(ColourMapFiles, AMapThatCannotBeWrittenIsReportedWithWhyNotThrown) {
+  testsupport::TempDir dir;
+  std::ofstream(dir / "file") << "a file where the data folder goes";
+  TRecordedMessages messages;
+  TScopedMessageBoxService scoped(messages);
+  EXPECT_FALSE(EnsureColourModelFile(dir / "file", "HLS"));
+  TColourMapList list;
+  EXPECT_EQ(LoadColourMap(dir / "file", "HLS", list), nullptr);
+  const std::string path = ColourMapPath(dir / "file", "HLS").string();
+  ASSERT_EQ(messages.Texts.size(), 2u);
+  EXPECT_EQ(messages.Texts[0], "Cannot create the temperature lookup bitmap " + path + ": Not a directory");
+  EXPECT_EQ(messages.Texts[1], "Error loading temperature lookup bitmap " + path + ", file not found.");
+}
+
 TEST(ColourMapFiles, InstalledMapsServeWhenTheUserHasNone) {
   testsupport::TempDir user, installed;
   ASSERT_TRUE(EnsureColourModelFile(installed.path(), "HLS"));
@@ -174,12 +211,6 @@ TEST(ColourMapFiles, InstalledMapsServeWhenTheUserHasNone) {
   TColourMapList list;
   EXPECT_NE(LoadColourMap(user.path(), "HLS", list, installed.path()), nullptr);
   EXPECT_EQ(list.size(), 1u);
-}
-
-TEST(ColourMapFiles, UnwritableFolderIsReportedNotThrown) {
-  testsupport::TempDir dir;
-  std::ofstream(dir.path() / "file") << "x";
-  EXPECT_FALSE(EnsureColourModelFile(dir.path() / "file", "HSV"));  // a file, not a folder
 }
 
 TEST(ColourMapIndex, StoredIndexWithinTheList) {

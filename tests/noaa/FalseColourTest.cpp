@@ -134,7 +134,7 @@ TEST_F(TFalseColourCase, WithoutAMapAWarningAndBrightnessOnly) {
   ASSERT_EQ(messages.Texts.size(), 2u);
   EXPECT_EQ(messages.Texts[0],
             "Warning: NOAA false-colour routine called without a valid temperature-to-colour "
-            "lookup bitmap.\r\rColours in the image will be random.");
+            "lookup bitmap.\r\rThe false-colour picture shows the brightness alone, in grey.");
   EXPECT_EQ(falseColour.ScanLine(2)[3 * 1 + 2], luminance.ScanLine(2)[1]);
 }
 
