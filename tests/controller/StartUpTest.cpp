@@ -182,7 +182,15 @@ TEST(StartUp, WithoutAnyColourMapTheProgramStillDecodes) {
   auto& c = *f.controller;
   EXPECT_TRUE(c.ColourMaps().empty());
   EXPECT_EQ(c.CurrentColourMapIndex(), -1);
-  EXPECT_EQ(f.frontEnd.messages.size(), 2u);  // HSV and HLS not found
+  // For HSV and HLS: why it cannot be made, then that it is not found.
+  ASSERT_EQ(f.frontEnd.messages.size(), 4u);
+  for (size_t i : {0, 2})
+    EXPECT_NE(f.frontEnd.messages[i].find("Cannot create the temperature lookup bitmap "),
+              std::string::npos)
+        << f.frontEnd.messages[i];
+  for (size_t i : {1, 3})
+    EXPECT_NE(f.frontEnd.messages[i].find(", file not found."), std::string::npos)
+        << f.frontEnd.messages[i];
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
   EXPECT_FALSE(c.ChannelAPicture().Empty());
 }
