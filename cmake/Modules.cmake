@@ -19,18 +19,22 @@ endfunction()
 # One test executable per folder under tests/ (test_<folder>), linked to the
 # libraries given; every test case is registered with CTest, with the
 # environment ENV (for example a Qt platform) when given.
+# SERIAL: the binary's tests run alone, none of the suite beside them (those
+# that measure how often an event loop turns cannot share the processors).
 function(orbitview_tests name)
-  cmake_parse_arguments(T "" "ENV" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "ENV" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${T_LIBS} orbitview_testmain orbitview_testsupport GTest::gtest)
+  set(properties TIMEOUT 600)
   if(T_ENV)
-    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 600 ENVIRONMENT "${T_ENV}")
-  else()
-    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    list(APPEND properties ENVIRONMENT "${T_ENV}")
   endif()
+  if(T_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
