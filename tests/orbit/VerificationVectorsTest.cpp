@@ -132,7 +132,7 @@ TEST(VerificationVectors, EveryCaseWithinAMetreAndAMillimetrePerSecond) {
   // Positions and velocities are printed to 1e-8 km and 1e-9 km/s.
   constexpr double PositionToleranceKm = 1e-3, VelocityToleranceKmPerS = 1e-6;
   double worstPosition[2] = {0, 0}, worstVelocity[2] = {0, 0};
-  int states[2] = {0, 0}, faults = 0;
+  int states[2] = {0, 0}, sets[2] = {0, 0}, faults = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     const TCase& c = cases[i];
     const TExpectedBlock& block = blocks[i];
@@ -140,6 +140,7 @@ TEST(VerificationVectors, EveryCaseWithinAMetreAndAMillimetrePerSecond) {
     SCOPED_TRACE("catalog number " + std::to_string(block.CatalogNumber));
     const TSgp4Propagator propagator(c.Elements);
     const int kind = propagator.IsDeepSpace() ? 1 : 0;
+    ++sets[kind];
 
     // The reference program prints the previous set's last line for a set
     // that fails at its epoch.
@@ -178,7 +179,8 @@ TEST(VerificationVectors, EveryCaseWithinAMetreAndAMillimetrePerSecond) {
     }
   }
   EXPECT_EQ(faults, static_cast<int>(ExpectedFaults.size()) + 1);
-  std::printf("near Earth: %d states, worst %.3g m, %.3g mm/s; deep space: %d states, worst %.3g m, %.3g mm/s\n",
-              states[0], worstPosition[0] * 1e3, worstVelocity[0] * 1e6, states[1], worstPosition[1] * 1e3,
-              worstVelocity[1] * 1e6);
+  std::printf("near Earth: %d sets, %d states, worst %.3g m, %.3g mm/s; deep space: %d sets, %d states, worst %.3g m, "
+              "%.3g mm/s; %d faults as listed\n",
+              sets[0], states[0], worstPosition[0] * 1e3, worstVelocity[0] * 1e6, sets[1], states[1],
+              worstPosition[1] * 1e3, worstVelocity[1] * 1e6, faults);
 }
