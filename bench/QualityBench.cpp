@@ -20,6 +20,16 @@
 //   jitter    RMS line-start error of those rows, APT words (1/4160 s)
 //   chan      NOAA channel pictures made (1) or not (0)
 //   vsnr      the video SNR the automatic detector choice measured, dB
+//   sent      main picture against the words as sent, over the whole line,
+//             column c against word c from the first word of the row's
+//             sync burst (CompareWithSent), after a linear level fit, dB;
+//             lim: the limit, the transmitted signal sampled at the words'
+//             centres
+//   woff      whole-word offset of the columns against the words (0: in place)
+//   r500 .. r1900  response at 500, 1000, 1500, 1900 Hz against the words
+//             (the limit's after the slash; "-" above the format's Nyquist)
+//   first     the first four columns (NOAA: sync A's first cycle, sent 255,
+//             255, 0, 0) in word levels, and the centre samples there
 //
 // Each case is decoded as specified (column det "spec": the specified line
 // assembly and detector, setting SpecifiedDecoding), and with the line
@@ -33,6 +43,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -47,7 +58,11 @@
 
 namespace {
 
-constexpr double Seconds = 300;
+// ORBITVIEW_QUALITY_SECONDS shortens the recordings for a quick look.
+double Seconds() {
+  const char* seconds = std::getenv("ORBITVIEW_QUALITY_SECONDS");
+  return seconds ? std::atof(seconds) : 300;
+}
 
 class TBenchFrontEnd : public TFrontEnd {
 public:
@@ -94,8 +109,31 @@ std::vector<TCase> Cases() {
       o.Impair.SnrDb = peak;
     };
   };
+  auto clean = [](synth::Format format) { return [format](synth::Options& o) { o.Format = format; }; };
+  auto chart = [](synth::Format format) {
+    return [format](synth::Options& o) {
+      o.Format = format;
+      o.Scene = synth::BuiltInScene::Chart;
+    };
+  };
   return {
       {"noaa clean", [](synth::Options&) {}},
+      {"noaa chart clean", chart(synth::Format::Noaa)},
+      {"noaa chart 30 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.SnrDb = 30; }},
+      {"noaa chart 20 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.SnrDb = 20; }},
+      {"noaa chart 10 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.SnrDb = 10; }},
+      {"noaa chart fm cnr 30 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.FmCnrDb = 30; }},
+      {"noaa chart fm cnr 14 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.FmCnrDb = 14; }},
+      {"noaa chart fm cnr 7 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.FmCnrDb = 7; }},
+      {"meteor clean", clean(synth::Format::Meteor)},
+      {"resurs clean", clean(synth::Format::Resurs)},
+      {"okean clean", clean(synth::Format::Okean)},
+      {"sich clean", clean(synth::Format::Sich)},
+      {"okeano clean", clean(synth::Format::OkeanO)},
+      {"meteosat clean", clean(synth::Format::Meteosat)},
+      {"wefax clean", clean(synth::Format::Wefax)},
+      {"meteor chart clean", chart(synth::Format::Meteor)},
+      {"wefax chart clean", chart(synth::Format::Wefax)},
       // A recorder at 11024 Hz: lines of a whole 5512 samples, so that rows
       // starting on whole samples carry no jitter and the detector is
       // measured alone (not clock-corrected).
@@ -124,7 +162,9 @@ std::vector<TCase> Cases() {
       // One-minute horizon ramps from -6 dB up to the plateau and back.
       {"noaa ramp -6..10 dB", ramp(-6, 10)},
       {"noaa ramp -6..6 dB", ramp(-6, 6)},
+      {"fm cnr 30 dB", cnr(30)},
       {"fm cnr 20 dB", cnr(20)},
+      {"fm cnr 14 dB", cnr(14)},
       {"fm cnr 11 dB", cnr(11)},
       {"fm cnr 9 dB", cnr(9)},
       {"fm cnr 7 dB", cnr(7)},
@@ -152,6 +192,7 @@ struct TFolder {
 
 struct TResult {
   synth::SceneFit Main, Raw;
+  synth::SentFit Sent;
   synth::LinePlacement Placement;
   bool Channels = false;
   double RunSeconds = 0;
@@ -168,7 +209,7 @@ const TDetector Detectors[] = {
 
 TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector) {
   synth::Options options;
-  options.Seconds = Seconds;
+  options.Seconds = Seconds();
   c.Set(options);
   const synth::Recording recording = synth::Synthesize(options);
   const std::filesystem::path wave = folder.Path / "case.wav";
@@ -212,7 +253,7 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   synth::DecodedPicture rawView;
   rawView.Width = raw->width;
   rawView.Height = raw->height;
-  rawView.SamplesAcross = raw->width;
+  rawView.SamplesAcross = decoder.RowSpan();
   rawView.FirstLine = result.Placement.FirstLine;
   rawView.Pixel = [raw](int x, int y) { return double(Row16(*raw, y)[x]); };
   // The row starts are detector output positions; the content lags them by
@@ -229,8 +270,33 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
     result.Main = synth::CompareWithSceneBestOffset(recording.Truth, mainView, rawView.Offset - 3,
                                                     rawView.Offset + 3);
   }
+  if (!main.Empty()) {
+    synth::DecodedPicture sentView;
+    sentView.Width = main.Width();
+    sentView.Height = main.Height();
+    sentView.FirstLine = result.Placement.FirstLine;
+    sentView.MirroredLeftRight = options.Format == synth::Format::OkeanO;
+    sentView.Turned180 = options.Format == synth::Format::Meteosat;
+    sentView.Pixel = [&main](int x, int y) { return double(main.ScanLine(y)[x]); };
+    result.Sent = synth::CompareWithSent(recording.Truth, sentView);
+  }
   result.Channels = !controller.ChannelAPicture().Empty() && !controller.ChannelBPicture().Empty();
   return result;
+}
+
+// The columns of the measure against the sent words.
+std::string SentColumns(const synth::SentFit& f) {
+  char text[256];
+  int n = std::snprintf(text, sizeof text, "%6.2f/%6.2f %4d", f.Psnr, f.LimitPsnr, f.WordOffset);
+  for (size_t i = 0; i < f.Response.size(); ++i)
+    n += std::isnan(f.Response[i])
+             ? std::snprintf(text + n, sizeof text - size_t(n), " %11s", "-")
+             : std::snprintf(text + n, sizeof text - size_t(n), "  %4.2f/%4.2f", f.Response[i], f.LimitResponse[i]);
+  n += std::snprintf(text + n, sizeof text - size_t(n), " ");
+  for (size_t i = 0; i < 4; ++i) n += std::snprintf(text + n, sizeof text - size_t(n), " %.0f", f.FirstWords[i]);
+  n += std::snprintf(text + n, sizeof text - size_t(n), " /");
+  for (size_t i = 0; i < 4; ++i) n += std::snprintf(text + n, sizeof text - size_t(n), " %.0f", f.LimitFirstWords[i]);
+  return text;
 }
 
 }  // namespace
@@ -238,18 +304,20 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
 int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const TFolder folder;
-  std::printf("%-30s %-6s %7s %8s %6s %6s %8s %8s %5s %6s %6s\n", "case", "det", "psnr",
-              "psnr_raw", "gain", "follow", "in_place", "jitter", "chan", "run_s", "vsnr");
+  std::printf("%-30s %-6s %7s %8s %6s %6s %8s %8s %5s %6s %6s %13s %4s %11s %11s %11s %11s %s\n",
+              "case", "det", "psnr", "psnr_raw", "gain", "follow", "in_place", "jitter", "chan",
+              "run_s", "vsnr", "sent/lim", "woff", "r500", "r1000", "r1500", "r1900", "first / lim");
   for (const TCase& c : Cases()) {
     for (const TDetector& detector : Detectors) {
       if ((std::string(c.Name) + " " + detector.Name).find(filter) == std::string::npos) continue;
       const TResult r = Measure(folder, c, detector);
       const double gain = r.Main.Slope != 0 ? 1 / r.Main.Slope : 0;
       const double follow = r.Main.Correlation * r.Main.Correlation * gain;
-      std::printf("%-30s %-6s %7.2f %8.2f %6.3f %6.3f %7.1f%% %8.3f %5d %6.2f %6.2f\n", c.Name,
+      std::printf("%-30s %-6s %7.2f %8.2f %6.3f %6.3f %7.1f%% %8.3f %5d %6.2f %6.2f ", c.Name,
                   detector.Name, r.Main.Psnr, r.Raw.Psnr, gain, follow,
                   r.Placement.InPlacePercent, r.Placement.JitterWords, int(r.Channels),
                   r.RunSeconds, r.VideoSnr);
+      std::printf("%s\n", SentColumns(r.Sent).c_str());
       std::fflush(stdout);
     }
   }

@@ -7,9 +7,12 @@
 
 namespace {
 
-// A line's row opens this many samples after its sync's template start,
-// as the specified line assembly has it.
-constexpr int32_t RowOffset = 2;
+// A row spans one line period in RowLength samples, and opens half a row
+// sample after its sync's start (a burst's first word, where its template
+// starts): a picture w columns wide made from it by resampling (whose column
+// d reads row position (d + 1/2) RowLength / w - 1/2) then reads the
+// centre of word or element d, (d + 1/2) / w of a line after that start.
+constexpr double RowOffsetSamples = 0.5;
 
 // Scores (normalised correlations, -1 .. 1). A burst's envelope matches
 // the sine template at about 0.9, a step the step template at 1; noise
@@ -269,7 +272,7 @@ void TLineTracker::Flush() {
       MeasureLine();
     }
     if (FCurrent - FGeometry.SyncLead + FPeriod > double(end) + LineEndTolerance) break;
-    const int64_t rowEnd = int64_t(std::floor(FCurrent)) + RowOffset + FGeometry.RowLength + InterpolationTaps;
+    const int64_t rowEnd = RowReach(FCurrent);
     if (FLeading) {
       FLeadStarts.push_back(FCurrent);
       FLeadKept.push_back(FCurrentFitted);
@@ -432,8 +435,7 @@ void TLineTracker::TrackLines() {
       if (HistoryEnd() < centre + FSearch + FLength + 2) return;
       MeasureLine();
     }
-    const int64_t start = int64_t(std::floor(FCurrent)) + RowOffset;
-    if (HistoryEnd() < start + FGeometry.RowLength + InterpolationTaps) return;
+    if (HistoryEnd() < RowReach(FCurrent)) return;
     if (FLeading) {
       FLeadStarts.push_back(FCurrent);
       FLeadKept.push_back(FCurrentFitted);
@@ -666,26 +668,34 @@ bool TLineTracker::FitLine(double& position, double& period) {
   return true;
 }
 
+double TLineTracker::RowPitch() const {
+  const double period = FPeriod > 0 ? FPeriod : FGeometry.LinePeriod;
+  return period / std::max(FGeometry.RowLength, 1);
+}
+
+int64_t TLineTracker::RowReach(double templateStart) const {
+  const double pitch = RowPitch();
+  const double last = templateStart + FGeometry.SyncStart + RowOffsetSamples * pitch +
+                      (FGeometry.RowLength - 1) * pitch;
+  return int64_t(std::floor(last)) + InterpolationTaps / 2 + 1;
+}
+
 void TLineTracker::CutRow(double templateStart) {
-  const double start = templateStart + RowOffset;
-  const int64_t whole = int64_t(std::floor(start));
-  const double fraction = start - double(whole);
-  const int phase = int(std::lround(fraction * InterpolationPhases));
+  const double pitch = RowPitch();
+  const double start = templateStart + FGeometry.SyncStart + RowOffsetSamples * pitch;
   const int32_t n = FGeometry.RowLength;
-  const float* x = FHistory.data() + (whole - FBase);
-  if (phase == 0 || phase == InterpolationPhases) {
-    const float* from = x + (phase == 0 ? 0 : 1);
-    std::copy(from, from + n, FRow.begin());
-  } else {
-    const float* taps = Interpolation().Taps[phase];
-    const float* base = x - (InterpolationTaps / 2 - 1);
-    for (int32_t c = 0; c < n; ++c) {
-      float v = 0;
-      for (int j = 0; j < InterpolationTaps; ++j) v += taps[j] * base[c + j];
-      FRow[size_t(c)] = v;
-    }
+  const TInterpolationTable& table = Interpolation();
+  for (int32_t c = 0; c < n; ++c) {
+    const double position = start + c * pitch;
+    const int64_t whole = int64_t(std::floor(position));
+    const int phase = int(std::lround((position - double(whole)) * InterpolationPhases));
+    const float* taps = table.Taps[phase];
+    const float* base = FHistory.data() + (whole - FBase) - (InterpolationTaps / 2 - 1);
+    float v = 0;
+    for (int j = 0; j < InterpolationTaps; ++j) v += taps[j] * base[j];
+    FRow[size_t(c)] = v;
   }
-  if (FSink) FSink(FRow.data(), n, double(whole) + double(phase) / InterpolationPhases);
+  if (FSink) FSink(FRow.data(), n, start);
   ++FRows;
 }
 

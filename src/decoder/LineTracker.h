@@ -31,7 +31,7 @@ public:
   using TRowSink = std::function<void(const float* row, int32_t count, double start)>;
 
   struct TGeometry {
-    std::vector<float> SyncTemplate;  // as the decoder's; the row starts 2 samples after it
+    std::vector<float> SyncTemplate;  // as the decoder's; the rows open at its start
     double LinePeriod = 0;            // samples, nominal
     int32_t RowLength = 0;            // samples per row
     // Samples per sync cycle (a burst's correlation has side peaks one
@@ -41,6 +41,9 @@ public:
     // four black words before the burst): a line ends this much before the
     // next line's template start.
     double SyncLead = 0;
+    // Samples from the template's start to the start of the sync the rows
+    // open on (SyncStartInTemplate).
+    double SyncStart = 0;
   };
 
   TLineTracker();
@@ -95,8 +98,12 @@ private:
   // Position (template start) of this line and the period from the fit of
   // the recent convincing syncs; false while they are too few.
   bool FitLine(double& position, double& period);
-  // The row of the line starting at this template start.
+  // The row of the line starting at this template start: one line period
+  // in RowLength samples.
   void CutRow(double templateStart);
+  double RowPitch() const;  // samples of the stream per row sample
+  // The first stream position past what the row of this line reads.
+  int64_t RowReach(double templateStart) const;
   // The row in progress is done (cut, or held while leading): on to the next line.
   void AdvanceLine();
   // Places the lines before the lock and emits the rows held so far.

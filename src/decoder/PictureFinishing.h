@@ -26,6 +26,10 @@ struct TFinishSettings {
   bool Northbound = false;
   TSharpen Sharpen = shNone;
   float Gamma = 2.2f;
+  // The rows are the line tracking's (one line each, opened so that the
+  // width step reads each word's centre): the width step interpolates
+  // cubically, which keeps the words' detail that a linear one blurs.
+  bool TrackedRows = false;
 };
 
 // percent 0 .. 100 and the message of a running-stage report.

@@ -21,10 +21,11 @@ constexpr int SharpenShift = 5;
 
 bool IsNoaa(TDecodeParameters format) { return format == dpNOAAapt; }
 
-TIplImagePtr Resampled(const IplImage& picture, int32_t width, int32_t height) {
+TIplImagePtr Resampled(const IplImage& picture, int32_t width, int32_t height,
+                       int interpolation = IPL_INTER_LINEAR) {
   TIplImagePtr result = CreateGrey16(width, height, false);
   if (!result) return nullptr;
-  iplDecimate(&picture, result.get(), width, picture.width, height, picture.height, IPL_INTER_LINEAR);
+  iplDecimate(&picture, result.get(), width, picture.width, height, picture.height, interpolation);
   return result;
 }
 
@@ -69,8 +70,8 @@ std::vector<uint8_t> GammaTable(TDecodeParameters format, bool equalised, float 
   return table;
 }
 
-TIplImagePtr ChangeWidth(const IplImage& picture, int32_t width) {
-  return Resampled(picture, width, picture.height);
+TIplImagePtr ChangeWidth(const IplImage& picture, int32_t width, bool cubic) {
+  return Resampled(picture, width, picture.height, cubic ? IPL_INTER_CUBIC : IPL_INTER_LINEAR);
 }
 
 TIplImagePtr ChangeHeight(const IplImage& picture, int32_t height) {
@@ -145,7 +146,7 @@ void FinishGeometryAndOutput(TIplImagePtr picture, bool flat, const TFinishSetti
       TargetSize(format, settings.ImageWidth, picture->height, settings.LargeImage);
 
   report(30, "Changing width");
-  picture = ChangeWidth(*picture, target.Width);
+  picture = ChangeWidth(*picture, target.Width, settings.TrackedRows);
   if (!picture) return;
   ApplyFormatTurn(format, *picture);
   if (settings.LargeImage) {

@@ -36,7 +36,8 @@ int32_t HistogramClipFactor(TDecodeParameters format);
 std::vector<uint8_t> GammaTable(TDecodeParameters format, bool equalised, float gamma);
 
 // Steps of the second half, each on the 16-bit picture.
-TIplImagePtr ChangeWidth(const IplImage& picture, int32_t width);
+// Linear interpolation, or cubic for the line tracking's rows.
+TIplImagePtr ChangeWidth(const IplImage& picture, int32_t width, bool cubic = false);
 void ApplyFormatTurn(TDecodeParameters format, IplImage& picture);
 TIplImagePtr ChangeHeight(const IplImage& picture, int32_t height);
 // Counts the equalisation columns into 16384 bins, evens out Meteosat and

@@ -188,6 +188,7 @@ void TSatelliteVideoDecoder::ConfigureBuffers() {
       FSyncCycles > 1 && FDecodeParameters != dpSich ? double(FRXSampleRate) / FSyncFrequency : 0.0;
   geometry.SyncLead =
       FDecodeParameters == dpNOAAapt ? NoaaSyncLeadWords * double(FRXSampleRate) / AptWordsPerSecond : 0.0;
+  geometry.SyncStart = SyncStartInTemplate(FTemplateLength, FRXSampleRate, FDecodeParameters == dpSich);
   FTracker.Configure(std::move(geometry));
   FTracker.SetRowSink([this](const float* row, int32_t count, double start) {
     WriteLine(row, count, start);
@@ -231,6 +232,7 @@ void TSatelliteVideoDecoder::StreamStart() {
   FScanState = ssSearch;
   FTracker.Reset();
   FTrackingLocked = false;
+  FTrackedRows = !FSpecifiedDecoding;
 }
 
 void TSatelliteVideoDecoder::StreamEnd() {
@@ -390,6 +392,7 @@ bool TSatelliteVideoDecoder::LoadRawPicture(const TExtBitmap* picture) {
   FRawPicture = std::move(raw);
   FAverageLine = std::move(average);
   FRowStarts.clear();  // a saved picture does not say where its lines began
+  FTrackedRows = false;
   FLineCount = rows;
   FMaxLineLength = width;
   SetDecodeParameters(dpNOAAapt);
@@ -441,6 +444,7 @@ TFinishSettings TSatelliteVideoDecoder::FinishSettings(bool tapeInput) const {
   settings.Northbound = FNorthbound;
   settings.Sharpen = FSharpen;
   settings.Gamma = FGamma;
+  settings.TrackedRows = FTrackedRows;
   return settings;
 }
 

@@ -216,6 +216,9 @@ public:
   void SetSpecifiedDecoding(bool value) { FSpecifiedDecoding = value; }
   // The tracking's state after a stream (unused with SpecifiedDecoding).
   const TLineTracker& Tracker() const { return FTracker; }
+  // Stream samples a raw row spans: the line tracking's rows one line
+  // period each, the specified assembly's one sample per column.
+  double RowSpan() const { return FTrackedRows ? FTracker.LinePeriod() : double(FMaxLineLength); }
 
   // Width of the finished picture; the controller sets 554 for Okean.
   int32_t ImageWidth() const { return FImageWidth; }
@@ -308,6 +311,7 @@ private:
   TNoaaResults FNoaa;  // of the last BuildPictures
   double FLineStart = 0;  // stream position of the current line's first sample
   bool FMatchedSampling = false;
+  bool FTrackedRows = false;  // the raw picture's rows came from the line tracking
   bool FSpecifiedDecoding = false;
   bool FTrackingLocked = false;  // progress: the tracking has found the sync
   TLineTracker FTracker;

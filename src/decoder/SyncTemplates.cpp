@@ -24,6 +24,13 @@ void FillSichTemplate(float* sync, int32_t length) {
   for (int32_t i = 0; i < length; ++i) sync[i] = i < low ? -1.0f : 1.0f;
 }
 
+double SyncStartInTemplate(int32_t length, int32_t rate, bool sich) {
+  if (!sich || rate <= 0) return 0;
+  constexpr double SichLowSeconds = 0.022;
+  const int32_t firstHigh = length * 2 / 3;
+  return (firstHigh - 0.5) - SichLowSeconds * rate;
+}
+
 float TemplateCorrelation(const SCplx* samples, const float* sync, int32_t length) {
   if (length < 1) return 0.0f;
   // Eight partial sums let the compiler keep the products in vector lanes;

@@ -14,6 +14,14 @@ void FillToneTemplate(float* sync, int32_t length, int32_t syncCycles, int32_t s
 // SICH: -1 for the first two thirds (22 ms low), +1 after (11 ms high).
 void FillSichTemplate(float* sync, int32_t length);
 
+// Samples from a template's first sample to the start of the sync it stands
+// for: 0 for a burst. SICH's template matches best with its step midway
+// between its last low and first high sample, while the pulse rises 22 ms
+// after the sync's start: its whole-sample length puts the match that much
+// off. (WEFAX's step keeps where its template puts it: the level
+// references are measured at fixed places of the line after it.)
+double SyncStartInTemplate(int32_t length, int32_t rate, bool sich);
+
 // (1/L) * sum of sliced(p + i) * sync(i), i < L, over the sliced values held
 // in im of L consecutive store elements. A perfectly matching square wave
 // scores about 0.64 against a sine template and 1.0 against the SICH step.

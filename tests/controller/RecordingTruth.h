@@ -39,7 +39,7 @@ inline synth::SceneFit MainPictureFit(TProcessingController& c, const synth::Tru
   picture.Height = main.Height();
   picture.Pixel = [&main](int x, int y) { return double(main.ScanLine(y)[x]); };
   const double corrected = c.CorrectedFromRate() > 0 ? c.CorrectedFromRate() / 11025.0 : 1.0;
-  picture.SamplesAcross = c.VideoDecoder().MaxLineLength() * corrected * headerRate / 11025.0;
+  picture.SamplesAcross = c.VideoDecoder().RowSpan() * corrected * headerRate / 11025.0;
   picture.FirstLine = placement.FirstLine;
   picture.Offset = placement.Offset;
   return synth::CompareWithScene(truth, picture);
@@ -63,7 +63,7 @@ inline synth::SceneFit MainPictureBestFit(TProcessingController& c,
   synth::DecodedPicture rawView;
   rawView.Width = raw->width;
   rawView.Height = raw->height;
-  rawView.SamplesAcross = raw->width;
+  rawView.SamplesAcross = decoder.RowSpan();
   rawView.FirstLine = placement.FirstLine;
   rawView.Pixel = [raw](int x, int y) { return double(Row16(*raw, y)[x]); };
   synth::CompareWithSceneBestOffset(recording.Truth, rawView, placement.Offset - 40,
@@ -74,6 +74,25 @@ inline synth::SceneFit MainPictureBestFit(TProcessingController& c,
   mainView.Pixel = [&main](int x, int y) { return double(main.ScanLine(y)[x]); };
   return synth::CompareWithSceneBestOffset(recording.Truth, mainView, rawView.Offset - 3,
                                            rawView.Offset + 3);
+}
+
+// The main picture against the words as sent, over the whole line (rows
+// placed as MainPictureBestFit places them).
+inline synth::SentFit MainPictureAgainstSent(TProcessingController& c,
+                                             const synth::Recording& recording) {
+  const TSatelliteVideoDecoder& decoder = c.VideoDecoder();
+  const TExtBitmap& main = c.MainPicture();
+  if (main.Empty()) return {};
+  const int64_t frames = int64_t(recording.Samples.size());
+  synth::PlacementOptions options;
+  options.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
+  options.MaxRows = int(2 * frames / 11025) - 2;
+  synth::DecodedPicture view;
+  view.Width = main.Width();
+  view.Height = main.Height();
+  view.FirstLine = synth::MeasurePlacement(recording.Truth, decoder.RowStarts(), options).FirstLine;
+  view.Pixel = [&main](int x, int y) { return double(main.ScanLine(y)[x]); };
+  return synth::CompareWithSent(recording.Truth, view);
 }
 
 struct TTemperatureMatch {

@@ -238,7 +238,7 @@ TEST(Report, FailedRunsExitWithTheirCodeAndSayWhy) {
       {"no line sync", {"--specified-decoding", ClippedPassFile().string(), "OUT/pass."}, 1,
        "no-line-sync", "no line sync was found", 3},
       {"too few lines", {"--specified-decoding", PassInSilenceFile().string(), "OUT/pass."}, 1,
-       "too-few-lines", "only 50 lines were decoded, at least 60", 3},
+       "too-few-lines", "only 52 lines were decoded, at least 60", 3},
   };
   for (const auto& k : cases) {
     TProgramRun p;

@@ -58,7 +58,8 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
   //   0.738, -3.6 .. +7.6 C (-11.0 .. -4.8 C while the gain did not follow
   //   the level within the frame). The rest of the pass is weaker still.
   // - A pass peaking at a CNR of 7 dB, likewise: 0.963 / 0.955, -0.8 ..
-  //   +0.6 C.
+  //   +0.6 C, with hard steps; through the transmitter's filter the bright
+  //   patches read low, -3.1 .. +0.7 C.
   const std::vector<TCase> cases = {
       {"10 dB throughout",
        [](synth::Options& o) {
@@ -72,7 +73,7 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
        [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.SnrDb = 10; },
        "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.85, 0.7, 9},
       {"pass peaking at CNR 7 dB",
-       [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.FmCnrDb = 7; },
+       [](synth::Options& o) { o.Seconds = 300; o.HardSteps = true; o.Impair.Pass = true; o.Impair.FmCnrDb = 7; },
        "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.94, 0.93, 1.2},
   };
   for (const TCase& k : cases) {
@@ -105,15 +106,19 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
     const char* name;
     std::function<void(synth::Options&)> set;
     double least, most;  // picture levels per scene level
-    double psnr;         // dB, the least against the scene (measured, less about 1 dB)
+    double psnr;         // dB, the least against the words as sent (measured, less about 1 dB)
     int32_t detector = dbAuto;
   };
-  // Measured: clean 0.997 at 41.2 dB, 10 dB 0.984 at 17.7 dB, 8 dB 0.960 at
-  // 16.2 dB, the pass 0.468 at 12.6 dB, CNR 5 dB full band 1.019 at 21.3 dB.
+  // Measured, against the words as sent over the whole line: clean 0.993 at
+  // 27.3 dB, 10 dB 0.976 at 16.9 dB, 8 dB 0.953 at 15.4 dB, the pass 0.466
+  // at 11.6 dB, CNR 5 dB full band 1.007 at 20.1 dB. (With the rows opened
+  // two samples after the sync every word read the mean of two, 22.3 dB
+  // clean; the scene measure, which averages the scene over each column's
+  // span at the offset that fits best, gave the blur 41.2 dB.)
   const std::vector<TCase> cases = {
-      {"clean", [](synth::Options&) {}, 0.99, 1.01, 40},
-      {"10 dB", [](synth::Options& o) { o.Impair.SnrDb = 10; }, 0.95, 1.05, 16.7},
-      {"8 dB", [](synth::Options& o) { o.Impair.SnrDb = 8; }, 0.9, 1.05, 15.2},
+      {"clean", [](synth::Options&) {}, 0.99, 1.01, 26.3},
+      {"10 dB", [](synth::Options& o) { o.Impair.SnrDb = 10; }, 0.95, 1.05, 15.9},
+      {"8 dB", [](synth::Options& o) { o.Impair.SnrDb = 8; }, 0.9, 1.05, 14.4},
       // A pass's amplitude falls to nothing at its ends while the picture
       // has one gain: at 30 dB it follows with 0.45.
       {"pass peaking at 10 dB",
@@ -121,10 +126,10 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
          o.Impair.Pass = true;
          o.Impair.SnrDb = 10;
        },
-       0.38, 0.6, 11.6},
+       0.38, 0.6, 10.6},
       // Clicks through the receiver below its threshold, in the full band:
       // the rows they strike are left out, not the white wedge with them.
-      {"CNR 5 dB, full band", [](synth::Options& o) { o.Impair.FmCnrDb = 5; }, 0.95, 1.1, 20.3, dbFull},
+      {"CNR 5 dB, full band", [](synth::Options& o) { o.Impair.FmCnrDb = 5; }, 0.95, 1.1, 19.1, dbFull},
   };
   for (const TCase& k : cases) {
     synth::Options options;
@@ -137,7 +142,8 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
     const double follow = fit.Correlation * fit.Correlation / fit.Slope;
     EXPECT_GT(follow, k.least) << k.name;
     EXPECT_LT(follow, k.most) << k.name;
-    EXPECT_GT(fit.Psnr, k.psnr) << k.name;
+    const synth::SentFit sent = MainPictureAgainstSent(run.c(), run.recording);
+    EXPECT_GT(sent.Psnr, k.psnr) << k.name;
   }
 }
 

@@ -171,20 +171,26 @@ inline TSyncFit RowLag(const uint16_t* row, const uint16_t* reference, int from,
   return best;
 }
 
+// The line tracking opens a row half a row sample after its sync's start,
+// the specified line assembly two samples after it.
+constexpr double TrackedRowOpening = 0.5;
+constexpr double SpecifiedRowOpening = 2;
+
 // Every row opens with its sync. The mean of the rows' first columns holds
-// the sync starting two samples before column 0 (within syncTolerance), and
+// the sync starting at the row's opening (within syncTolerance), and
 // every row matches that mean within rowTolerance samples over the sync and
 // the level just after it, where a row slipped by a sync cycle or more
 // would show a lag of a cycle. lagRange: the lags searched, a sync cycle and
 // a little for bursts, a few samples for a single step.
 inline void ExpectRowsOpenOnSync(const IplImage& raw, const std::vector<double>& pattern,
                                  int lagRange, int syncTolerance, double minSyncScore,
-                                 int rowTolerance = 1) {
+                                 int rowTolerance = 1, double opening = TrackedRowOpening) {
   const int to = int(pattern.size()) + 15;
   ASSERT_LT(to + lagRange, raw.width);
   const std::vector<uint16_t> mean = MeanRowStart(raw, to + lagRange);
   const TSyncFit sync = LocateSync(mean.data(), int(mean.size()), pattern, -lagRange, lagRange);
-  EXPECT_LE(std::abs(sync.Offset + 2), syncTolerance) << "sync of the mean row at " << sync.Offset;
+  EXPECT_LE(std::abs(sync.Offset + opening), syncTolerance)
+      << "sync of the mean row at " << sync.Offset;
   EXPECT_GT(sync.Score, minSyncScore);
   for (int r = 0; r < raw.height; ++r) {
     const TSyncFit lag = RowLag(Row16(raw, r), mean.data(), lagRange, to, lagRange);

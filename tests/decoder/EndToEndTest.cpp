@@ -41,7 +41,8 @@ TEST(EndToEnd, EveryFormatDecodesCleanIntoRowsOpeningOnTheirSync) {
     EXPECT_EQ(raw->width, chain.Decoder.SamplesPerLine());
     EXPECT_EQ(raw->height,
               ExpectedRows(recording.Truth, chain.Decoder, int64_t(recording.Samples.size()), 0));
-    ExpectRowsOpenOnSync(*raw, format.Pattern(), format.LagRange(), format.SyncTolerance(), 0.7);
+    ExpectRowsOpenOnSync(*raw, format.Pattern(), format.LagRange(), format.SyncTolerance(), 0.7, 1,
+                         format.RowOpening());
   }
 }
 
@@ -60,7 +61,7 @@ TEST(EndToEnd, TapeInputThroughTheSynchronousDetector) {
     EXPECT_EQ(raw->width, chain.Decoder.SamplesPerLine());
     EXPECT_GE(raw->height, 60 * chain.Decoder.LinesPerSecond() - 4);
     ExpectRowsOpenOnSync(*raw, format.Pattern(9600), format.LagRange(9600),
-                         format.SyncTolerance(), 0.7);
+                         format.SyncTolerance(), 0.7, 1, format.RowOpening(9600));
   }
 }
 
@@ -266,9 +267,9 @@ TEST(EndToEnd, MainPicturesMatchTheSceneForEveryFormat) {
     EXPECT_EQ(main.Height(), rows);
     for (const auto& line : log.Lines()) ADD_FAILURE() << "logged: " << line;
 
-    // Rows start two samples after the sync's start (Okean: up to three
+    // Rows start half a sample after the sync's start (Okean: up to three
     // sync cycles early, see SyncTolerance).
-    const double nominal = format.SyncStart() + 2;
+    const double nominal = format.SyncStart() + 0.5;
     const TSceneFit fit = FitScene(main, recording.Truth, format, rawWidth, 0,
                                    nominal - format.SyncTolerance() - 1, nominal + 1.5);
     EXPECT_GT(fit.Correlation, 0.98);

@@ -42,7 +42,8 @@ TEST(RealRecordings, StrongNoaaPassesDecodeIntoRowsOpeningOnSyncA) {
     ASSERT_NE(raw, nullptr);
     EXPECT_EQ(raw->width, 5512);
     EXPECT_EQ(raw->height, c.rows);
-    ExpectRowsOpenOnSync(*raw, SyncA, SyncALags, 1, 0.6, c.rowTolerance);
+    ExpectRowsOpenOnSync(*raw, SyncA, SyncALags, 1, 0.6, c.rowTolerance,
+                         c.specified ? SpecifiedRowOpening : TrackedRowOpening);
   }
 }
 

@@ -77,7 +77,9 @@ TEST(RecordingEnd, EveryLineEndingInTheRecordingIsARow) {
     const IplImage& reference = *longer.Decoder.RawPicture();
     ASSERT_GT(reference.height, raw.height);
     const int last = raw.height - 1;
-    EXPECT_DOUBLE_EQ(chain.Decoder.RowStarts()[size_t(last)], longer.Decoder.RowStarts()[size_t(last)]);
+    // (Within rounding: the row's start follows the period, which the two
+    // recordings give alike to a few nanosamples.)
+    EXPECT_NEAR(chain.Decoder.RowStarts()[size_t(last)], longer.Decoder.RowStarts()[size_t(last)], 1e-6);
     const uint16_t* row = Row16(raw, last);
     const uint16_t* expected = Row16(reference, last);
     const int compared = raw.width - 20;

@@ -45,10 +45,15 @@ struct TFormatCase {
   // cycles early (49/50, 48/50 of the peak ...), and the search settles on
   // the first such peak: its rows may open up to three cycles early.
   int SyncTolerance() const { return Format == dpOkean ? 3 * 10 : 1; }
-  // Where a row opens, in samples from its line's start: two samples after
-  // its sync's start, behind the detector's 21-tap filter (10 samples); a
-  // single step's best match on the envelope lies up to two samples later.
-  double RowOffset() const { return SyncStart() + 2 + 10; }
+  // Where a row opens, in samples from its line's start: half a sample
+  // after its sync's start, behind the detector's 21-tap filter (10
+  // samples); a single step's best match on the envelope lies up to two
+  // samples later.
+  double RowOffset() const { return SyncStart() + 0.5 + 10; }
+  // Samples from the template the tests locate to the row's first sample.
+  double RowOpening(int rate = 11025) const {
+    return TrackedRowOpening + SyncStartInTemplate(SichStep ? SichTemplateLength(rate) : 0, rate, SichStep);
+  }
   double RowOffsetTolerance() const { return SyncTolerance() + (SyncCycles > 1 ? 0.5 : 2.0); }
 };
 
@@ -66,10 +71,12 @@ inline const std::vector<TFormatCase>& FormatCases() {
   return cases;
 }
 
-inline synth::Recording Synthesize(synth::Format format, double seconds, double trueRate = 11025) {
+inline synth::Recording Synthesize(synth::Format format, double seconds, double trueRate = 11025,
+                                   bool hardSteps = false) {
   synth::Options options;
   options.Format = format;
   options.Seconds = seconds;
+  options.HardSteps = hardSteps;
   if (trueRate != 11025) options.TrueRate = trueRate;
   return synth::Synthesize(options);
 }

@@ -23,8 +23,9 @@ Options Short(Format format, double seconds = 10) {
 }
 
 // Carrier frequency over [from, to) samples, from the first and last rising
-// zero crossings: with the envelope never reaching zero (depth < 1) the
-// crossings are the carrier's own.
+// zero crossings: with the envelope never reaching zero (depth < 1, and
+// hard steps: the transmitter's filter swings sync A's bursts below black,
+// turning the carrier's phase over) the crossings are the carrier's own.
 double CarrierHz(const std::vector<int16_t>& s, size_t from, size_t to, double rate) {
   double first = -1, last = -1;
   int crossings = 0;
@@ -55,6 +56,7 @@ TEST(SynthCarrier, FrequencyIsTheCarrierAtTheHeaderRate) {
                {2400, 11020.0, 2400 * 11025.0 / 11020.0}};
   for (const Case& c : cases) {
     Options o = Short(Format::Noaa);
+    o.HardSteps = true;
     o.CarrierHz = c.carrier;
     o.TrueRate = c.trueRate;
     const Recording r = Synthesize(o);
@@ -64,6 +66,7 @@ TEST(SynthCarrier, FrequencyIsTheCarrierAtTheHeaderRate) {
 
 TEST(SynthCarrier, DopplerSweepsFromPlusToMinus) {
   Options o = Short(Format::Noaa, 60);
+  o.HardSteps = true;
   o.Impair.DopplerHz = 4;
   const Recording r = Synthesize(o);
   const size_t n = r.Samples.size(), window = 3 * 11025;

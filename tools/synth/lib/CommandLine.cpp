@@ -104,6 +104,10 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       {"frame-line", [&](const std::string& v) { o.FrameLine = ParseInt("frame-line", v); }},
       {"marker-line", [&](const std::string& v) { o.MarkerLine = ParseInt("marker-line", v); }},
       {"picture", [&](const std::string& v) { o.PictureFiles.emplace_back(v); }},
+      {"scene", [&](const std::string& v) {
+         o.Scene = Choose<BuiltInScene>("scene", v, {{"default", BuiltInScene::Default},
+                                                     {"chart", BuiltInScene::Chart}});
+       }},
       {"header", [&](const std::string& v) { o.MeteosatHeader = v; }},
       {"overlay", [&](const std::string& v) { cmd.OverlayFolder = v; }},
       {"tle", [&](const std::string& v) { o.ElementsFile = v; }},
@@ -122,6 +126,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
        }},
       {"extensible", [&] { o.Extensible = true; }},
       {"pass", [&] { o.Impair.Pass = true; }},
+      {"hard-steps", [&] { o.HardSteps = true; }},
       {"explain", [&] { cmd.Explain = true; }},
       {"help", [&] { cmd.Help = true; }},
       {"version", [&] { cmd.Version = true; }},
@@ -194,6 +199,10 @@ Recording:
   --depth F            modulation depth: black carrier = (1 - F) x white (default 0.9)
   --carrier HZ         carrier frequency (default 2400)
   --start-phase F      where in a line the recording starts, 0 <= F < 1 (default 0)
+  --hard-steps         no video filter: each sample carries the mean level over
+                       its own period (by default each word is held, then
+                       low-passed flat to 1.9 kHz with nothing above 2.4 kHz,
+                       as the transmitter sends it)
 
 Impairments (seeded):
   --snr DB             white noise: 10 log10(white carrier power / noise power),
@@ -216,6 +225,9 @@ Impairments (seeded):
   --wobble-hz HZ       rate of the main wobble component (default 0.8)
 
 Pictures:
+  --scene default|chart  the built-in scene, or a resolution chart: bars of
+                       1, 2, 3, 4 and 8 words (elements), a frequency sweep,
+                       edges at fractional positions, small text, a wedge
   --picture FILE       greyscale PNG instead of the built-in test scene, resampled
                        to the picture area; for noaa give it twice (channel A,
                        then B), or once for both

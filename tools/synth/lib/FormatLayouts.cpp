@@ -11,6 +11,7 @@
 
 #include "Layouts.h"
 #include "Pictures.h"
+#include "ChartScene.h"
 #include "SeaScene.h"
 #include "TestScene.h"
 
@@ -35,7 +36,7 @@ struct Stretch {
 };
 
 // The picture a format sends when none is given.
-enum class BuiltInScene {
+enum class FormatScene {
   Test,      // the test scene of grey steps, bars, clouds and checkers
   RadarSea,  // a side-looking radar picture of the sea: mostly dark, modest contrast
 };
@@ -46,7 +47,7 @@ struct FormatSpec {
   bool Reversed;          // rows are sent right to left
   bool BottomUp;          // rows are sent last row first
   std::vector<Stretch> Stretches;
-  BuiltInScene Scene = BuiltInScene::Test;
+  FormatScene Scene = FormatScene::Test;
 };
 
 constexpr double White = 255, Black = 0, MidGrey = 128;
@@ -92,7 +93,7 @@ const FormatSpec& SpecOf(Format format) {
   static const FormatSpec OkeanO = {4, 1120, true, false,
       {{Kind::Sync, 10.0, 12, 1200}, {Kind::Black, 11.0}, {Kind::Picture, 198.0}, {Kind::Black, 199.0},
        {Kind::White, 214.0}, {Kind::Black, 250.0}},
-      BuiltInScene::RadarSea};
+      FormatScene::RadarSea};
   // Meteosat: the white reference right after the 7-cycle burst; the picture
   // is sent turned by 180 degrees.
   static const FormatSpec Meteosat = {4, 800, true, true,
@@ -225,7 +226,9 @@ std::unique_ptr<LineLayout> MakeLayout(const Options& options, Truth& truth) {
   std::optional<Image> given = GivenPicture(options, 0, spec.PictureWidth, pictureLines);
   if (given)
     truth.Picture = std::move(*given);
-  else if (spec.Scene == BuiltInScene::RadarSea)
+  else if (options.Scene == BuiltInScene::Chart)
+    truth.Picture = ChartScene(spec.PictureWidth, pictureLines);
+  else if (spec.Scene == FormatScene::RadarSea)
     truth.Picture = RadarSeaScene(spec.PictureWidth, pictureLines);
   else
     truth.Picture = VisibleScene(SceneMap(spec.PictureWidth, pictureLines));

@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 
+#include "VideoFilter.h"
+
 namespace synth {
 namespace {
 
@@ -40,6 +42,34 @@ struct FitSums {
     XX += x * x;
     XY += x * y;
     YY += y * y;
+  }
+};
+
+// The least-squares line y = Slope x + Intercept and the PSNR of its
+// residual (y in levels 0 .. 255).
+struct LevelFit {
+  FitSums Sums;
+  double Slope() const {
+    const double n = Sums.N;
+    const double var = Sums.XX / n - (Sums.X / n) * (Sums.X / n);
+    return var > 0 ? (Sums.XY / n - (Sums.X / n) * (Sums.Y / n)) / var : 0;
+  }
+  double Intercept() const { return Sums.Y / Sums.N - Slope() * Sums.X / Sums.N; }
+  double Correlation() const {
+    const double n = Sums.N;
+    const double vx = Sums.XX / n - (Sums.X / n) * (Sums.X / n);
+    const double vy = Sums.YY / n - (Sums.Y / n) * (Sums.Y / n);
+    const double c = Sums.XY / n - (Sums.X / n) * (Sums.Y / n);
+    return vx > 0 && vy > 0 ? c / std::sqrt(vx * vy) : 0;
+  }
+  double Psnr() const {
+    const double n = Sums.N;
+    if (n < 2) return 0;
+    const double vx = Sums.XX / n - (Sums.X / n) * (Sums.X / n);
+    const double vy = Sums.YY / n - (Sums.Y / n) * (Sums.Y / n);
+    const double c = Sums.XY / n - (Sums.X / n) * (Sums.Y / n);
+    const double residual = std::max(0.0, vy - (vx > 0 ? c * c / vx : 0));
+    return residual > 0 ? 20 * std::log10(255 / std::sqrt(residual)) : std::numeric_limits<double>::infinity();
   }
 };
 
@@ -137,28 +167,18 @@ LinePlacement MeasurePlacement(const Truth& truth, const std::vector<double>& ro
 }
 
 SceneFit CompareWithScene(const Truth& truth, const DecodedPicture& picture) {
-  FitSums sums;
-  AddArea(truth, picture, false, truth.PictureBegin, truth.PictureEnd, sums);
+  LevelFit sums;
+  AddArea(truth, picture, false, truth.PictureBegin, truth.PictureEnd, sums.Sums);
   if (truth.Format == Format::Noaa)
-    AddArea(truth, picture, true, truth.PictureBBegin, truth.PictureBEnd, sums);
+    AddArea(truth, picture, true, truth.PictureBBegin, truth.PictureBEnd, sums.Sums);
   SceneFit fit;
-  fit.Pairs = int(sums.N);
-  if (sums.N < 2) return fit;
-  const double n = sums.N;
-  const double varPixel = sums.XX / n - (sums.X / n) * (sums.X / n);
-  const double varScene = sums.YY / n - (sums.Y / n) * (sums.Y / n);
-  const double covariance = sums.XY / n - (sums.X / n) * (sums.Y / n);
-  if (varPixel > 0) {
-    fit.Slope = covariance / varPixel;
-    fit.Intercept = sums.Y / n - fit.Slope * sums.X / n;
-  } else {
-    fit.Intercept = sums.Y / n;
-  }
-  if (varPixel > 0 && varScene > 0) fit.Correlation = covariance / std::sqrt(varPixel * varScene);
-  const double residual = std::max(0.0, varScene - (varPixel > 0 ? covariance * covariance / varPixel : 0));
-  fit.RmsError = std::sqrt(residual);
-  fit.Psnr = fit.RmsError > 0 ? 20 * std::log10(255 / fit.RmsError)
-                              : std::numeric_limits<double>::infinity();
+  fit.Pairs = int(sums.Sums.N);
+  if (fit.Pairs < 2) return fit;
+  fit.Slope = sums.Slope();
+  fit.Intercept = sums.Intercept();
+  fit.Correlation = sums.Correlation();
+  fit.Psnr = sums.Psnr();
+  fit.RmsError = 255 / std::pow(10.0, fit.Psnr / 20);
   return fit;
 }
 
@@ -179,6 +199,204 @@ SceneFit CompareWithSceneBestOffset(const Truth& truth, DecodedPicture& picture,
   picture.RowStep = rowStep;
   picture.Offset = best;
   return CompareWithScene(truth, picture);
+}
+
+}  // namespace synth
+
+namespace synth {
+namespace {
+
+constexpr double ResponseBandHz = 50;  // either side of each frequency
+constexpr int OffsetRowStep = 8;       // rows that judge the whole-word offset
+
+// The sent video around one line: its runs and its neighbours', in seconds
+// from the line's start.
+struct LineVideo {
+  std::vector<double> Begin;
+  std::vector<double> Level;
+
+  void Load(const Truth& truth, int index) {
+    Begin.clear();
+    Level.clear();
+    const SentVideo& sent = truth.Sent;
+    const int lines = int(sent.First.size()) - 1;
+    const double lineSeconds = 1 / truth.LinesPerSecond;
+    for (int k = index - 1; k <= index + 1; ++k) {
+      const double origin = (k - index) * lineSeconds;
+      if (k < 0 || k >= lines) {
+        Begin.push_back(origin);
+        Level.push_back(0);
+        continue;
+      }
+      double begin = origin;
+      for (uint32_t i = sent.First[size_t(k)]; i < sent.First[size_t(k) + 1]; ++i) {
+        Begin.push_back(begin);
+        Level.push_back(sent.Level[i]);
+        begin = origin + sent.End[i];
+      }
+    }
+  }
+  // The level held at time t.
+  double Held(double t) const {
+    const auto after = std::upper_bound(Begin.begin(), Begin.end(), t);
+    return after == Begin.begin() ? Level.front() : Level[size_t(after - Begin.begin()) - 1];
+  }
+  // The level through the transmitter's filter at time t.
+  double Filtered(double t) const {
+    const VideoFilter& filter = TransmitterFilter();
+    const auto after = std::upper_bound(Begin.begin(), Begin.end(), t - filter.Reach());
+    const size_t first = after == Begin.begin() ? 0 : size_t(after - Begin.begin()) - 1;
+    return filter.At(t, first, Begin.size(), Level[first], [&](size_t i) { return Begin[i]; },
+                     [&](size_t i) { return Level[i]; });
+  }
+};
+
+// Sums of the cross and own spectra of rows over the DFT bins about each
+// response frequency (Hann window, means removed).
+class ResponseSums {
+public:
+  ResponseSums(int width, double lineSeconds) : FWidth(width), FWindow(size_t(width)) {
+    for (int c = 0; c < width; ++c) FWindow[size_t(c)] = 0.5 - 0.5 * std::cos(2 * M_PI * (c + 0.5) / width);
+    FCos.resize(size_t(width));
+    FSin.resize(size_t(width));
+    for (int n = 0; n < width; ++n) {
+      FCos[size_t(n)] = std::cos(2 * M_PI * n / width);
+      FSin[size_t(n)] = std::sin(2 * M_PI * n / width);
+    }
+    const double nyquistHz = width / lineSeconds / 2;
+    for (size_t f = 0; f < ResponseHz.size(); ++f) {
+      if (ResponseHz[f] > 0.95 * nyquistHz) continue;
+      const int from = int(std::ceil((ResponseHz[f] - ResponseBandHz) * lineSeconds));
+      const int to = int(std::floor((ResponseHz[f] + ResponseBandHz) * lineSeconds));
+      for (int k = std::max(from, 1); k <= std::min(to, width / 2 - 1); ++k) FBins.push_back({f, k});
+    }
+    FCross.assign(ResponseHz.size(), 0);
+    FOwn.assign(ResponseHz.size(), 0);
+  }
+  // picture: the row in word levels; words: what was sent.
+  void Add(const std::vector<double>& picture, const std::vector<double>& words) {
+    Windowed(picture, FPicture);
+    Windowed(words, FWords);
+    for (const auto& [f, k] : FBins) {
+      double pr = 0, pi = 0, wr = 0, wi = 0;
+      for (int c = 0; c < FWidth; ++c) {
+        const size_t n = size_t((int64_t(k) * c) % FWidth);
+        pr += FPicture[size_t(c)] * FCos[n];
+        pi -= FPicture[size_t(c)] * FSin[n];
+        wr += FWords[size_t(c)] * FCos[n];
+        wi -= FWords[size_t(c)] * FSin[n];
+      }
+      // picture x conj(words)
+      FCross[f] += pr * wr + pi * wi;
+      FCrossImag[f] += pi * wr - pr * wi;
+      FOwn[f] += wr * wr + wi * wi;
+    }
+  }
+  std::array<double, 4> Response() const {
+    std::array<double, 4> r;
+    for (size_t f = 0; f < r.size(); ++f)
+      r[f] = FOwn[f] > 0 ? std::hypot(FCross[f], FCrossImag[f]) / FOwn[f] : std::nan("");
+    return r;
+  }
+
+private:
+  void Windowed(const std::vector<double>& row, std::vector<double>& out) const {
+    double mean = 0;
+    for (double v : row) mean += v;
+    mean /= double(row.size());
+    out.resize(row.size());
+    for (size_t c = 0; c < row.size(); ++c) out[c] = (row[c] - mean) * FWindow[c];
+  }
+  int FWidth;
+  std::vector<double> FWindow, FCos, FSin, FPicture, FWords;
+  std::vector<std::pair<size_t, int>> FBins;
+  std::vector<double> FCross, FOwn;
+  std::array<double, 4> FCrossImag{};
+};
+
+}  // namespace
+
+SentFit CompareWithSent(const Truth& truth, const DecodedPicture& picture) {
+  SentFit result;
+  const int width = picture.Width;
+  if (width <= 0 || picture.Height <= 0 || truth.Lines.empty() || truth.Sent.First.size() < 2)
+    return result;
+  const double lineSeconds = 1 / truth.LinesPerSecond;
+  const double word = lineSeconds / width;
+  const int firstIndex = truth.Lines.front().Line;
+  const int step = std::max(1, picture.RowStep);
+
+  struct Row {
+    std::vector<double> Pixels, Words, Limit;
+  };
+  // Rows with their words, read once; the fits need the whole picture
+  // before the spectra can be taken in word levels.
+  std::vector<Row> rows;
+  LineVideo video;
+  for (int y = 0; y < picture.Height; y += step) {
+    const int index = picture.FirstLine + y - firstIndex;
+    if (index < 0 || index + 1 >= int(truth.Sent.First.size())) continue;
+    video.Load(truth, index);
+    const int shownRow = picture.Turned180 ? picture.Height - 1 - y : y;
+    Row row;
+    row.Pixels.resize(size_t(width));
+    row.Words.resize(size_t(width) + 2 * MaxWordOffset);
+    row.Limit.resize(size_t(width));
+    for (int c = -MaxWordOffset; c < width + MaxWordOffset; ++c) {
+      const double t = truth.RowOrigin + (c + 0.5) * word;
+      row.Words[size_t(c + MaxWordOffset)] = video.Held(t);
+      if (c < 0 || c >= width) continue;
+      row.Limit[size_t(c)] = truth.HardSteps ? video.Held(t) : video.Filtered(t);
+      const int shownColumn = picture.MirroredLeftRight || picture.Turned180 ? width - 1 - c : c;
+      row.Pixels[size_t(c)] = picture.Pixel(shownColumn, shownRow);
+    }
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) return result;
+
+  // The whole-word offset: columns against words shifted by whole words.
+  double best = -2;
+  for (int offset = -MaxWordOffset; offset <= MaxWordOffset; ++offset) {
+    LevelFit fit;
+    for (size_t r = 0; r < rows.size(); r += OffsetRowStep)
+      for (int c = 0; c < width; ++c)
+        fit.Sums.Add(rows[r].Pixels[size_t(c)], rows[r].Words[size_t(c + MaxWordOffset + offset)]);
+    if (fit.Correlation() > best) {
+      best = fit.Correlation();
+      result.WordOffset = offset;
+    }
+  }
+
+  LevelFit picturesFit, limitFit;
+  for (const Row& row : rows)
+    for (int c = 0; c < width; ++c) {
+      picturesFit.Sums.Add(row.Pixels[size_t(c)], row.Words[size_t(c + MaxWordOffset)]);
+      limitFit.Sums.Add(row.Limit[size_t(c)], row.Words[size_t(c + MaxWordOffset)]);
+    }
+  result.Pairs = int(picturesFit.Sums.N);
+  result.Psnr = picturesFit.Psnr();
+  result.LimitPsnr = limitFit.Psnr();
+
+  const double a = picturesFit.Slope(), b = picturesFit.Intercept();
+  const double la = limitFit.Slope(), lb = limitFit.Intercept();
+  ResponseSums pictureSpectra(width, lineSeconds), limitSpectra(width, lineSeconds);
+  std::vector<double> levels(static_cast<size_t>(width)), limit(levels), words(levels);
+  for (const Row& row : rows) {
+    for (int c = 0; c < width; ++c) {
+      levels[size_t(c)] = a * row.Pixels[size_t(c)] + b;
+      limit[size_t(c)] = la * row.Limit[size_t(c)] + lb;
+      words[size_t(c)] = row.Words[size_t(c + MaxWordOffset)];
+    }
+    pictureSpectra.Add(levels, words);
+    limitSpectra.Add(limit, words);
+    for (size_t c = 0; c < result.FirstWords.size() && int(c) < width; ++c) {
+      result.FirstWords[c] += levels[c] / double(rows.size());
+      result.LimitFirstWords[c] += row.Limit[c] / double(rows.size());
+    }
+  }
+  result.Response = pictureSpectra.Response();
+  result.LimitResponse = limitSpectra.Response();
+  return result;
 }
 
 }  // namespace synth

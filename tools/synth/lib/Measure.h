@@ -6,6 +6,7 @@
 // fitted. Tests and benchmarks share it. It takes plain rows and positions,
 // so it knows nothing of the decoder that made them.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -97,5 +98,38 @@ SceneFit CompareWithScene(const Truth& truth, const DecodedPicture& picture);
 // becomes the best one.
 SceneFit CompareWithSceneBestOffset(const Truth& truth, DecodedPicture& picture, double from,
                                     double to, double step = 0.25);
+
+// Frequencies (Hz of video) at which CompareWithSent reads the response.
+constexpr std::array<double, 4> ResponseHz = {500, 1000, 1500, 1900};
+
+// A decoded picture against the words (other formats: picture elements) as
+// they were sent, at word resolution and over the whole line: row y's
+// column c against the word at Truth::RowOrigin + (c + 1/2) words of line
+// FirstLine + y, a word lasting a line over the picture's width. Nothing is
+// averaged over the picture's own spans and no sub-word offset is looked
+// for. Beside each figure, the limit: the synthesizer's transmitted signal
+// (the video after the transmitter's filter) point-sampled at the words'
+// centres, as a perfect sampler without equalisation would read it.
+struct SentFit {
+  int Pairs = 0;
+  // The whole-word shift of the columns against the words that fits best
+  // (-MaxWordOffset .. MaxWordOffset); 0 when every word is in its column.
+  int WordOffset = 0;
+  double Psnr = 0;        // after the linear fit of the words on the pixels, dB
+  double LimitPsnr = 0;   // the centre samples likewise
+  // Per ResponseHz: the picture's detail at that frequency against the
+  // words' (cross spectrum over the words' spectrum, in the fitted levels,
+  // over a 100 Hz band); NaN above the words' own Nyquist frequency.
+  std::array<double, 4> Response{};
+  std::array<double, 4> LimitResponse{};
+  // The first eight columns (NOAA: sync A's first two cycles, sent white,
+  // white, black, black), mean over the rows, in word levels after the fit;
+  // and the centre samples there.
+  std::array<double, 8> FirstWords{};
+  std::array<double, 8> LimitFirstWords{};
+};
+constexpr int MaxWordOffset = 6;
+
+SentFit CompareWithSent(const Truth& truth, const DecodedPicture& picture);
 
 }  // namespace synth

@@ -77,8 +77,23 @@ EnvelopeTrack::EnvelopeTrack(const LineLayout& layout, double lineSeconds, int l
   LoadNextLine();
 }
 
+double EnvelopeTrack::Filtered(double x) {
+  FFiltered = true;
+  const VideoFilter& filter = TransmitterFilter();
+  const double from = x - filter.Reach();
+  while (FEnd.back() <= x + filter.Reach()) LoadNextLine();
+  // FCursorA: the run holding x - Reach (before the first run: the first).
+  while (FEnd[FCursorA] <= from) ++FCursorA;
+  const size_t first = FCursorA;
+  // Before the recording's first run the video holds that run's level.
+  const double before = first ? FLevel[first - 1] : FLevel[0];
+  return filter.At(
+      x, first, FEnd.size(), before, [&](size_t i) { return i ? FEnd[i - 1] : FDroppedEnd; },
+      [&](size_t i) { return double(FLevel[i]); });
+}
+
 void EnvelopeTrack::LoadNextLine() {
-  const size_t passed = std::min(FCursorA, FCursorB);
+  const size_t passed = FFiltered ? (FCursorA > 0 ? FCursorA - 1 : 0) : std::min(FCursorA, FCursorB);
   if (passed >= DropBatch) {
     FDroppedEnd = FEnd[passed - 1];
     FDroppedCum = FCum[passed - 1];
@@ -157,7 +172,13 @@ void ModulateInto(const Options& options, const TimeBase& time, const LineLayout
     for (int i = 0; i < count; ++i) {
       const double x = x0 + step * i;
       const double from = x - half;
-      const double level = from >= 0 ? envelope.Sum(from, x + half) * perWidth : envelope.Mean(0.0, x + half);
+      const double level = !options.HardSteps ? envelope.Filtered(x)
+                           : from >= 0        ? envelope.Sum(from, x + half) * perWidth
+                                              : envelope.Mean(0.0, x + half);
+      // The modulator multiplies: where the filter swings the sharpest
+      // detail below black far enough (sync A's bursts, by 2 % of white)
+      // the carrier's phase turns over, and the spectrum stays within the
+      // video band about the carrier.
       double v = white * (g0 + gainStep * i) * (floor + depth * level) * zr;
       if (sigma > 0) v += sigma * gauss.Draw(noise);
       put(n0 + i, v);

@@ -1,8 +1,9 @@
 #pragma once
 
-// Turns the line layouts into samples: the video averaged over each sample
-// period (so an edge between two samples shows as a mix of its two levels,
-// placing it to a fraction of a sample), mapped to the envelope
+// Turns the line layouts into samples: the video through the transmitter's
+// filter at each sample's instant (or, with hard steps, averaged over each
+// sample period, so that an edge between two samples shows as a mix of its
+// two levels, placing it to a fraction of a sample), mapped to the envelope
 // (1 - depth) + depth * level / 255, times a phase-continuous carrier, times
 // the fading and pass profile, plus noise, rounded and clipped to 16 bits.
 
@@ -13,6 +14,7 @@
 #include "LineRuns.h"
 #include "Synth.h"
 #include "TimeBase.h"
+#include "VideoFilter.h"
 
 namespace synth {
 
@@ -25,6 +27,9 @@ public:
   // between calls.
   double Sum(double a, double b) { return Integral(b, FCursorB) - Integral(a, FCursorA); }
   double Mean(double a, double b) { return Sum(a, b) / (b - a); }
+  // The level through the transmitter's filter at time x; x never
+  // decreases between calls. Not mixed with Sum on one track.
+  double Filtered(double x);
 
 private:
   // Integral of the level from time 0 up to x.
@@ -50,6 +55,7 @@ private:
   double FDroppedEnd = 0;   // end and integral of the last run dropped from the front
   double FDroppedCum = 0;
   size_t FCursorA = 0, FCursorB = 0;
+  bool FFiltered = false;  // the filter's cursor (FCursorA) is the only one in use
 };
 
 std::vector<int16_t> Modulate(const Options& options, const TimeBase& time, const LineLayout& layout,

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 
+#include "ChartScene.h"
 #include "Layouts.h"
 #include "PassScene.h"
 #include "NoaaThermal.h"
@@ -193,6 +194,9 @@ std::unique_ptr<LineLayout> MakeNoaaLayout(const Options& options, Truth& truth)
     givenA = GivenPicture(options, 0, ImageWords, lines);
     givenB = GivenPicture(options, 1, ImageWords, lines);
   }
+  // The chart in channel A; channel B keeps the thermal scene (a chart in
+  // both would make the two halves of every line alike).
+  if (options.Scene == BuiltInScene::Chart && !givenA) givenA = ChartScene(ImageWords, lines);
   std::optional<SceneMap> scene;
   if (!givenA || !givenB) scene.emplace(ImageWords, lines);
   if (givenB) {
@@ -223,6 +227,7 @@ std::unique_ptr<LineLayout> MakeNoaaLayout(const Options& options, Truth& truth)
   truth.PictureBBegin = ImageBStart * word;
   truth.PictureBEnd = TelemetryBStart * word;
   truth.Layout = NoaaSegments();
+  truth.RowOrigin = SyncLeadWords * word;
   for (int i = 0; i < lines; ++i) {
     truth.Lines[i].PictureRow = i;
     truth.Lines[i].Reversed = false;

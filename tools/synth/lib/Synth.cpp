@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Layouts.h"
+#include "LineRuns.h"
 #include "Modulator.h"
 #include "NoaaThermal.h"
 #include "TimeBase.h"
@@ -78,6 +79,35 @@ void Validate(const Options& o) {
   Require(frames <= static_cast<double>(MaxFrames), "sample count", frames, "1 .. 2^27");
 }
 
+// Each line's runs as its layout builds them, equal neighbours merged, up
+// to the line's end (a short layout padded with black, as modulated).
+void RecordSentVideo(const LineLayout& layout, double lineSeconds, int lineCount, SentVideo& sent) {
+  LineRuns runs;
+  sent.First.assign(1, 0);
+  for (int k = 0; k < lineCount; ++k) {
+    runs.Clear();
+    layout.BuildLine(k, runs);
+    const size_t first = sent.End.size();
+    auto append = [&](double end, double level) {
+      if (sent.End.size() > first && sent.Level.back() == float(level)) {
+        sent.End.back() = float(end);
+      } else {
+        sent.End.push_back(float(end));
+        sent.Level.push_back(float(level));
+      }
+    };
+    double reached = 0;
+    for (int i = 0; i < runs.Count() && reached < lineSeconds; ++i) {
+      const double end = std::min(runs.End(i), lineSeconds);
+      if (end <= reached) continue;
+      append(end, runs.Level(i));
+      reached = end;
+    }
+    if (reached < lineSeconds) append(lineSeconds, 0);
+    sent.First.push_back(uint32_t(sent.End.size()));
+  }
+}
+
 }  // namespace
 
 const char* FormatName(Format format) {
@@ -146,6 +176,8 @@ Recording Synthesize(const Options& options) {
   }
 
   const std::unique_ptr<LineLayout> layout = MakeLayout(options, truth);
+  truth.HardSteps = options.HardSteps;
+  RecordSentVideo(*layout, lineSeconds, lineCount, truth.Sent);
   rec.Samples = Modulate(options, time, *layout, lineSeconds, lineCount, frames);
   return rec;
 }

@@ -49,6 +49,12 @@ struct Image {
   const uint8_t* Row(int y) const { return Pixels.data() + static_cast<size_t>(y) * Width; }
 };
 
+// The built-in picture when no picture is given.
+enum class BuiltInScene {
+  Default,  // the format's own scene (test scene, thermal scene, sea)
+  Chart,    // a resolution chart (ChartScene.h)
+};
+
 // All impairments are off by default and seeded by Options::Seed.
 struct Impairments {
   // White Gaussian noise. SNR in dB = 10 log10(P_white / P_noise): P_white
@@ -91,6 +97,11 @@ struct Options {
   double CarrierHz = 2400;
   double StartPhase = 0;       // 0 <= phase < 1: where in a line the recording starts
   double Contrast = 1;         // 0 .. 1: picture levels pulled towards mid-grey (not NOAA)
+  // The video as the transmitter sends it: each word or element held, then
+  // through its video filter (flat to 1.9 kHz, nothing above 2.4 kHz). With
+  // hard steps each sample carries the mean level over its own period.
+  bool HardSteps = false;
+  BuiltInScene Scene = BuiltInScene::Default;
   Impairments Impair;
 
   // NOAA APT
@@ -186,6 +197,16 @@ struct NoaaTruth {
   std::optional<PassTruth> Pass;         // with Options::ElementsFile
 };
 
+// The video of every line as it was sent, before the transmitter's filter:
+// line k's runs are [First[k], First[k + 1]) of End and Level, run i holding
+// Level[i] up to End[i] (seconds from the line start; from the previous
+// run's end, or the line start).
+struct SentVideo {
+  std::vector<uint32_t> First;
+  std::vector<float> End;
+  std::vector<float> Level;
+};
+
 struct Truth {
   synth::Format Format = synth::Format::Noaa;
   double LinesPerSecond = 2;
@@ -204,6 +225,11 @@ struct Truth {
   std::string MeteosatHeader;  // the 50 characters sent
   int MeteosatHeaderLine = -1; // transmission line carrying it
   NoaaTruth Noaa;              // NOAA only
+  // The first word (element) of the sync burst that opens a decoded row,
+  // seconds from the line start: NOAA's sync A follows four black words.
+  double RowOrigin = 0;
+  bool HardSteps = false;      // no transmitter filter (Options::HardSteps)
+  SentVideo Sent;
 
   // Video level (0 .. 255) of channel B for a temperature, and back (NOAA).
   double LevelOfKelvin(double kelvin) const;
