@@ -42,6 +42,18 @@ grep -q '"status": "written"' "$home/pass.json" || fail "the report does not say
 [ -s "$home/data/Orbitview/TempToColourHSV.bmp" ] || fail "no colour map in the user's data folder"
 
 share=$root/usr/share
+# The map of the predicted overlay is installed beside the program, and the
+# installed program finds it: a synthesized pass over the map, decoded with
+# its elements and without tracker files, gets the predicted overlay.
+[ -s "$share/orbitview/naturalearth-50m.map" ] || fail "no map file"
+"$bin/orbitview-synth" --format noaa --seconds 120 --tle tests/data/noaa-2016-08-10.tle \
+  --satellite "NOAA 19" --start 2016-08-11T03:54:00Z "$home/noaa19_20160811_035400.wav"
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data DISPLAY= WAYLAND_DISPLAY= \
+  "$bin/orbitview" --quiet --tle tests/data/noaa-2016-08-10.tle "$home/noaa19_20160811_035400.wav" \
+  "$home/out/predicted." >"$home/predicted.out" || fail "the installed orbitview could not decode with --tle"
+grep -q "^Overlay: predicted from NOAA 19 elements of 2016-08-10" "$home/predicted.out" ||
+  fail "the installed orbitview predicted no overlay: $(grep Overlay "$home/predicted.out")"
+[ -s "$home/out/predicted-ovl.jpg" ] || fail "no predicted overlay picture"
 desktop-file-validate "$share"/applications/*.desktop
 appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml
 for size in 16x16 32x32 48x48 64x64 128x128 256x256 scalable; do

@@ -11,6 +11,7 @@
 #include "controller/OutputNames.h"
 #include "controller/ProcessingController.h"
 #include "decoder/SignalVideoDecode.h"
+#include "orbit/StationLocation.h"
 
 namespace {
 constexpr const char* ReloadTitle = "Orbitview - reload required";
@@ -106,6 +107,26 @@ TOptionEffect TProcessingController::SetGammaCorrect(int32_t code) {
   FSettings->GammaCorrect.SetValue(code);
   FOptions.Gamma = float(GammaForSetting(code));
   // Re-runs also when the ticked item is chosen again.
+  return Rerun();
+}
+
+TOptionEffect TProcessingController::SetOrbitElementsFile(const std::string& file) {
+  if (Running()) return TOptionEffect::Refused;
+  FSettings->OrbitElementsFile.SetValue(file);
+  FOptions.OrbitElementsFile = file;
+  return Rerun();
+}
+
+TOptionEffect TProcessingController::SetStationLocation(const std::string& place) {
+  if (Running()) return TOptionEffect::Refused;
+  std::string problem;
+  const std::optional<TGeodetic> station = ParseStationLocation(place, problem);
+  if (!place.empty() && !station) {
+    FFrontEnd.ShowMessage("The station is not changed: " + problem, "Orbitview - station");
+    return TOptionEffect::Refused;
+  }
+  FSettings->StationLocation.SetValue(place);
+  FOptions.Station = station;
   return Rerun();
 }
 

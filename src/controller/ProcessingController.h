@@ -142,6 +142,11 @@ public:
   TOptionEffect SetSatelliteFormat(int32_t code);
   // TDetectorBandwidth: 0 auto (by the measured video SNR), 1 narrow, 2 full.
   TOptionEffect SetDetectorBandwidth(int32_t code);
+  // The predicted overlay's element set file (empty: none) and the station
+  // ("LAT,LON[,HEIGHT]", empty: none; another text is refused with a
+  // message); both re-run post-processing.
+  TOptionEffect SetOrbitElementsFile(const std::string& file);
+  TOptionEffect SetStationLocation(const std::string& place);
   // The Process button: post-processing with the current options.
   TOptionEffect Process();
 

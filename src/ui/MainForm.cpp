@@ -6,6 +6,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -411,14 +413,21 @@ static QString OpenDialogFilter() {
   return "Source files (" + patterns.join(' ') + ");;All files (*)";
 }
 
+// The program's own dialog (the same on every desktop, and scriptable in the
+// window tests) for choosing a file to read.
+static void SetUpReadDialog(QFileDialog& dialog, const char* objectName, QFileDialog::FileMode mode,
+                            const QString& filter) {
+  dialog.setObjectName(objectName);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(mode);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilter(filter);
+}
+
 void TFormMain::OpenChosen() {
   if (Busy()) return;
   QFileDialog dialog(this, "Open");
-  dialog.setObjectName("OpenDialog");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilter(OpenDialogFilter());
+  SetUpReadDialog(dialog, "OpenDialog", QFileDialog::ExistingFile, OpenDialogFilter());
   dialog.setDefaultSuffix("wav");
   dialog.setSizeGripEnabled(true);
   const std::string& folder = FController->Settings().SourceFolder.Value();
@@ -427,6 +436,33 @@ void TFormMain::OpenChosen() {
     dialog.selectFile(QFileInfo(Q(FController->SourceFileName())).fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   OpenFile(dialog.selectedFiles().front());
+}
+
+void TFormMain::ChooseOrbitElementsFile() {
+  if (Busy()) return;
+  QFileDialog dialog(this, "Orbital elements file");
+  SetUpReadDialog(dialog, "OrbitElementsDialog", QFileDialog::AnyFile,
+                  "Two-line elements (*.txt *.tle);;All files (*)");
+  const std::string& current = FController->Settings().OrbitElementsFile.Value();
+  if (!current.empty()) dialog.selectFile(Q(current));
+  if (dialog.exec() != QDialog::Accepted) return;
+  // An empty name turns the prediction off.
+  const QStringList chosen = dialog.selectedFiles();
+  const std::string file = chosen.isEmpty() || QFileInfo(chosen.front()).isDir()
+                               ? std::string()
+                               : QFileInfo(chosen.front()).absoluteFilePath().toStdString();
+  Command([this, file] { FController->SetOrbitElementsFile(file); });
+}
+
+void TFormMain::ChooseStationLocation() {
+  if (Busy()) return;
+  bool accepted = false;
+  const QString place = QInputDialog::getText(
+      this, "Station location", "Latitude, longitude (degrees north and east) and height (metres):",
+      QLineEdit::Normal, Q(FController->Settings().StationLocation.Value()), &accepted);
+  if (!accepted) return;
+  const std::string text = place.trimmed().toStdString();
+  Command([this, text] { FController->SetStationLocation(text); });
 }
 
 void TFormMain::OpenFile(const QString& fileName, bool offerToSave) {

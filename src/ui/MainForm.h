@@ -158,6 +158,8 @@ public slots:
   void OpenFile(const QString& fileName, bool offerToSave = false);
   void SaveCommand();           // Save button, File Save
   void SaveAsCommand();         // File Save As
+  void ChooseOrbitElementsFile();  // Options "Orbital elements file ...": a file dialog
+  void ChooseStationLocation();    // Options "Station location ...": LAT,LON[,HEIGHT]
   void ProcessCommand();        // Process button
   void ShowTab(int index);      // shows the picture of a tab
 

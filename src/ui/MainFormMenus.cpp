@@ -229,6 +229,16 @@ void TFormMain::CreateOptionsMenu() {
       {"As recognised", "Meteor", "Resurs", "NOAA APT", "Okean", "SICH", "Okean-O", "Meteosat",
        "WEFAX"},
       &TProcessingController::SetSatelliteFormat);
+  // Beyond the tracker's overlay: the program's own, predicted from the
+  // satellite's orbital elements.
+  options->addSeparator();
+  QAction* elements = options->addAction("Orbital elements f&ile ...", this, [this] { ChooseOrbitElementsFile(); });
+  elements->setObjectName("MenuOrbitElementsFile");
+  elements->setToolTip("Two-line elements to predict the overlay of NOAA passes the pass tracker left no "
+                       "files for; cancel the dialog with an empty name to predict none");
+  QAction* station = options->addAction("Station &place ...", this, [this] { ChooseStationLocation(); });
+  station->setObjectName("MenuStationLocation");
+  station->setToolTip("The receiving station, for the predicted overlay's caption (maximum elevation)");
   // Menu items show their hints in the menu itself.
   options->setToolTipsVisible(true);
 }

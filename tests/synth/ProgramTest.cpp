@@ -129,6 +129,14 @@ TEST(SynthProgram, RefusesBadArgumentsWithAClearMessage) {
       {{"--format", "noaa", "--seconds", "2", "--overlay", "/nonexistent-folder",
         (dir / "kept.wav").string()},
        "cannot write the overlay file /nonexistent-folder/keptovl.bmp"},
+      {{"--format", "meteor", "--tle", "x.tle", "--start", "2016-08-10T12:00:00Z", out}, "--tle is for --format noaa"},
+      {{"--format", "noaa", "--tle", "x.tle", out}, "--tle needs the recording's start: --start TIME"},
+      {{"--format", "noaa", "--start", "yesterday", out}, "--start needs an ISO 8601 time"},
+      {{"--format", "noaa", "--tle", (dir / "missing.tle").string(), "--start", "2016-08-10T12:00:00Z", out},
+       "Cannot read the orbital elements file"},
+      {{"--format", "noaa", "--tle", std::string(ORBITVIEW_SOURCE_DIR) + "/tests/data/noaa-2016-08-10.tle",
+        "--satellite", "NOAA 17", "--start", "2016-08-10T12:00:00Z", out},
+       "no satellite 'NOAA 17' in"},
   };
   for (const Case& c : cases) {
     std::string errors;

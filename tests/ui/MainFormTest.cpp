@@ -118,6 +118,9 @@ TEST(MainForm, MenusCarryTheirCaptionsInOrder) {
           "&Recognise formats by their line layouts",
           "Satellite f&ormat: As recognised | Meteor | Resurs | NOAA APT | Okean | SICH | Okean-O | "
           "Meteosat | WEFAX",
+          "-",
+          "Orbital elements f&ile ...",
+          "Station &place ...",
       }));
   EXPECT_EQ(Captions(TopMenu(*f.form, "&Help")),
             (std::vector<std::string>{"Introduction", "&Contents", "&Index", "FAQs", "-",
