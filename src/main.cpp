@@ -5,6 +5,8 @@
 // with the console front end: progress on standard error, statistics on
 // standard output, questions answered with their default.
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +54,10 @@ void UsageError(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run's large buffers (the recording, the raw picture, its products)
+  // come and go once each: mapped for themselves, they go back to the
+  // system when freed instead of keeping the process's peak resident.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // SIGINT and SIGTERM stop a run at its next block, with nothing half written.
   InstallStopSignalHandlers();
   const std::vector<std::string> programArgs(argv + 1, argv + argc);

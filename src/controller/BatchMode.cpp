@@ -39,6 +39,9 @@ int TProcessingController::RunCommandLine(int showResultsMs) {
     FCurrentColourMap =
         FOptions.SecondColourMap ? SecondColourMapIndex(0, int(FColourMaps.size())) : 0;
 
+  // Without a window nothing post-processes the run again: the main picture
+  // is finished on the raw picture itself, not on a copy.
+  FVideoDecoder->SetFinishOnRawPicture(showResultsMs == 0 && !FOptions.KeepOpen);
   if (OpenSource(line.Source)) {
     FFrontEnd.TitleChanged("Orbitview - saving files...");
     ProcessPendingEvents();

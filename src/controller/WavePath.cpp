@@ -421,6 +421,9 @@ bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
   ReportStageTimes();
   ReportLineStartRate();
   FFrontEnd.IntroductionChanged("");
+  // Post-processing reads only the raw picture: the recording goes first.
+  FRecording.reset();
+  FRecordingStream = nullptr;
   return PostProcess();
 }
 

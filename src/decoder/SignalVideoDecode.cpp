@@ -249,7 +249,8 @@ void TSatelliteVideoDecoder::StreamEnd() {
   if (FRawPicture) {
     nspsbMpy1(1.0f / float(std::max(FNominalRows, 1)), FAverageLine.data(), int(FAverageLine.size()));
     FLineCount -= FLineCount % 2;
-    FRawPicture = CropTopLeft(*FRawPicture, FMaxLineLength, FLineCount);
+    // In place: a cropped copy would hold the picture twice for a moment.
+    if (!ShrinkToTopLeft(*FRawPicture, FMaxLineLength, FLineCount)) FRawPicture.reset();
     FRowStarts.resize(FRawPicture ? size_t(FLineCount) : 0);
   }
   TSignalProcessor::StreamEnd();
@@ -424,6 +425,7 @@ bool TSatelliteVideoDecoder::BuildPictures(TExtBitmap* mainPicture, TExtBitmap* 
     BuildMainPicture(*mainPicture, tapeInput, log);
     built = true;
   }
+  FFinishOnRawPicture = false;
   FFinishTime = TickCountMs() - FStartTick;
   Report(psEnding, 0, "");
   return built;
@@ -451,7 +453,7 @@ TFinishSettings TSatelliteVideoDecoder::FinishSettings(bool tapeInput) const {
 void TSatelliteVideoDecoder::BuildMainPicture(TExtBitmap& mainPicture, bool tapeInput,
                                               TStatisticsLog* log) {
   mainPicture.SetSize(0, 0);
-  TIplImagePtr work = CloneImage(*FRawPicture);
+  TIplImagePtr work = FFinishOnRawPicture ? std::move(FRawPicture) : CloneImage(*FRawPicture);
   if (!work) return;
   // The average line covers the raw picture after a stream or a reload; any
   // shortfall (a picture changed behind the decoder's back) reads as 0.

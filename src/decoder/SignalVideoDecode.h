@@ -220,6 +220,11 @@ public:
   // period each, the specified assembly's one sample per column.
   double RowSpan() const { return FTrackedRows ? FTracker.LinePeriod() : double(FMaxLineLength); }
 
+  // The next BuildPictures finishes the main picture on the raw picture
+  // itself instead of a copy, and the raw picture is gone after it: for a
+  // run that ends with its results. Off by default and after that call.
+  void SetFinishOnRawPicture(bool value) { FFinishOnRawPicture = value; }
+
   // Width of the finished picture; the controller sets 554 for Okean.
   int32_t ImageWidth() const { return FImageWidth; }
   void SetImageWidth(int32_t width) { FImageWidth = width; }
@@ -309,6 +314,7 @@ private:
   const TExtBitmap* FTempToColourLookup = nullptr;
   TSharpen FSharpen = shSharpen;
   TNoaaResults FNoaa;  // of the last BuildPictures
+  bool FFinishOnRawPicture = false;
   double FLineStart = 0;  // stream position of the current line's first sample
   bool FMatchedSampling = false;
   bool FTrackedRows = false;  // the raw picture's rows came from the line tracking

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "SynthCases.h"
@@ -344,6 +345,32 @@ TEST(EndToEnd, MeteosatHeaderReadsBackTheSynthesizedCharacters) {
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0], "Meteosat header: " + recording.Truth.MeteosatHeader);
   EXPECT_EQ(recording.Truth.MeteosatHeader.size(), 50u);
+}
+
+}  // namespace
+
+namespace {
+
+// A run that ends with its results finishes the main picture on the raw
+// picture itself: the same picture as from a copy, and no raw picture after.
+TEST(DecoderEndToEnd, FinishingOnTheRawPictureGivesTheSamePicture) {
+  const synth::Recording recording = decodertest::Synthesize(synth::Format::Noaa, 60);
+  decodertest::TDecodeChain chain(dpNOAAapt);
+  decodertest::DecodeRecording(chain, recording);
+  ASSERT_NE(chain.Decoder.RawPicture(), nullptr);
+  TExtBitmap fromCopy, fromRaw;
+  ASSERT_TRUE(chain.Decoder.BuildPictures(&fromCopy, nullptr, nullptr, false, false, nullptr,
+                                          nullptr, nullptr, nullptr));
+  ASSERT_NE(chain.Decoder.RawPicture(), nullptr) << "a copy leaves the raw picture";
+  chain.Decoder.SetFinishOnRawPicture(true);
+  ASSERT_TRUE(chain.Decoder.BuildPictures(&fromRaw, nullptr, nullptr, false, false, nullptr,
+                                          nullptr, nullptr, nullptr));
+  EXPECT_EQ(chain.Decoder.RawPicture(), nullptr);
+  ASSERT_EQ(fromRaw.Width(), fromCopy.Width());
+  ASSERT_EQ(fromRaw.Height(), fromCopy.Height());
+  for (int row = 0; row < fromRaw.Height(); ++row)
+    ASSERT_EQ(std::memcmp(fromRaw.ScanLine(row), fromCopy.ScanLine(row), size_t(fromRaw.Width())), 0)
+        << "row " << row;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "IplTestImages.h"
+#include "vendor/ipl/IplGrey16.h"
 
 using namespace ipl_test;
 
@@ -208,6 +209,37 @@ TEST(IplImage, MirrorRefusesMismatchesAndUnknownAxes) {
   EXPECT_EQ(Pixels(wide.get()), std::vector<int>(8, 0));
   EXPECT_EQ(Pixels(deep.get()), std::vector<int>(6, 0));
   EXPECT_EQ(Pixels(src.get()), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+}  // namespace
+
+namespace {
+
+// Shrinking keeps the top-left pixels in the image's own storage, rows
+// packed to the new width's 8-byte stride.
+TEST(IplImage, ShrinkToTopLeftKeepsTheCornerInPlace) {
+  TIplImagePtr image = CreateGrey16(13, 5, false);
+  ASSERT_NE(image, nullptr);
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 13; ++c) Row16(*image, r)[c] = uint16_t(100 * r + c);
+  const uint8_t* storage = image->imageData;
+  ASSERT_TRUE(ShrinkToTopLeft(*image, 7, 3));
+  EXPECT_EQ(image->imageData, storage);
+  EXPECT_EQ(image->width, 7);
+  EXPECT_EQ(image->height, 3);
+  EXPECT_EQ(image->widthStep, 16);
+  EXPECT_EQ(image->imageSize, 48);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(Row16(*image, r)[c], 100 * r + c) << r << "," << c;
+
+  const struct {
+    int width, height;
+  } refused[] = {{0, 3}, {7, 0}, {8, 3}, {7, 4}};
+  for (const auto& k : refused) {
+    EXPECT_FALSE(ShrinkToTopLeft(*image, k.width, k.height)) << k.width << "x" << k.height;
+    EXPECT_EQ(image->width, 7);
+    EXPECT_EQ(image->height, 3);
+  }
 }
 
 }  // namespace

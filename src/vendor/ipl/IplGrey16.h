@@ -19,6 +19,11 @@ using TIplImagePtr = std::unique_ptr<IplImage, TIplImageRelease>;
 TIplImagePtr CreateGrey16(int width, int height, bool zeroFill);
 // An independent copy; null when memory runs out.
 TIplImagePtr CloneImage(const IplImage& image);
+// Keeps only the top-left width x height of an image without a region of
+// interest, in its own storage: the rows are packed to the new width's
+// aligned stride (a copy would need both images at once). False, and the
+// image unchanged, when either size is below 1 or exceeds the image's.
+bool ShrinkToTopLeft(IplImage& image, int width, int height);
 
 inline uint16_t* Row16(IplImage& image, int row) {
   return reinterpret_cast<uint16_t*>(image.imageData + std::ptrdiff_t(row) * image.widthStep);
