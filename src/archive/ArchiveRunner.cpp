@@ -433,7 +433,8 @@ int TArchiveRun::Run() {
   ShowProgress(true);
   while ((!FPending.empty() || !FRunning.empty()) && !StopSignal && FProblem.empty()) {
     StartJobs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Short enough that a finished decode's slot is taken again at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     StopOverdueJobs();
     ReapJobs();
     ShowProgress(false);

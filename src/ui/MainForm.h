@@ -35,6 +35,7 @@ class QActionGroup;
 class QMenu;
 class QStatusBar;
 class TPictureView;
+class TArchiveDock;
 class TMainFormDialogs;
 class THelpWindow;
 
@@ -72,6 +73,7 @@ public:
   ~TFormMain() override;
 
   TProcessingController& Controller() { return *FController; }
+  TArchiveDock* ArchiveDock() const { return FArchiveDock; }  // nullptr until an archive is opened
   // The exit code of the command line (1 until a batch run produced a picture).
   int ExitCode() const { return FExitCode; }
   // How long a batch run keeps showing its results after saving (ms).
@@ -160,6 +162,9 @@ public slots:
   void SaveAsCommand();         // File Save As
   void ChooseOrbitElementsFile();  // Options "Orbital elements file ...": a file dialog
   void ChooseStationLocation();    // Options "Station location ...": LAT,LON[,HEIGHT]
+  void OpenArchiveCommand();    // File, Open archive…: an archive's index.json chosen in a dialog
+  // Shows the archive's gallery list in its dock; a message says why not.
+  void OpenArchive(const QString& indexFile);
   void ProcessCommand();        // Process button
   void ShowTab(int index);      // shows the picture of a tab
 
@@ -258,6 +263,7 @@ private:
   QAction* FSaveAction = nullptr;
   QAction* FSaveAsAction = nullptr;
   QMenu* FRecentMenu = nullptr;
+  TArchiveDock* FArchiveDock = nullptr;  // made when an archive is first opened
   std::vector<std::pair<QAction*, int32_t>> FRateItems;  // rate in Hz
   QAction* FUserRateItem = nullptr;
   std::vector<QAction*> FSensorItems;  // NOAA 12, 14, 15, 14 - Quorum

@@ -77,6 +77,9 @@ void TFormMain::CreateFileMenu() {
   FRecentMenu = file->addMenu("&Recent files");
   FRecentMenu->setObjectName("MenuRecentFiles");
   UpdateRecentMenu();
+  file->addSeparator();
+  QAction* archive = file->addAction("Open archive…", this, &TFormMain::OpenArchiveCommand);
+  archive->setObjectName("MenuFileOpenArchive");
 }
 
 void TFormMain::CreateOptionsMenu() {

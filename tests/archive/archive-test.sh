@@ -10,7 +10,7 @@
 #
 # Usage: archive-test.sh PROGRAM SYNTH RECODE
 set -euo pipefail
-program=$1 synth=$2 recode=$3
+program=$(realpath "$1") synth=$(realpath "$2") recode=$(realpath "$3")
 work=$(mktemp -d "${TMPDIR:-/tmp}/orbitview-archive-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
@@ -141,6 +141,23 @@ rm "$work/full/index.json" "$work/full/index.html"
 "$program" --archive-index "$work/full"
 cmp "$work/index.json" "$work/full/index.json" || fail "--archive-index wrote another index.json"
 cmp "$work/index.html" "$work/full/index.html" || fail "--archive-index wrote another index.html"
+
+# ---- a job runner's reports, indexed alone ----------------------------------
+( cd "$src" && for f in "2024/noaa.wav" "flac/okean.flac" "2024/broken.wav"; do
+    mkdir -p "$work/jobs/$(dirname "$f")"
+    "$program" --quiet --report "$work/jobs/$f.json" -- "$f" "$work/jobs/$f." >/dev/null 2>&1 || true
+  done )
+"$program" --archive-index "$work/jobs"
+"$python" - "$work/jobs" <<'EOF'
+import json, os, sys
+index = json.load(open(os.path.join(sys.argv[1], "index.json")))
+got = {r["path"]: (r["status"], bool(r["thumbnail"])) for r in index["recordings"]}
+assert got == {"2024/noaa.wav": ("written", True), "flac/okean.flac": ("written", True),
+               "2024/broken.wav": ("unreadable-source", False)}, got
+for r in index["recordings"]:
+    for f in r["files"] + ([{"path": r["thumbnail"]}] if r["thumbnail"] else []) + [{"path": r["page"]}]:
+        assert os.path.isfile(os.path.join(sys.argv[1], f["path"])), f
+EOF
 
 # ---- the gallery in a browser -----------------------------------------------
 browser=$(command -v chromium || command -v chromium-browser || true)

@@ -76,7 +76,7 @@ TEST(MainForm, MenusCarryTheirCaptionsInOrder) {
   TWindowFixture f;
   EXPECT_EQ(Captions(TopMenu(*f.form, "&File")),
             (std::vector<std::string>{"&Open...", "&Save", "Save &As...", "-", "E&xit", "-",
-                                      "&Recent files"}));
+                                      "&Recent files", "-", "Open archive…"}));
   EXPECT_EQ(
       Captions(TopMenu(*f.form, "&Options")),
       (std::vector<std::string>{

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Archive throughput: an archive of synthesized 15-minute passes (every
+# format in turn, through an FM receiver on a rising and sinking pass)
+# decoded by `orbitview --archive` with one decode at a time and with one per
+# processor; prints the files per second of each and their ratio.
+#
+# Usage: bench/archive-throughput.sh [BUILD [COUNT [SECONDS [JOBS]]]]
+#   BUILD    build folder (default build)
+#   COUNT    passes in the archive (default 200)
+#   SECONDS  length of each pass (default 900)
+#   JOBS     decodes side by side for the second run (default: the
+#            processors this process may use)
+# The archive is kept in BUILD/bench-archive/COUNTxSECONDS for the next run;
+# the results go to a temporary folder, removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+count=${2:-200}
+seconds=${3:-900}
+cores=$(nproc)
+jobs=${4:-$cores}
+program=$build/src/orbitview
+synth=$build/tools/synth/orbitview-synth
+archive=$build/bench-archive/${count}x${seconds}
+work=$(mktemp -d "${TMPDIR:-/tmp}/orbitview-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
+export DISPLAY= WAYLAND_DISPLAY=
+
+if [ ! -f "$archive/.complete" ]; then
+  echo "synthesizing $count passes of $seconds s into $archive ..." >&2
+  mkdir -p "$archive"
+  formats=(noaa meteor resurs okean sich okeano meteosat wefax)
+  for ((i = 0; i < count; ++i)); do
+    f=${formats[$((i % 8))]}
+    printf '%s\0%s\0' "$f" "$archive/$(printf '%03d' $((i / 10)))/$f-$(printf '%04d' "$i").wav"
+  done | xargs -0 -n 2 -P "$cores" sh -c \
+    'mkdir -p "$(dirname "$2")" && exec "$0" --format "$1" --seconds '"$seconds"' --fm-cnr 15 --pass --seed 7 "$2" >/dev/null' "$synth"
+  touch "$archive/.complete"
+fi
+
+run() {  # run JOBS: prints the seconds the archive took
+  local out=$work/out-$1 start end
+  rm -rf "$out"
+  start=$(date +%s.%N)
+  "$program" --quiet --archive "$archive" --output-dir "$out" --jobs "$1" || [ $? -eq 1 ]
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+one=$(run 1)
+many=$(run "$jobs")
+echo "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
+awk -v n="$count" -v one="$one" -v many="$many" -v jobs="$jobs" -v cores="$cores" 'BEGIN {
+  printf "archive of %d passes: 1 decode at a time %.1f s (%.2f files/s); %d at a time %.1f s (%.2f files/s)\n",
+         n, one, n / one, jobs, many, n / many
+  printf "ratio %.2f with %d processors (%.2f x the processors)\n", one / many, cores, one / many / cores
+}'
