@@ -18,6 +18,7 @@ constexpr TOutcomeRow Outcomes[] = {
     {roNotRecognised, "not-recognised", ecNoPicture},
     {roNoLineSync, "no-line-sync", ecNoPicture},
     {roTooFewLines, "too-few-lines", ecNoPicture},
+    {roNotNoaaPicture, "not-a-noaa-picture", ecNoPicture},
     {roUnreadableSource, "unreadable-source", ecUnreadableSource},
     {roNotWritten, "not-written", ecNotWritten},
     {roUsage, "usage", ecUsage},

@@ -26,6 +26,7 @@ enum TRunOutcome : int {
   roNotRecognised,      // the transmission's type could not be determined
   roNoLineSync,         // decoded, but no line sync was found
   roTooFewLines,        // too few lines for a picture
+  roNotNoaaPicture,     // a picture reprocessed as NOAA carries no channel B sync
   roUnreadableSource,   // missing, unreadable, or not a wave recording at all
   roNotWritten,         // a picture file could not be written
   roUsage,              // a wrong command line

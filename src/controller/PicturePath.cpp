@@ -28,6 +28,20 @@ std::string PictureErrorText(const EPictureError& error, const std::string& file
 
 }  // namespace
 
+bool TProcessingController::ChannelPicturesMade(const std::string& fileName) {
+  // The main picture is the file itself: without channel pictures the run
+  // made nothing, and says why.
+  if (!FChannelBPicture.Empty()) return true;
+  const std::string reason =
+      FVideoDecoder->NoaaResults().ChannelBSyncMissing
+          ? fileName + " is not a NOAA picture: no channel B sync."
+          : "No channel pictures could be made from " + fileName + " (the statistics say why).";
+  FReport.Fail(FVideoDecoder->NoaaResults().ChannelBSyncMissing ? roNotNoaaPicture : roNoPicture,
+               reason);
+  FFrontEnd.ShowMessage(reason, "");
+  return false;
+}
+
 bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
   std::error_code ec;
   // Nothing changes, but the user is told, as for a missing recording (a
@@ -66,7 +80,7 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
       SetCaption(FCaption + " - Quillmoor's weather satellite decoder");
       FFrontEnd.TitleChanged(FCaption);
       FFrontEnd.IntroductionChanged("");
-      result = PostProcess();
+      result = PostProcess() && ChannelPicturesMade(fileName);
       FStatistics.Add("Minute marker at line: " + std::to_string(FVideoDecoder->MinuteMarkerLine()));
     } else {
       const std::string reason = "No picture: " + fileName + " has " +

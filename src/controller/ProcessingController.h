@@ -328,6 +328,9 @@ private:
   // the line layouts decide (with their statistics lines).
   int DecideSatelliteType(const std::string& fileName, int32_t frames, int toneCode);
   bool ConfirmUndeterminedType(int& code);
+  // Picture path: whether reprocessing made the channel pictures; when not,
+  // the run fails saying why (not a NOAA picture, or no pictures at all).
+  bool ChannelPicturesMade(const std::string& fileName);
   // Clock and level of the recording (RecordingCorrection.cpp): the clock
   // once measured (true when the stream was resampled), the level once the
   // type is known.

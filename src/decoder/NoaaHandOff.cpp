@@ -13,5 +13,5 @@ void TSatelliteVideoDecoder::HandOffToNoaa(TExtBitmap* channelAPicture, TStatist
   ProcessNoaaApt(FRawPicture.get(), channelAPicture, channelBPicture, falseColourPicture, *FSensor,
                  FNorthbound, FLargeImage, FCropNoise, FSharpen, FEqualiseHistogram, luminanceFromIR,
                  FGamma, FGamma, FOnProgress, temperaturePicture, greyTemperatures,
-                 FTempToColourLookup, FNoaa, log);
+                 FTempToColourLookup, FNoaa, log, FRawFromPicture);
 }

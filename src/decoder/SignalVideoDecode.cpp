@@ -216,6 +216,7 @@ void TSatelliteVideoDecoder::StreamStart() {
   const int32_t width = RawPictureWidth(FRXSampleRate, FLinesPerSecond);
   FNominalRows = rows;
   FRawPicture.reset();
+  FRawFromPicture = false;
   FRawPicture = CreateGrey16(width, rows > 0 && !FSpecifiedDecoding ? rows + TrackingSpareRows : rows, true);
 
   FLineCount = 0;
@@ -391,6 +392,7 @@ bool TSatelliteVideoDecoder::LoadRawPicture(const TExtBitmap* picture) {
   for (int32_t x = 0; x < width; ++x) average[size_t(x)] = float(sums[size_t(x)] / rows);
 
   FRawPicture = std::move(raw);
+  FRawFromPicture = true;
   FAverageLine = std::move(average);
   FRowStarts.clear();  // a saved picture does not say where its lines began
   FTrackedRows = false;

@@ -151,6 +151,7 @@ protected:
   int32_t FRiseCount = 0;  // non-falling steps of the current end-of-line watch
   float FGamma = 0.0f;
   TIplImagePtr FRawPicture;
+  bool FRawFromPicture = false;  // the raw picture was loaded (LoadRawPicture), not decoded
   int32_t FSamplesLeft = 0;
   int32_t FPercentDone = 0;
   int32_t FLineCount = 0;

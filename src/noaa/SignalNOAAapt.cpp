@@ -102,7 +102,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
                     bool EqualiseHistogram, bool LuminanceFromIR, float GammaA, float GammaB,
                     const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
                     TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
-                    TNoaaResults& Results, TStatisticsLog* Log) {
+                    TNoaaResults& Results, TStatisticsLog* Log, bool RowsFromPicture) {
   // Results of an earlier pass must not survive a call that stops early.
   Results = TNoaaResults{};
 
@@ -126,9 +126,12 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
 
   const TAptGeometry geometry = AlignOnSyncB(*picture, Log);
   if (geometry.SyncPosition <= (19 * words) / 40) {
+    Results.ChannelBSyncMissing = true;
+    // Lines of a decode may be slanted; a picture's are what they are.
     if (Log)
-      Log->Warn("NOAA: channel B sync not found, no channel pictures (lines slanted by a wrong "
-               "sampling rate setting?).");
+      Log->Warn(RowsFromPicture ? "NOAA: not a NOAA picture: no channel B sync, no channel pictures."
+                                : "NOAA: channel B sync not found, no channel pictures (lines "
+                                  "slanted by a wrong sampling rate setting?).");
     return false;
   }
 

@@ -54,6 +54,7 @@ struct TNoaaResults {
   // Complete is false when the call made none (no false-colour picture asked
   // for, or it stopped earlier) or it failed.
   noaa::TChannelIdentification Identification;
+  bool ChannelBSyncMissing = false;     // the rows carry no channel B sync: no NOAA picture
 };
 
 // Turns a NOAA raw picture (16-bit, one row per line, each row starting on
@@ -75,6 +76,9 @@ struct TNoaaResults {
 // Results: the records, minute markers, noise crop and channel
 //   identification of this call.
 // Log: the statistics list, or null.
+// RowsFromPicture: the rows are a loaded picture's, not a decode's (a
+//   missing sync then says the picture is not NOAA, not that the lines may
+//   be slanted).
 //
 // Never throws for bad input (it returns false), only for memory exhaustion.
 bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
@@ -83,4 +87,4 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
                     bool EqualiseHistogram, bool LuminanceFromIR, float GammaA, float GammaB,
                     const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
                     TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
-                    TNoaaResults& Results, TStatisticsLog* Log);
+                    TNoaaResults& Results, TStatisticsLog* Log, bool RowsFromPicture = false);

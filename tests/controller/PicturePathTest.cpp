@@ -292,6 +292,66 @@ TEST(PicturePath, BadPictureFilesFailTheBatchRunWithAMessageAndWriteNothing) {
   }
 }
 
+// A 1-bit BMP of width x height, all white.
+std::vector<uint8_t> OneBitBmp(int width, int height) {
+  const uint32_t rowBytes = uint32_t((width + 31) / 32 * 4);
+  const uint32_t offset = 14 + 40 + 8;
+  std::vector<uint8_t> b(offset + rowBytes * uint32_t(height), 0xFF);
+  auto put = [&b](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(value >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, uint32_t(b.size()), 4);
+  put(6, 0, 4);
+  put(10, offset, 4);
+  put(14, 40, 4);
+  put(18, uint32_t(width), 4);
+  put(22, uint32_t(height), 4);
+  put(26, 1, 2);
+  put(28, 1, 2);  // bits per pixel
+  put(30, 0, 4);
+  put(34, rowBytes * uint32_t(height), 4);
+  put(38, 2835, 4);
+  put(42, 2835, 4);
+  put(46, 2, 4);
+  put(50, 2, 4);
+  put(54, 0, 4);           // black
+  put(58, 0x00FFFFFF, 4);  // white
+  return b;
+}
+
+// Pictures that are not NOAA pictures: reprocessing them makes nothing, and
+// the run says so and fails rather than report a success with no file.
+TEST(PicturePath, APictureThatIsNotNoaaSaysSoAndFails) {
+  TControllerFixture decoded;
+  synth::Options meteor;
+  meteor.Format = synth::Format::Meteor;
+  meteor.Seconds = 150;
+  const auto recording = decoded.dir / "meteor.wav";
+  synth::WriteWave(recording, synth::Synthesize(meteor));
+  const auto out = decoded.UseOutputFolder();
+  ASSERT_EQ(RunArguments(*decoded.controller, {recording.string(), (out / "meteor.jpg").string()}), 0);
+  const auto bmp = decoded.dir / "onebit.bmp";
+  WriteBytes(bmp, OneBitBmp(2080, 200));
+
+  for (const auto& picture : {out / "meteor.jpg", bmp}) {
+    TControllerFixture f;
+    const auto again = f.UseOutputFolder();
+    EXPECT_EQ(RunArguments(*f.controller, {picture.string(), (again / "again.").string()}), 1)
+        << picture;
+    const TRunReport& report = f.controller->Report();
+    EXPECT_EQ(report.Outcome, roNotNoaaPicture) << picture;
+    EXPECT_EQ(report.Reason, picture.string() + " is not a NOAA picture: no channel B sync.");
+    EXPECT_EQ(f.frontEnd.messages, std::vector<std::string>{": " + report.Reason}) << picture;
+    EXPECT_TRUE(report.Files.empty()) << picture;
+    EXPECT_TRUE(FileNamesIn(again).empty()) << picture;
+    // No hint at a sampling rate: a picture's lines are what they are.
+    for (const std::string& line : f.frontEnd.statistics)
+      EXPECT_EQ(line.find("sampling rate"), std::string::npos) << line;
+  }
+}
+
 TEST(PicturePath, AMissingFileIsNamedAndChangesNothing) {
   TControllerFixture f;
   const std::string missing = (f.dir / "missing.png").string();
