@@ -63,8 +63,11 @@ TEST(SentWords, EveryCleanFormatReadsEachWordInItsColumnAndItsSyncAsSent) {
     }
     EXPECT_EQ(fit.WordOffset, 0);
     EXPECT_GT(fit.Psnr, fit.LimitPsnr - 2.5);
-    if (format.Format == dpNOAAapt)
-      for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(fit.FirstWords[i], fit.LimitFirstWords[i], 10) << i;
+    if (format.Format == dpNOAAapt) {
+      for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(fit.FirstWords[i], fit.LimitFirstWords[i], 10) << i;
+      }
+    }
   }
 }
 
