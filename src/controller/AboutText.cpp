@@ -12,16 +12,15 @@ TProgramVersion ProgramVersion() {
   return {ORBITVIEW_VERSION_MAJOR, ORBITVIEW_VERSION_MINOR, ORBITVIEW_VERSION_PATCH, ORBITVIEW_VERSION_TWEAK};
 }
 
+std::string ProgramVersionText() { return ORBITVIEW_VERSION; }
+
 std::string ProgramBuildDate() { return ORBITVIEW_BUILD_DATE; }
 
 std::string AboutCaption(const std::string& productName) { return "About Quillmoor's " + productName; }
 
-std::string VersionLabel(const std::string& programFile, const TProgramVersion& version,
+std::string VersionLabel(const std::string& programFile, const std::string& version,
                          const std::string& buildDate) {
-  char number[64];
-  std::snprintf(number, sizeof number, "%d.%d.%d.%d", version.Major, version.Minor, version.Release,
-                version.Build);
-  return std::filesystem::path(programFile).filename().string() + ", V" + number + ", " + buildDate;
+  return std::filesystem::path(programFile).filename().string() + " " + version + ", " + buildDate;
 }
 
 std::string WebAddress(const std::string& label) {

@@ -13,8 +13,10 @@ struct TProgramVersion {
   int Build = 0;
 };
 
-// This build's four-part version and the day it was configured.
+// This build's four-part version, the version as --version prints it
+// ("0.1.0"), and the day it was configured.
 TProgramVersion ProgramVersion();
+std::string ProgramVersionText();
 std::string ProgramBuildDate();
 
 constexpr const char* AboutProductName = "Orbitview";
@@ -23,9 +25,10 @@ constexpr const char* AboutComments = "May not be reproduced without permission"
 
 // "About Quillmoor's " + product name.
 std::string AboutCaption(const std::string& productName);
-// The program file's name without folder, ", V" and the four-part version,
-// ", " and the build date: "Orbitview.exe, V1.2.3.4, 2026-12-22".
-std::string VersionLabel(const std::string& programFile, const TProgramVersion& version,
+// The program file's name without folder, a space and the version as
+// --version prints it, ", " and the build date: "orbitview 0.1.0, 2026-12-22"
+// (one version number wherever the program shows it).
+std::string VersionLabel(const std::string& programFile, const std::string& version,
                          const std::string& buildDate);
 // The address the web-site label opens: the label's text with the web
 // scheme in front unless it names a scheme already; empty for an empty label.

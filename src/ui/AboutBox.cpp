@@ -1,4 +1,5 @@
 #include "ui/AboutBox.h"
+#include "ui/ProgramIcon.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -73,13 +74,10 @@ TAboutBoxQMR::TAboutBoxQMR(QWidget* parent) : TAboutBox(parent), FWebSite(new QL
 
 void TAboutBoxQMR::showEvent(QShowEvent* event) {
   setWindowTitle(Q(AboutCaption(AboutProductName)));
-  const QIcon icon = QApplication::windowIcon();
-  const QPixmap pixmap = icon.isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48)
-                                       : icon.pixmap(48, 48);
-  ProgramIcon()->setPixmap(pixmap);
+  ProgramIcon()->setPixmap(OrbitviewIcon().pixmap(48, 48));
   ProductName()->setText(AboutProductName);
   Version()->setText(Q(VersionLabel(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(),
-                                    ProgramVersion(), ProgramBuildDate())));
+                                    ProgramVersionText(), ProgramBuildDate())));
   Copyright()->setText("Copyright \u00a9 Quillmoor");
   FWebSite->setText(AboutWebSite);
   if (const QScreen* screen = QGuiApplication::primaryScreen())

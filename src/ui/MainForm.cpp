@@ -26,6 +26,7 @@
 #include "ui/MainFormDialogs.h"
 #include "ui/PictureImage.h"
 #include "ui/PictureView.h"
+#include "ui/ProgramIcon.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, const TComma
                      QWidget* parent)
     : QMainWindow(parent) {
   setObjectName("FormMain");
+  setWindowIcon(OrbitviewIcon());
   setWindowTitle(InitialCaption);
   FCaption = InitialCaption;
   FTitle = StartTitle;
@@ -844,8 +846,13 @@ void TFormMain::ShowGrowingPicture() {
   FShownPicture = nullptr;
   FShowingColour = false;
   FPictureView->SetPicture(FGrowing.Image());
-  // The newest rows in view, from the left edge.
-  FPictureView->SetScrollPosition(QPoint(0, std::numeric_limits<int>::max()));
+  // The newest rows in view, from the left edge: now, and once the view has
+  // laid out the taller picture.
+  const auto toNewest = [this] {
+    if (FShowingGrowing) FPictureView->SetScrollPosition(QPoint(0, std::numeric_limits<int>::max()));
+  };
+  toNewest();
+  QTimer::singleShot(0, this, toNewest);
 }
 
 void TFormMain::ProcessPendingEvents() {

@@ -19,6 +19,7 @@
 
 #include "files/StopSignals.h"
 #include "ui/MainForm.h"
+#include "ui/ProgramIcon.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ int RunMainWindow(int& argc, char** argv, const TCommandLine& line,
                   const TRunOptionsEdits& longOptions, TControllerPaths paths) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Orbitview");
+  QApplication::setWindowIcon(OrbitviewIcon());
   TSettingsStore store(TSettingsStore::DefaultFile());
   const bool loaded = store.Load();
   int exitCode = 0;

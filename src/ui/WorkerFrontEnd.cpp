@@ -1,5 +1,6 @@
 #include "ui/WorkerFrontEnd.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -79,14 +80,23 @@ bool TWorkerFrontEnd::Call(std::function<void()> call) {
 }
 
 void TWorkerFrontEnd::Deliver() {
+  // The calls queued when this began, or as many as fit a slice of time:
+  // a worker that queues as fast as the window handles must not keep the
+  // window's event loop from turning. The rest wait for the next turn.
   // A modal box opened by a call turns the event loop, and this, again:
   // the worker waits for the box's answer, so nothing can be queued behind
   // it but the end of a job, whose follow-up may itself open a dialog.
-  for (;;) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DeliverySliceMs);
+  size_t left = 0;
+  {
+    std::lock_guard lock(FMutex);
+    left = FQueue.size();
+  }
+  for (; left > 0; --left) {
     std::function<void()> call;
     {
       std::lock_guard lock(FMutex);
-      if (FQueue.empty()) break;
+      if (FQueue.empty()) return;
       call = std::move(FQueue.front());
       FQueue.pop_front();
     }
@@ -96,7 +106,10 @@ void TWorkerFrontEnd::Deliver() {
       ++FMadeCalls;
     }
     FDelivered.notify_all();
+    if (std::chrono::steady_clock::now() >= until) break;
   }
+  std::lock_guard lock(FMutex);
+  if (!FQueue.empty()) Wake();
 }
 
 // Notifications that carry all the window needs are posted; those whose

@@ -29,6 +29,10 @@ class TWorkerFrontEnd : public QObject, public TFrontEnd {
   Q_OBJECT
 
 public:
+  // The longest the window's thread spends on queued calls before its event
+  // loop turns again (ms): a tenth of the 100 ms a user notices.
+  static constexpr int DeliverySliceMs = 10;
+
   explicit TWorkerFrontEnd(TFrontEnd& window);
   ~TWorkerFrontEnd() override;
 

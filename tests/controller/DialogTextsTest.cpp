@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "controller/AboutText.h"
+#include "controller/ProgramHelp.h"
 #include "controller/SampleRateEntry.h"
 
 TEST(UserSampleRateEntry, TypedTextIsBroughtIntoRange) {
@@ -20,9 +21,11 @@ TEST(UserSampleRateEntry, TypedTextIsBroughtIntoRange) {
 
 TEST(AboutText, CaptionAndVersionLine) {
   EXPECT_EQ(AboutCaption("Orbitview"), "About Quillmoor's Orbitview");
-  EXPECT_EQ(VersionLabel("C:/Programs/Orbitview.exe", {1, 2, 3, 4}, "2026-12-22"),
-            "Orbitview.exe, V1.2.3.4, 2026-12-22");
-  EXPECT_EQ(VersionLabel("/usr/bin/orbitview", {0, 1, 0, 0}, "2026-01-02"), "orbitview, V0.1.0.0, 2026-01-02");
+  EXPECT_EQ(VersionLabel("C:/Programs/Orbitview.exe", "1.2.3.4", "2026-12-22"),
+            "Orbitview.exe 1.2.3.4, 2026-12-22");
+  EXPECT_EQ(VersionLabel("/usr/bin/orbitview", "0.1.0", "2026-01-02"), "orbitview 0.1.0, 2026-01-02");
+  // The number --version prints.
+  EXPECT_EQ(VersionText({}), "orbitview " + ProgramVersionText() + "\n");
   EXPECT_TRUE(std::regex_match(ProgramBuildDate(), std::regex(R"(\d{4}-\d{2}-\d{2})"))) << ProgramBuildDate();
 }
 

@@ -69,7 +69,12 @@ TEST(LiveDecode, TheEventLoopTurnsAndThePictureGrowsRowByRow) {
   const int decoded = f.controller().Report().LinesDecoded.value_or(0);
   ASSERT_GT(decoded, 1100);
   std::cout << "longest wait for a 10 ms timer while decoding: " << longestGapMs << " ms\n";
+#if !defined(__SANITIZE_THREAD__)
+  // Under the thread checker every access of the window's own work (the
+  // diagnostics plot's layout, above all) costs many times more; there the
+  // test looks for races, not for the time a turn takes.
   EXPECT_LT(longestGapMs, 100.0);
+#endif
   EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
   EXPECT_GE(std::set<int>(rows.begin(), rows.end()).size(), 20u);  // grew in many steps
   EXPECT_GE(viewHeldTheRows, 10);

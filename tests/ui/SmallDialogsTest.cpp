@@ -9,7 +9,9 @@
 
 #include "UiTestHelpers.h"
 #include "controller/AboutText.h"
+#include "controller/ProgramHelp.h"
 #include "ui/AboutBox.h"
+#include "ui/ProgramIcon.h"
 #include "ui/UserSampleRate.h"
 
 namespace {
@@ -106,9 +108,16 @@ TEST(AboutBox, CaptionVersionWebSiteAndLibraries) {
   EXPECT_TRUE(box.ProductName()->font().bold());
   EXPECT_EQ(box.Comments()->text(), "May not be reproduced without permission");
 
-  const TProgramVersion v = ProgramVersion();
-  const QString expectedStart = QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
-                                QString(", V%1.%2.%3.%4, ").arg(v.Major).arg(v.Minor).arg(v.Release).arg(v.Build);
+  // The version as --version prints it, after the program file's name.
+  const std::string versionLine = VersionText({});
+  const QString expectedStart = QFileInfo(QCoreApplication::applicationFilePath()).fileName() + " " +
+                                QString::fromStdString(versionLine.substr(versionLine.find(' ') + 1,
+                                                                          versionLine.size() - versionLine.find(' ') - 2)) +
+                                ", ";
+  // The program's own icon, not a generic one.
+  EXPECT_EQ(box.ProgramIcon()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+            OrbitviewIcon().pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32));
+  EXPECT_FALSE(OrbitviewIcon().isNull());
   EXPECT_TRUE(box.Version()->text().startsWith(expectedStart)) << box.Version()->text().toStdString();
   EXPECT_EQ(box.Version()->text().mid(expectedStart.size()), QString::fromStdString(ProgramBuildDate()));
 
