@@ -1,4 +1,5 @@
 #include "analysis/VideoSnr.h"
+#include "formats/Median.h"
 #include "formats/DecodeFormats.h"
 
 #include <algorithm>
@@ -21,11 +22,7 @@ constexpr double SyncStartWord = 4.0;
 constexpr double SpaceViews[2][2] = {{44.0, 81.0}, {1084.0, 1121.0}};
 constexpr int32_t MinimumLines = 3;
 
-double Median(std::vector<double> values) {
-  const size_t middle = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + ptrdiff_t(middle), values.end());
-  return values[middle];
-}
+double Median(std::vector<double> values) { return MedianInPlace(values); }
 
 // Variance of the envelope over [from, to).
 double Variance(std::span<const float> envelope, size_t from, size_t to) {

@@ -28,11 +28,7 @@ void TProcessingController::ReportMissingPicture() {
 
 bool TProcessingController::PostProcess() {
   if (FPostProcessing || FPendingEventsDepth > 0) return false;
-  FPostProcessing = true;
-  struct TEnd {
-    bool& flag;
-    ~TEnd() { flag = false; }
-  } end{FPostProcessing};
+  TScopedFlag postProcessing(FPostProcessing);
   FFrontEnd.PostProcessStarted();
   FVideoDecoder->SetSensorModel(FOptions.SensorModel);
   FVideoDecoder->SetSharpen(FOptions.Sharpen);

@@ -141,11 +141,7 @@ bool TProcessingController::OpenSource(const std::string& fileName) {
     return false;
   }
   FStopAsked = false;
-  FRunning = true;
-  struct TEnd {
-    bool& flag;
-    ~TEnd() { flag = false; }
-  } end{FRunning};
+  TScopedFlag running(FRunning);
   return wave ? ProcessWaveFile(fileName) : ProcessPictureFile(fileName);
 }
 

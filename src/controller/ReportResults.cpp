@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "controller/ProcessingController.h"
+#include "formats/Median.h"
 #include "controller/Readouts.h"
 #include "decoder/SignalVideoDecode.h"
 #include "noaa/SignalNOAAapt.h"
@@ -34,13 +35,6 @@ const char* SensorModelName(TSensorModel model) {
   }
 }
 
-// The middle value (the upper one of an even count); values is reordered.
-template <typename T>
-double Median(std::vector<T>& values) {
-  const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return double(*middle);
-}
 
 // The SNR along the pass: the median of each of up to SnrSlices equal runs
 // of lines, rounded to a tenth of a dB (a plot's worth, not every line).
@@ -52,7 +46,7 @@ std::vector<double> SnrAlongPass(const std::vector<double>& snr) {
   for (size_t i = 0; i < slices; ++i) {
     std::vector<double> slice(snr.begin() + std::ptrdiff_t(i * snr.size() / slices),
                               snr.begin() + std::ptrdiff_t((i + 1) * snr.size() / slices));
-    along.push_back(std::round(Median(slice) * 10.0) / 10.0);
+    along.push_back(std::round(MedianInPlace(slice) * 10.0) / 10.0);
   }
   return along;
 }
@@ -148,12 +142,12 @@ void TProcessingController::ReportResults() {
       gain.push_back(records[i].Gain);
       snr.push_back(SnrDecibels(records[i].SpaceBStdDev));
     }
-    noaa.MedianZeroLevel = Median(zero);
-    noaa.MedianGain = Median(gain);
+    noaa.MedianZeroLevel = MedianInPlace(zero);
+    noaa.MedianGain = MedianInPlace(gain);
     const auto [low, high] = std::minmax_element(snr.begin(), snr.end());
     noaa.SnrDecibels = TReportRange{*low, *high};
     noaa.SnrAlongPassDecibels = SnrAlongPass(snr);
-    noaa.MedianSnrDecibels = Median(snr);
+    noaa.MedianSnrDecibels = MedianInPlace(snr);
   }
   noaa.TemperatureCelsius =
       SceneTemperatures(FTemperaturePicture, FGreyTemperatures, FOptions.Northbound);

@@ -1,4 +1,5 @@
 #include "decoder/ReferenceLevels.h"
+#include "formats/Median.h"
 #include "formats/DecodeFormats.h"
 
 #include <algorithm>
@@ -103,9 +104,7 @@ bool NoisyTelemetryLevels(const IplImage& picture, int32_t from, int32_t count,
     noise[r] = stats[r].StdDev;
   }
   if (rows < size_t(NoisyLevelRows)) return false;
-  const auto middle = noise.begin() + std::ptrdiff_t(rows / 2);
-  std::nth_element(noise.begin(), middle, noise.end());
-  const double limit = NoisyRowLimit * *middle;
+  const double limit = NoisyRowLimit * MedianInPlace(noise);
   std::vector<double> averages;
   averages.reserve(rows);
   for (size_t r = 0; r + NoisyLevelRows <= rows; ++r) {

@@ -1,4 +1,5 @@
 #include "noaa/Telemetry.h"
+#include "formats/Median.h"
 
 #include <algorithm>
 #include <array>
@@ -244,9 +245,7 @@ int32_t TelemetryNoise(std::span<const TNoaaLineStats> records) {
   for (const TNoaaLineStats& r : records)
     if (CarriesSignal(r)) noise.push_back(r.TelemetryAStdDev + r.TelemetryBStdDev);
   if (noise.empty()) return 0;
-  const auto middle = noise.begin() + std::ptrdiff_t(noise.size() / 2);
-  std::nth_element(noise.begin(), middle, noise.end());
-  return *middle;
+  return MedianInPlace(noise);
 }
 
 // Wedges 1 .. 9 of one telemetry frame, each averaged over its rows.
@@ -356,9 +355,7 @@ std::vector<float> FollowSpaceView(std::span<const TNoaaLineStats> records,
     const int last = std::min(y + LevelRows, rows.End - 1);
     for (int k = std::max(y - LevelRows, rows.First); k <= last; ++k)
       window.push_back(records[size_t(k)].SpaceBMean - fit.Zero(k));
-    const auto middle = window.begin() + std::ptrdiff_t(window.size() / 2);
-    std::nth_element(window.begin(), middle, window.end());
-    level[size_t(y)] = *middle;
+    level[size_t(y)] = MedianInPlace(window);
   }
   TPoints atGainPoints;
   for (double x : gain.X) atGainPoints.Add(x, level[size_t(x)]);

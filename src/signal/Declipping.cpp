@@ -1,4 +1,5 @@
 #include "signal/Declipping.h"
+#include "formats/Median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -270,9 +271,7 @@ std::vector<float> ReconstructClipped(std::span<const int16_t> samples, const TC
     if (fit.Ok) residuals.push_back(float(fit.Residual));
   });
   if (residuals.empty()) return out;
-  const auto middle = residuals.begin() + std::ptrdiff_t(residuals.size() / 2);
-  std::nth_element(residuals.begin(), middle, residuals.end());
-  const double noise = *middle;
+  const double noise = MedianInPlace(residuals);
 
   ForEachRun(samples, clipping.High, clipping.Low, [&](const TRun& run) {
     if (run.Last - run.First + 1 > LongestRun) return;
