@@ -46,6 +46,7 @@ void TConsoleFrontEnd::RunEnded() { ClearProgressLine(); }
 void TConsoleFrontEnd::StatisticsCleared() {}
 
 void TConsoleFrontEnd::StatisticsLine(const std::string& text) {
+  if (FQuiet) return;
   ClearProgressLine();
   std::fprintf(FOut, "%s\n", ConsoleText(text).c_str());
   std::fflush(FOut);
@@ -94,6 +95,9 @@ void TConsoleFrontEnd::ShowMessage(const std::string& text, const std::string& c
 
 TAskAnswer TConsoleFrontEnd::Ask(const std::string& title, const std::string& text, TAskButtons,
                                  TAskAnswer defaultButton) {
+  // Quiet: the default is taken without a word; what it leads to (a file
+  // kept, a recording given up) is in the report and the exit code.
+  if (FQuiet) return defaultButton;
   ClearProgressLine();
   std::fprintf(FErr, "%s: %s\n  -> %s (no window to ask in: the default answer)\n", title.c_str(),
                ConsoleText(text).c_str(), AnswerName(defaultButton));

@@ -19,7 +19,8 @@
 class TConsoleFrontEnd : public TFrontEnd {
 public:
   // out receives the statistics lines, err the progress, messages and
-  // questions. quiet: no progress at all. errIsTerminal: whether err is a
+  // questions. quiet: only the messages (the errors): no progress, no
+  // statistics, no questions (their defaults are taken). errIsTerminal: whether err is a
   // terminal; nullopt asks the system.
   TConsoleFrontEnd(std::FILE* out = stdout, std::FILE* err = stderr, bool quiet = false,
                    std::optional<bool> errIsTerminal = std::nullopt);

@@ -71,7 +71,7 @@ const std::vector<TLongOption> Options = {
        if (file.empty()) return std::string("the report file name is empty");
        return o.ReportFile = file, Accepted();
      }},
-    {"quiet", nullptr, "no progress on standard error",
+    {"quiet", nullptr, "print only errors: no progress, statistics or questions",
      [](TProgramOptions& o, const std::string&) { return o.Quiet = true, Accepted(); }},
     {"specified-decoding", nullptr,
      "this run: the specified line assembly and detector, not the tracking",

@@ -72,13 +72,17 @@ TEST(ConsoleFrontEnd, WithoutATerminalTheProgressIsPlainLinesInTenths) {
   EXPECT_EQ(out.Text(), "  analyser recognised NOAA APT\n");
 }
 
-TEST(ConsoleFrontEnd, QuietLeavesOutTheProgressOnly) {
+// Quiet prints the errors only: no progress, no statistics, and questions
+// answered with their default without a word.
+TEST(ConsoleFrontEnd, QuietPrintsOnlyTheErrors) {
   for (bool terminal : {false, true}) {
     TCapturedStream out, err;
     TConsoleFrontEnd console(out.file.get(), err.file.get(), true, terminal);
     SendARun(console);
+    EXPECT_EQ(console.Ask("Overwrite existing file?", "The file x.jpg already exists.", abYesNo, aaNo),
+              aaNo);
     EXPECT_EQ(err.Text(), "x.wav: File is not a PCM file\n") << terminal;
-    EXPECT_EQ(out.Text(), "  analyser recognised NOAA APT\n") << terminal;
+    EXPECT_EQ(out.Text(), "") << terminal;
   }
 }
 

@@ -134,14 +134,14 @@ TEST(Program, HelpVersionAndUsage) {
 TEST(Program, LongOptionsChooseFolderFormatAndProgress) {
   TProgramRun p;
   // SOURCE alone with an output folder saves there under the source's name,
-  // in the format asked for; --quiet leaves standard error empty.
+  // in the format asked for; --quiet prints nothing but errors, here none.
   ASSERT_EQ(p.Run({"--quiet", "--format=png", "--output-dir", p.out.string(), "-platform",
                    "offscreen", MeteorRecording().string()}),
             0)
       << p.stdErr;
   EXPECT_EQ(FileNamesIn(p.out), std::vector<std::string>{"meteor.png"});
   EXPECT_TRUE(p.stdErr.empty()) << p.stdErr;
-  EXPECT_NE(p.stdOut.find("  analyser recognised Meteor"), std::string::npos) << p.stdOut;
+  EXPECT_TRUE(p.stdOut.empty()) << p.stdOut;
   // The format was this run's: the setting keeps its value (JPEG).
   EXPECT_EQ(p.StoredInteger("OutputFormat"), 1);
 
@@ -162,7 +162,7 @@ TEST(Program, LongOptionsChooseFolderFormatAndProgress) {
 // value (narrow). Auto measures the NOAA video and says what it chose.
 TEST(Program, DetectorBandwidthOptionIsForTheRunOnly) {
   TProgramRun p;
-  ASSERT_EQ(p.Run({"--detector-bandwidth=auto", "--quiet", "-platform", "offscreen",
+  ASSERT_EQ(p.Run({"--detector-bandwidth=auto", "-platform", "offscreen",
                    NoaaRecording().string(), (p.out / "pass.png").string()}),
             0)
       << p.stdErr;
