@@ -39,19 +39,25 @@ if [ ! -f "$archive/.complete" ]; then
   touch "$archive/.complete"
 fi
 
-run() {  # run JOBS: prints the seconds the archive took
-  local out=$work/out-$1 start end
+run() {  # run JOBS: prints the elapsed seconds and the CPU seconds (user + system) of the decodes
+  local out=$work/out-$1
   rm -rf "$out"
-  start=$(date +%s.%N)
-  "$program" --quiet --archive "$archive" --output-dir "$out" --jobs "$1" || [ $? -eq 1 ]
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+  local TIMEFORMAT='%R %U %S'
+  { time "$program" --quiet --archive "$archive" --output-dir "$out" --jobs "$1" 2>/dev/null || [ $? -eq 1 ]; } 2>&1 |
+    awk '{ print $1, $2 + $3 }'
 }
-one=$(run 1)
-many=$(run "$jobs")
-echo "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v n="$count" -v one="$one" -v many="$many" -v jobs="$jobs" -v cores="$cores" 'BEGIN {
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+read -r one one_cpu < <(run 1)
+read -r many many_cpu < <(run "$jobs")
+echo "load average before the runs: $load, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+awk -v n="$count" -v one="$one" -v many="$many" -v jobs="$jobs" -v cores="$cores" \
+    -v one_cpu="$one_cpu" -v many_cpu="$many_cpu" 'BEGIN {
   printf "archive of %d passes: 1 decode at a time %.1f s (%.2f files/s); %d at a time %.1f s (%.2f files/s)\n",
          n, one, n / one, jobs, many, n / many
   printf "ratio %.2f with %d processors (%.2f x the processors)\n", one / many, cores, one / many / cores
+  # The CPU time per file tells what the machine would give with its
+  # processors to itself: a ratio below the processors on a busy machine is
+  # the other work, when the CPU per file stays the same.
+  printf "CPU per file: %.3f s with 1 decode, %.3f s with %d; all %d processors free would give %.1f files/s\n",
+         one_cpu / n, many_cpu / n, jobs, cores, cores * n / many_cpu
 }'

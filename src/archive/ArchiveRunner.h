@@ -14,8 +14,10 @@
 #include <vector>
 
 // Seconds one recording may take before its decode is stopped. A 15-minute
-// 48 kHz stereo FLAC pass takes about 6 s alone and 20 s with every core busy,
-// so ten minutes is far beyond any recording that will finish.
+// 48 kHz stereo FLAC pass (45 MB) took 1.0 s on a machine whose 15 cores ran
+// 26 other jobs, a 15-minute 11025 Hz pass 0.5-1 s: ten minutes is hundreds
+// of times what any recording that will finish needs, even on a slow or
+// busy machine.
 inline constexpr int32_t DefaultArchiveTimeLimit = 600;
 
 struct TArchiveOptions {

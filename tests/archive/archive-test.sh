@@ -68,7 +68,7 @@ rm -f "$work/tmp.wav"
 
 # ---- one uninterrupted run ---------------------------------------------------
 set +e
-"$program" --archive "$src" --output-dir "$work/full" --jobs 4 2> "$work/full.log"
+"$program" --archive "$src" --output-dir "$work/full" 2> "$work/full.log"
 code=$?
 set -e
 [ $code -eq 1 ] || { cat "$work/full.log" >&2; fail "the run exited with $code, not 1 (failures listed)"; }
@@ -112,8 +112,8 @@ cmp -s "$work/source-before" "$work/source-after" || fail "the archive's folder 
 
 # ---- stopped twice, resumed, byte-identical --------------------------------
 records() { find "$work/resumed" -name '*.json' ! -name index.json ! -path '*/.orbitview-work/*' 2>/dev/null | wc -l; }
-stop_after() {  # stop_after SIGNAL COUNT: one decode at a time, stopped once COUNT records are there
-  "$program" --archive "$src" --output-dir "$work/resumed" --jobs 1 2>> "$work/resumed.log" &
+stop_after() {  # stop_after SIGNAL COUNT: two decodes at a time, stopped once COUNT records are there
+  "$program" --archive "$src" --output-dir "$work/resumed" --jobs 2 2>> "$work/resumed.log" &
   local runner=$!
   while [ "$(records)" -lt "$2" ] && kill -0 $runner 2>/dev/null; do sleep 0.01; done
   kill -s "$1" $runner 2>/dev/null || true
@@ -128,7 +128,7 @@ done_before=$(records)
 # What a stopped run left: no temporary file outside its work folder.
 leftovers=$(find "$work/resumed" -path "$work/resumed/.orbitview-work" -prune -o -name '.*' -print)
 [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
-"$program" --archive "$src" --output-dir "$work/resumed" --jobs 4 2> "$work/resume.log" || true
+"$program" --archive "$src" --output-dir "$work/resumed" 2> "$work/resume.log" || true
 grep -q "43 recordings, $((43 - done_before)) decoded, $done_before already done" "$work/resume.log" ||
   { cat "$work/resume.log" >&2; fail "the resumed run did not decode only what was left ($done_before done)"; }
 diff -r "$work/full" "$work/resumed" > "$work/diff" ||
