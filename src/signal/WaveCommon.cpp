@@ -236,7 +236,12 @@ TWaveLayout LocateWaveChunks(TWaveInput& input) {
   layout.DataFound = true;
   layout.DataOffset = data->Body;
   layout.DataSize = data->Size;
-  layout.DataAvailable = std::min<uint64_t>(data->Size, inputEnd - data->Body);
+  // A recorder that was killed leaves the data size at 0, one that streams
+  // writes 0xFFFFFFFF: the samples then run to the end of the input.
+  const bool openEnded = data->Size == 0 || data->Size == 0xFFFFFFFFu;
+  const uint64_t held = inputEnd - data->Body;
+  layout.DataAvailable = openEnded ? held - held % layout.Format.BlockAlign
+                                   : std::min<uint64_t>(data->Size, held);
   return layout;
 }
 

@@ -110,7 +110,10 @@ struct TWaveLayout {
   bool DataFound = false;    // a "data" chunk after "fmt "
   uint64_t DataOffset = 0;   // input offset of the first sample byte
   uint32_t DataSize = 0;     // as the chunk header states
-  uint64_t DataAvailable = 0;  // bytes of it the input really holds, at most DataSize
+  // Bytes of it the input really holds, at most DataSize; a DataSize of 0 or
+  // 0xFFFFFFFF (a killed or streaming recorder) stands for the rest of the
+  // input, in whole frames.
+  uint64_t DataAvailable = 0;
 
   // Whole frames the input holds, at most INT32_MAX.
   int32_t Frames() const;

@@ -69,6 +69,16 @@ std::vector<TCase> Cases() {
        "format start block block block end", 40},
       {"data size 0xFFFFFFFF", TWaveFileBuilder().Samples16(Ramp16(40)).DeclaredDataSize(0xFFFFFFFFu).Bytes(),
        "format start block block block end", 40},
+      // A recorder killed before it wrote the sizes: the samples that follow.
+      {"data size 0", TWaveFileBuilder().Samples16(Ramp16(40)).DeclaredDataSize(0).Bytes(),
+       "format start block block block end", 40},
+      {"data size 0 and half a frame at the end",
+       [] {
+         auto bytes = TWaveFileBuilder().Samples16(Ramp16(40)).DeclaredDataSize(0).Bytes();
+         bytes.push_back(7);
+         return bytes;
+       }(),
+       "format start block block block end", 40},
       {"file cut inside the sample data", Truncated(ramp, ramp.size() - 30),
        "format start block block end", 25},
       {"RIFF size beyond the end of the file", TWaveFileBuilder().Samples16(Ramp16(40)).DeclaredRiffSize(0xFFFFFFF0u).Bytes(),
