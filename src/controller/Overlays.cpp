@@ -11,6 +11,7 @@
 #include "orbit/ScanGeometry.h"
 #include "overlay/MapLines.h"
 #include "overlay/PassmapInfo.h"
+#include "overlay/PredictedOverlay.h"
 
 void TProcessingController::LoadOverlay() {
   LoadOverlayFiles(FStore, FSourceStem, FOverlayBitmap, FOverlayCaption);
@@ -82,10 +83,12 @@ void TProcessingController::ComposeOverlays() {
     drawing.Northbound = FOptions.Northbound && c.turned;
     // The tracker draws its overlay for the channel pictures: the NOAA main
     // picture, twice as wide, is drawn with a stretched copy, so that the
-    // overlay itself stays at the channels' width.
+    // overlay itself stays at the channels' width. The predicted overlay
+    // knows where the channels lie and is drawn over each.
     const bool keepOverlay = &c.picture == &FMainPicture && !FChannelBPicture.Empty();
     TExtBitmap copy;
-    if (keepOverlay) copy = FOverlayBitmap;
+    if (keepOverlay)
+      copy = FTrackerOverlay ? FOverlayBitmap : TwoChannelOverlay(FOverlayBitmap, FVideoDecoder->FirstCleanLine());
     if (!ComposeOverlay(c.picture, keepOverlay ? copy : FOverlayBitmap, c.composite, drawing,
                         &FStatistics, FCaptionCanvases))
       c.composite.SetSize(0, 0);

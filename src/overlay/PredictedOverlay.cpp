@@ -1,5 +1,6 @@
 #include "overlay/PredictedOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -90,4 +91,23 @@ void DrawPredictedOverlay(const TScanGeometry& pass, const std::vector<TMapLine>
   for (double lat = -80; lat <= 80; lat += OverlayGridStepDeg) pen.DrawLine(Parallel(lat), OverlayGridIndex);
   for (const TMapLine& line : map) pen.DrawLine(line.Points, OverlayBoundaryIndex);
   overlay.SetModified(true);
+}
+
+TExtBitmap TwoChannelOverlay(const TExtBitmap& channelOverlay, int croppedRows) {
+  TExtBitmap both;
+  both.ResetGrey();
+  const int width = channelOverlay.Width(), rows = channelOverlay.Height() + std::max(0, croppedRows);
+  both.SetSize(2 * width, rows);
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* row = both.ScanLine(y);
+    const int source = y - std::max(0, croppedRows);
+    if (source < 0 || source >= channelOverlay.Height()) {
+      std::fill_n(row, 2 * width, uint8_t(0));
+      continue;
+    }
+    const uint8_t* from = channelOverlay.ScanLine(source);
+    std::copy_n(from, width, row);
+    std::copy_n(from, width, row + width);
+  }
+  return both;
 }

@@ -24,6 +24,13 @@ struct TOverlayFrame {
 
 constexpr double OverlayGridStepDeg = 10;
 
+// The overlay of a NOAA main picture (both channels side by side, its rows
+// those of the working picture, uncropped) from a channel pictures' overlay:
+// the same lines over either half, moved down by the rows the channel
+// pictures' crop left out. The tracker's overlay is instead stretched over
+// the whole width, as specified, which suits neither channel.
+TExtBitmap TwoChannelOverlay(const TExtBitmap& channelOverlay, int croppedRows);
+
 // Replaces overlay by an 8-bit bitmap of the frame's size: 0 everywhere but
 // on the grid lines (13) and the map's lines (15, drawn over the grid).
 void DrawPredictedOverlay(const TScanGeometry& pass, const std::vector<TMapLine>& map,

@@ -209,6 +209,27 @@ TEST(PredictedOverlay, ABatchRunWithTheElementsSettingWritesOverlayPicturesWithC
   EXPECT_GT(PixelsOfColour(savedC, c.Settings().OvlBoundaryColour.Value()), 3000);
   EXPECT_GT(PixelsOfColour(savedC, c.Settings().OvlGridColour.Value()), 1000);
   EXPECT_EQ(PixelsOfColour(c.FalseColourPicture(), c.Settings().OvlGridColour.Value()), 0);
+
+  // The main picture (both channels, uncropped) carries the lines over each
+  // channel where the channel B picture has them (the crop's rows above).
+  const TExtBitmap& main = c.MainPicture();
+  const TExtBitmap& mainOverlay = c.MainOverlayPicture();
+  const TExtBitmap& channelB = c.ChannelBPicture();
+  const TExtBitmap& channelBOverlay = c.ChannelBOverlayPicture();
+  const int cropped = c.VideoDecoder().FirstCleanLine(), half = channelB.Width();
+  ASSERT_EQ(main.Width(), 2 * half);
+  int marked = 0, matched = 0, matchedA = 0;
+  for (int y = 0; y < channelB.Height(); ++y)
+    for (int x = 0; x < half; ++x) {
+      if (channelB.ScanLine(y)[x] == channelBOverlay.ScanLine(y)[x]) continue;
+      ++marked;
+      const int row = y + cropped;
+      matched += main.ScanLine(row)[half + x] != mainOverlay.ScanLine(row)[half + x];
+      matchedA += main.ScanLine(row)[x] != mainOverlay.ScanLine(row)[x];
+    }
+  EXPECT_GT(marked, 3000);
+  EXPECT_EQ(matched, marked);
+  EXPECT_EQ(matchedA, marked);
 }
 
 TEST(PredictedOverlay, TheTrackersFilesComeFirst) {
