@@ -33,7 +33,11 @@ TDiagnosticPlotBox::TDiagnosticPlotBox(QWidget* parent) : QWidget(parent) {
 
 void TDiagnosticPlotBox::paintEvent(QPaintEvent*) {
   const char separator = QLocale().decimalPoint().front().toLatin1();
-  FLastPlot = FSources ? LayoutDiagnosticPlot(FSources(), width(), height(), separator ? separator : '.')
+  // The time marks get a band of their own under the curves, so that no
+  // curve runs through them.
+  const int th = fontMetrics().boundingRect("Cy").height();
+  const int curvesHeight = std::max(height() - th - 2, 1);
+  FLastPlot = FSources ? LayoutDiagnosticPlot(FSources(), width(), curvesHeight, separator ? separator : '.')
                        : TDiagnosticPlot{};
   ShowLegends();
 
@@ -53,14 +57,12 @@ void TDiagnosticPlotBox::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(navy, 1, Qt::DotLine));
     painter.drawLine(1, FLastPlot.ZeroY, width() - 1, FLastPlot.ZeroY);
     painter.setPen(navy);
-    const int th = fontMetrics().boundingRect("Cy").height();
     for (const TPlotMark& mark : FLastPlot.TimeMarks) {
       const QString text = QString::fromStdString(mark.Text);
       const int tw = fontMetrics().horizontalAdvance(text);
-      // On the canvas colour, so that the curves crossing the mark leave it readable.
-      const QRect box(mark.X - tw / 2, mark.Y - th / 2, tw, th);
-      painter.fillRect(box, Qt::white);
-      painter.drawText(box, Qt::AlignCenter, text);
+      // A tick at the mark on the zero line, its time in the band below.
+      painter.drawLine(mark.X, mark.Y - 2, mark.X, mark.Y + 2);
+      painter.drawText(QRect(mark.X - tw / 2, curvesHeight + 1, tw, th), Qt::AlignCenter, text);
     }
   }
 }

@@ -132,6 +132,7 @@ TFormMain::TFormMain(TSettingsStore& store, TControllerPaths paths, const TComma
   FDialogs = std::make_unique<TMainFormDialogs>(*this);
   CreateMenus();
   CreateViewShortcuts();
+  FixMinimumSize();
   SyncMenus();
   UpdateSaveHint();
   SetOverlayControlsVisible(false);
@@ -309,6 +310,40 @@ void TFormMain::CreateStrip(QWidget* strip) {
   layout->addWidget(overlay, 0, Qt::AlignBottom);
   layout->addWidget(FSaveButton, 0, Qt::AlignBottom);
   layout->addWidget(FExitButton, 0, Qt::AlignBottom);
+}
+
+void TFormMain::FixMinimumSize() {
+  QSize least(MinimumWidth, MinimumHeight);
+  // The two fullest states of the strip: the overlay controls after a run,
+  // the progress display during one; each with a readout in use.
+  FTemperatureReadout->setText("-100\u00b0C");
+  FSnrReadout->setText("SNR = 58 dB");
+  FProcessButton->show();
+  for (const bool overlay : {true, false}) {
+    SetOverlayControlsVisible(overlay);
+    FProgressText->setText("Processing wave file");
+    FProgressText->setVisible(!overlay);
+    FProgressBar->setVisible(!overlay);
+    centralWidget()->layout()->activate();
+    least = least.expandedTo(minimumSizeHint());
+  }
+  FTemperatureReadout->clear();
+  FSnrReadout->clear();
+  FProgressText->clear();
+  FProgressText->hide();
+  FProgressBar->hide();
+  SetOverlayControlsVisible(false);
+  FProcessButton->setVisible(!FController->Settings().AutoUpdate.Value());
+  setMinimumSize(least);
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // A window system that ignores the minimum (one without a window manager)
+  // is asked for it again: the controls never overlap.
+  const QSize least = minimumSize();
+  if (!isMaximized() && !isFullScreen() && (width() < least.width() || height() < least.height()))
+    QTimer::singleShot(0, this, [this] { resize(size().expandedTo(minimumSize())); });
 }
 
 void TFormMain::SetOverlayControlsVisible(bool visible) {
@@ -882,7 +917,7 @@ void TFormMain::SetFormBounds(int32_t left, int32_t top, int32_t width, int32_t 
   const Qt::WindowStates state = windowState();
   if (state & (Qt::WindowMaximized | Qt::WindowMinimized)) setWindowState(Qt::WindowNoState);
   // A stored size below the smallest one grows to it.
-  resize(std::max(width, MinimumWidth), std::max(height, MinimumHeight));
+  resize(QSize(width, height).expandedTo(minimumSize()));
   move(left, top);
   if (state & (Qt::WindowMaximized | Qt::WindowMinimized)) setWindowState(state);
 }

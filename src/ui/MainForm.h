@@ -180,6 +180,7 @@ signals:
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -201,6 +202,10 @@ private:
   std::vector<QAction*> AddCodeItems(QMenu* menu, const QString& caption, const QString& name,
                                      const QStringList& captions,
                                      TOptionEffect (TProcessingController::*command)(int32_t));
+  // The smallest size at which nothing of the strip or the status strip is
+  // squeezed, whichever of its controls are shown (and never below the
+  // classic 670 x 520): the window's minimum.
+  void FixMinimumSize();
   void SetSaveEnabled(bool enabled);
   void UpdateSaveHint();
 

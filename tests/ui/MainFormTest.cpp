@@ -453,6 +453,12 @@ TEST(MainForm, SaveWritesToTheImageFolder) {
                                       "noaa.120s.jpg"}));
   EXPECT_FALSE(f.controller().UnsavedResults());
   EXPECT_TRUE(f.modals.seen.empty());
+  // The status strip says what was written, and where.
+  const QString status = f.form->StatusStrip().currentMessage();
+  EXPECT_TRUE(status.startsWith(QString::fromStdString("Saved 4 pictures in " + out.string() + ": ")))
+      << status.toStdString();
+  for (const char* name : {"noaa.120s.jpg", "noaa.120s-a.jpg", "noaa.120s-b.jpg", "noaa.120s-c.jpg"})
+    EXPECT_TRUE(status.contains(name)) << name;
   // The second save asks before overwriting the main picture.
   f.Trigger("MenuFileSave");
   EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Overwrite existing file?"});
@@ -552,6 +558,8 @@ TEST(MainForm, BatchModeInTheWindow) {
     EXPECT_TRUE(f.controller().BatchMode());
     EXPECT_FALSE(f.controller().UnsavedResults());
     EXPECT_EQ(f.form->isVisible(), c.staysOpen) << c.keep;
+    // A batch run takes the pass as northbound: the radio shows it.
+    EXPECT_TRUE(f.Widget<QRadioButton>("RadioNorth")->isChecked()) << c.keep;
     ASSERT_FALSE(introductions.empty());
     EXPECT_EQ(introductions.front(), "Processing - press Esc to stop");
     EXPECT_FALSE(f.form->PictureView().IntroductionVisible());  // not over the picture
@@ -584,7 +592,9 @@ TEST(MainForm, GeometryIsRestoredAndSaved) {
   EXPECT_EQ(f.form->size(), QSize(800, 600));
   // A stored size below the smallest one grows to it.
   f.form->SetFormBounds(0, 0, 100, 100);
-  EXPECT_EQ(f.form->size(), QSize(TFormMain::MinimumWidth, TFormMain::MinimumHeight));
+  EXPECT_EQ(f.form->size(), f.form->minimumSize());
+  EXPECT_GE(f.form->minimumWidth(), TFormMain::MinimumWidth);
+  EXPECT_GE(f.form->minimumHeight(), TFormMain::MinimumHeight);
 }
 
 TEST(MainForm, RecentFilesList) {
@@ -834,7 +844,10 @@ namespace {
 // during a run with the progress display.
 TEST(MainForm, StripFitsTheSmallestWindowUnclipped) {
   TWindowFixture f;
-  f.form->resize(TFormMain::MinimumWidth, TFormMain::MinimumHeight);
+  // Asked for less, the window keeps its minimum.
+  f.form->resize(100, 100);
+  QApplication::processEvents();
+  EXPECT_EQ(f.form->size(), f.form->minimumSize());
   auto* strip = f.Widget<QWidget>("ControlStrip");
   struct TCase {
     const char* name;
@@ -855,6 +868,8 @@ TEST(MainForm, StripFitsTheSmallestWindowUnclipped) {
     c.set();
     QApplication::processEvents();
     EXPECT_LE(strip->minimumSizeHint().width(), strip->width()) << c.name;
+    EXPECT_LE(f.form->minimumSizeHint().width(), f.form->width()) << c.name;
+    EXPECT_LE(f.form->minimumSizeHint().height(), f.form->height()) << c.name;
     for (QWidget* w : strip->findChildren<QWidget*>()) {
       if (!w->isVisible() || w->objectName().isEmpty()) continue;
       const std::string name = c.name + std::string(" ") + w->objectName().toStdString();
@@ -889,6 +904,45 @@ TEST(MainForm, AccessKeysAreUniqueInEachMenu) {
       keys[key] = text;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The Open dialog offers every format that decodes, and all files.
+TEST(MainForm, OpenDialogListsEveryFormatThatDecodes) {
+  TWindowFixture f;
+  QStringList filters;
+  f.modals.handlers.push_back([&](QWidget* w) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+      filters = dialog->nameFilters();
+      dialog->reject();
+    }
+  });
+  f.Trigger("MenuFileOpen");
+  ASSERT_EQ(filters.size(), 2) << filters.join(" | ").toStdString();
+  for (const char* pattern : {"*.wav", "*.flac", "*.ogg", "*.mp3", "*.bmp", "*.jpg", "*.png"})
+    EXPECT_TRUE(filters[0].contains(pattern)) << pattern << " in " << filters[0].toStdString();
+  EXPECT_EQ(filters[1], "All files (*)");
+}
+
+// Opening with unsaved pictures asks Yes, No or Cancel; Cancel keeps them and
+// opens nothing.
+TEST(MainForm, CancelAtTheUnsavedQuestionOpensNothing) {
+  TDecodedWindow f;
+  QString buttons;
+  f.modals.handlers.push_back([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons()) buttons += button->text().remove('&') + " ";
+    box->button(QMessageBox::Cancel)->click();
+  });
+  f.Click("ButtonOpen");
+  EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Unsaved image?"});  // no Open dialog
+  EXPECT_TRUE(buttons.contains("Cancel")) << buttons.toStdString();
+  EXPECT_TRUE(f.controller().UnsavedResults());
+  EXPECT_FALSE(f.controller().MainPicture().Empty());
 }
 
 }  // namespace

@@ -208,5 +208,19 @@ TEST(DiagnosticsPanel, PlotOfANoaaRunScalesWithThePanel) {
     EXPECT_EQ(panel.LabelSignal(0)->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     EXPECT_EQ(panel.LabelSignal(3)->text(), "Pre-scan ACF (0.8s wide offset plot)");
     EXPECT_EQ(panel.PaintBoxDiagnostics()->LastPlot().Curves.front().Parts.size(), 2u);
+    // The time marks' texts have the band under the curves to themselves.
+    const TDiagnosticPlot& laid = panel.PaintBoxDiagnostics()->LastPlot();
+    ASSERT_EQ(laid.TimeMarks.size(), 3u);
+    const int band = plot.height() - panel.PaintBoxDiagnostics()->fontMetrics().boundingRect("Cy").height() - 2;
+    for (const TPlotCurve& curve : laid.Curves)
+      for (const TPolyline& part : curve.Parts)
+        for (const TPlotPoint& p : part) EXPECT_LT(p.Y, band);
+    bool navyInBand = false;
+    for (int y = band; y < plot.height(); ++y)
+      for (int x = 0; x < plot.width(); ++x) {
+        const QColor c = plot.pixelColor(x, y);
+        navyInBand |= c.blue() > 60 && c.red() < 60 && c.green() < 60;
+      }
+    EXPECT_TRUE(navyInBand);  // the texts are drawn there
   }
 }
