@@ -104,9 +104,9 @@ void ReadTime(const ordered_json& archive, const std::string& inputFile, TArchiv
 
 }  // namespace
 
-const TArchiveFile* TArchiveEntry::ShownPicture() const {
+const TArchiveFile* GalleryPicture(const std::vector<TArchiveFile>& files) {
   for (const char* kind : {"false-colour", "main"})
-    for (const TArchiveFile& file : Files)
+    for (const TArchiveFile& file : files)
       if (file.Kind == kind) return &file;
   return nullptr;
 }

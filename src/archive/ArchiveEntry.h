@@ -44,9 +44,11 @@ struct TArchiveEntry {
   nlohmann::ordered_json Document;  // the record as read
 
   bool Succeeded() const { return Status == "written" || Status == "decoded"; }
-  // The picture a gallery shows: false colour, else the main picture.
-  const TArchiveFile* ShownPicture() const;
 };
+
+// The picture a gallery shows of a pass: false colour, else the main
+// picture; nullptr when it has neither.
+const TArchiveFile* GalleryPicture(const std::vector<TArchiveFile>& files);
 
 // The record at reportFile (inside outputFolder) as an entry; nullopt when
 // the file is no run report. A record read before it is moved into place

@@ -368,7 +368,7 @@ int RebuildArchiveIndex(const fs::path& outputFolder, std::FILE* err) {
   std::vector<TArchiveEntry> entries = ReadArchiveEntries(outputFolder);
   std::string problem;
   for (TArchiveEntry& entry : entries) {
-    if (entry.Thumbnail.empty()) entry.Thumbnail = MakeThumbnail(outputFolder, entry);
+    if (entry.Thumbnail.empty()) entry.Thumbnail = MakeThumbnail(outputFolder, entry.Files);
     if (!WritePassPage(outputFolder, entry, problem)) {
       std::fprintf(err, "orbitview: %s\n", problem.c_str());
       return 4;

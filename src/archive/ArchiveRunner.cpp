@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -310,21 +311,16 @@ void TArchiveRun::Record(TJob& job, ordered_json document) {
   const std::string name = job.Recording.RelativePath;
   std::error_code ec;
   std::vector<std::string> moved;
+  std::vector<TArchiveFile> files;
   if (document.contains("files") && document["files"].is_array())
     for (const ordered_json& file : document["files"])
-      if (file.is_object() && file.value("path", std::string()).size() > 0) moved.push_back(file["path"]);
-  std::string thumbnail;
-  for (const char* kind : {"false-colour", "main"}) {
-    if (!thumbnail.empty()) break;
-    for (const ordered_json& file : document.value("files", ordered_json::array()))
-      if (file.value("kind", std::string()) == kind && file.value("format", std::string()) == "jpeg") {
-        const std::string picture = file.value("path", std::string());
-        if (WriteThumbnail(job.Folder / picture, job.Folder / ThumbnailNameFor(picture)))
-          thumbnail = ThumbnailNameFor(picture);
-        break;
+      if (file.is_object() && file.contains("path") && file["path"].is_string()) {
+        files.push_back({file["path"], file.value("kind", std::string())});
+        moved.push_back(file["path"]);
       }
-  }
-  if (!thumbnail.empty()) moved.push_back(thumbnail);
+  const std::string thumbnail = MakeThumbnail(job.Folder, files);
+  if (!thumbnail.empty() && std::find(moved.begin(), moved.end(), thumbnail) == moved.end())
+    moved.push_back(thumbnail);
   for (const std::string& file : moved)
     if (fs::exists(job.Folder / file, ec) && !MoveInto(job.Folder / file, FOptions.Output / file) && FProblem.empty())
       FProblem = (FOptions.Output / file).string() + " cannot be written";

@@ -151,8 +151,8 @@ bool WriteThumbnail(const fs::path& picture, const fs::path& thumbnail) {
          WriteFileAtomically(thumbnail, jpeg, problem);
 }
 
-std::string MakeThumbnail(const fs::path& outputFolder, const TArchiveEntry& entry) {
-  const TArchiveFile* shown = entry.ShownPicture();
+std::string MakeThumbnail(const fs::path& outputFolder, const std::vector<TArchiveFile>& files) {
+  const TArchiveFile* shown = GalleryPicture(files);
   if (!shown) return {};
   std::error_code ec;
   if (!fs::exists(outputFolder / shown->Path, ec)) return {};

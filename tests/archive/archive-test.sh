@@ -143,17 +143,21 @@ cmp "$work/index.json" "$work/full/index.json" || fail "--archive-index wrote an
 cmp "$work/index.html" "$work/full/index.html" || fail "--archive-index wrote another index.html"
 
 # ---- a job runner's reports, indexed alone ----------------------------------
+# (the Okean pass as PNG: its picture is its own thumbnail)
 ( cd "$src" && for f in "2024/noaa.wav" "flac/okean.flac" "2024/broken.wav"; do
     mkdir -p "$work/jobs/$(dirname "$f")"
-    "$program" --quiet --report "$work/jobs/$f.json" -- "$f" "$work/jobs/$f." >/dev/null 2>&1 || true
+    format=jpeg
+    [ "$f" = flac/okean.flac ] && format=png
+    "$program" --quiet --format $format --report "$work/jobs/$f.json" -- "$f" "$work/jobs/$f." >/dev/null 2>&1 || true
   done )
 "$program" --archive-index "$work/jobs"
 "$python" - "$work/jobs" <<'EOF'
 import json, os, sys
 index = json.load(open(os.path.join(sys.argv[1], "index.json")))
-got = {r["path"]: (r["status"], bool(r["thumbnail"])) for r in index["recordings"]}
-assert got == {"2024/noaa.wav": ("written", True), "flac/okean.flac": ("written", True),
-               "2024/broken.wav": ("unreadable-source", False)}, got
+got = {r["path"]: (r["status"], r["thumbnail"]) for r in index["recordings"]}
+assert got == {"2024/noaa.wav": ("written", "2024/noaa.wav-c.thumb.jpg"),
+               "flac/okean.flac": ("written", "flac/okean.flac.png"),
+               "2024/broken.wav": ("unreadable-source", None)}, got
 for r in index["recordings"]:
     for f in r["files"] + ([{"path": r["thumbnail"]}] if r["thumbnail"] else []) + [{"path": r["page"]}]:
         assert os.path.isfile(os.path.join(sys.argv[1], f["path"])), f
