@@ -33,6 +33,7 @@
 #include "signal/SoundFiles.h"
 #include "controller/DetectorChoice.h"
 #include "run/RunOptions.h"
+#include "run/RunRecording.h"
 #include "formats/StatisticsLog.h"
 
 struct TOutputNames;
@@ -321,12 +322,12 @@ private:
   // Wave path steps.
   bool AcceptWaveFile(const std::string& fileName, int32_t& frames);
   bool ConvertRecordingFile(const std::string& fileName, int32_t& frames);
-  TAnalysisInput RecordingInput(const std::string& fileName) const;
-  int AnalyseSatelliteType(const std::string& fileName);
-  int32_t MeasureSamplingRate(const std::string& fileName, int32_t frames);
+  TAnalysisInput RecordingInput() const { return FRecording.AnalysisInput(); }
+  int AnalyseSatelliteType();
+  int32_t MeasureSamplingRate(int32_t frames);
   // The tone tests' code, the format forced by the options, or the one
   // the line layouts decide (with their statistics lines).
-  int DecideSatelliteType(const std::string& fileName, int32_t frames, int toneCode);
+  int DecideSatelliteType(int32_t frames, int toneCode);
   bool ConfirmUndeterminedType(int& code);
   // Picture path: whether reprocessing made the channel pictures; when not,
   // the run fails saying why (not a NOAA picture, or no pictures at all).
@@ -334,22 +335,23 @@ private:
   // Clock and level of the recording (RecordingCorrection.cpp): the clock
   // once measured (true when the stream was resampled), the level once the
   // type is known.
-  bool CorrectClock(const std::string& fileName, int32_t& frames, int32_t acfRate);
+  bool CorrectClock(int32_t& frames, int32_t acfRate);
   // Clipped carrier peaks rebuilt and the stream scaled back into range
   // (FDeclipGain), with the level normalisation.
   void DeclipRecording(const std::string& fileName);
   void LogClipping(const TClipping& clipping, int64_t samples, double seconds);
-  void NormaliseLevel(const std::string& fileName, int code, int32_t frames);
-  double LevelGain(const std::string& fileName, int code, int32_t frames);
-  double MeasuredClockRate(const std::string& fileName, int32_t frames, int32_t acfRate);
-  TWaveStreamInput& RecordingStream(const std::string& fileName);
+  void NormaliseLevel(int code, int32_t frames);
+  double LevelGain(int code, int32_t frames);
+  double MeasuredClockRate(int32_t frames, int32_t acfRate);
+  // The recording's samples in memory, read from its file the first time.
+  TWaveStreamInput& RecordingStream();
   void ReportLineStartRate();
   void SetSourceNames(const std::string& fileName);
   void ApplySatelliteType(int code);
-  void ConfigureChain(int code, const std::string& fileName, int32_t frames);
+  void ConfigureChain(int code, int32_t frames);
   // The detector for the run: the setting, or for auto the measured SNR of
   // a NOAA recording (logged).
-  TDetectorChoice ChooseDetector(int code, const std::string& fileName, int32_t frames);
+  TDetectorChoice ChooseDetector(int code, int32_t frames);
   bool DecodeWaveFile(const std::string& fileName);
   void ReportPictureSizes();
   void EndRun();
@@ -437,11 +439,7 @@ private:
   std::string FOutputBaseName;
   std::string FCaption;
   int32_t FWaveSampleRate = 0;
-  // The recording of the run in progress, opened once: the file itself
-  // when the wave reader takes it as it is, otherwise the stream in memory
-  // converted from it (FRecordingStream then points at it).
-  std::unique_ptr<TWaveInput> FRecording;
-  TWaveStreamInput* FRecordingStream = nullptr;
+  TRunRecording FRecording;  // of the run in progress
   double FCorrectedFromRate = 0.0;  // see CorrectedFromRate
   double FDeclipGain = 1.0;  // the gain that brought a declipped stream into range
   TSourceDeclipping FSourceDeclipping;  // done by the converter, at the recording's rate

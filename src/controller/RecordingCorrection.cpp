@@ -37,13 +37,13 @@ double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
 }  // namespace
 
-bool TProcessingController::CorrectClock(const std::string& fileName, int32_t& frames,
+bool TProcessingController::CorrectClock(int32_t& frames,
                                          int32_t acfRate) {
   if (!FOptions.CorrectSampleRate) return false;
-  const double rate = MeasuredClockRate(fileName, frames, acfRate);
+  const double rate = MeasuredClockRate(frames, acfRate);
   if (rate == NominalRate) return false;
   const int64_t started = PerformanceCounter();
-  TWaveStreamInput& stream = RecordingStream(fileName);
+  TWaveStreamInput& stream = RecordingStream();
   // A recorder's clock lies within a percent or two of nominal, where the
   // short interpolator keeps the picture's band; a rate farther off takes
   // the general converter.
@@ -77,19 +77,16 @@ void TProcessingController::DeclipRecording(const std::string& fileName) {
   // it clips: an unclipped one decodes from the file as it always did.
   std::unique_ptr<TWaveStreamInput> loaded;
   int64_t missing = 0;
-  if (!FRecordingStream) loaded = LoadWaveStream(*FRecording, fileName, &missing);
+  if (!FRecording.Stream()) loaded = FRecording.ReadStream(&missing);
   NoteFramesMissing(fileName, missing);
-  TWaveStreamInput& stream = loaded ? *loaded : *FRecordingStream;
+  TWaveStreamInput& stream = loaded ? *loaded : *FRecording.Stream();
   const double carrier = double(CarrierHz) / stream.SampleRate();
   const TClipping clipping = FindClipping(stream.Samples(), carrier);
   if (!clipping.Found()) return;
   const std::vector<float> rebuilt = ReconstructClipped(stream.Samples(), clipping, carrier);
   FDeclipGain = GainWithinFullScale(rebuilt);
   ScaleSamples(rebuilt, FDeclipGain, stream.MutableSamples());
-  if (loaded) {
-    FRecordingStream = loaded.get();
-    FRecording = std::move(loaded);
-  }
+  if (loaded) FRecording.HoldStream(std::move(loaded), fileName);
   LogClipping(clipping, int64_t(rebuilt.size()), TicksToSeconds(PerformanceCounter() - started));
 }
 
@@ -99,15 +96,15 @@ void TProcessingController::LogClipping(const TClipping& clipping, int64_t sampl
           int(clipping.High), int(clipping.Low), seconds * 1000.0);
 }
 
-void TProcessingController::NormaliseLevel(const std::string& fileName, int code, int32_t frames) {
+void TProcessingController::NormaliseLevel(int code, int32_t frames) {
   if (!FOptions.NormaliseLevel) return;
-  const double gain = LevelGain(fileName, code, frames);
+  const double gain = LevelGain(code, frames);
   FReport.LevelGain = gain * FDeclipGain;
-  if (gain != 1.0) ScaleSamples(RecordingStream(fileName).MutableSamples(), gain);
+  if (gain != 1.0) ScaleSamples(RecordingStream().MutableSamples(), gain);
 }
 
-double TProcessingController::LevelGain(const std::string& fileName, int code, int32_t frames) {
-  const TSignalLevel level = MeasureSignalLevel(RecordingInput(fileName), FWaveSampleRate, frames);
+double TProcessingController::LevelGain(int code, int32_t frames) {
+  const TSignalLevel level = MeasureSignalLevel(RecordingInput(), FWaveSampleRate, frames);
   if (level.PeakLevel <= 0.0) {
     FStatistics.Add("  Signal level: no signal, left unchanged");
     return 1.0;
@@ -126,7 +123,7 @@ double TProcessingController::LevelGain(const std::string& fileName, int code, i
   return unchanged ? 1.0 : target / level.PeakLevel;
 }
 
-double TProcessingController::MeasuredClockRate(const std::string& fileName, int32_t frames,
+double TProcessingController::MeasuredClockRate(int32_t frames,
                                                 int32_t acfRate) {
   // A rate the user chose for this run is the rate the decoder is to
   // assume: the stream is left as recorded.
@@ -135,7 +132,7 @@ double TProcessingController::MeasuredClockRate(const std::string& fileName, int
     LogLine(&FStatistics, "  Sampling freq %d Hz chosen by the user: clock not corrected", int(chosen));
     return NominalRate;
   }
-  const TClockMeasurement clock = RefineSamplingRate(RecordingInput(fileName), FWaveSampleRate,
+  const TClockMeasurement clock = RefineSamplingRate(RecordingInput(), FWaveSampleRate,
                                                      frames, acfRate > 0 ? acfRate : NominalRate);
   if (clock.BaselineSeconds < MinimumClockBaselineSeconds) {
     LogLine(&FStatistics, "  Clock: lines matched over %.0f s only (%.0f s needed), not resampled",
@@ -153,16 +150,12 @@ double TProcessingController::MeasuredClockRate(const std::string& fileName, int
   return clock.Rate;
 }
 
-TWaveStreamInput& TProcessingController::RecordingStream(const std::string& fileName) {
-  if (!FRecordingStream) {
-    // A file the reader took as it is comes into memory to be changed.
-    int64_t missing = 0;
-    std::unique_ptr<TWaveStreamInput> stream = LoadWaveStream(*FRecording, fileName, &missing);
-    NoteFramesMissing(fileName, missing);
-    FRecordingStream = stream.get();
-    FRecording = std::move(stream);
-  }
-  return *FRecordingStream;
+TWaveStreamInput& TProcessingController::RecordingStream() {
+  // A file the reader took as it is comes into memory to be changed.
+  int64_t missing = 0;
+  TWaveStreamInput& stream = FRecording.LoadStream(&missing);
+  NoteFramesMissing(FRecording.FileName(), missing);
+  return stream;
 }
 
 void TProcessingController::ReportLineStartRate() {

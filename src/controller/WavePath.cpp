@@ -106,23 +106,23 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
     FFrontEnd.IntroductionChanged("Processing - press Esc to stop");
     FFrontEnd.ProgressShown("Analysing signal", 0);
     DeclipRecording(fileName);
-    int code = AnalyseSatelliteType(fileName);
-    const int32_t acfRate = MeasureSamplingRate(fileName, frames);
+    int code = AnalyseSatelliteType();
+    const int32_t acfRate = MeasureSamplingRate(frames);
     // A clock far off nominal can hide the type's tones from the analysis.
-    if (CorrectClock(fileName, frames, acfRate) && code == arNotRecognised)
-      code = AnalyseSatelliteType(fileName);
-    code = DecideSatelliteType(fileName, frames, code);
+    if (CorrectClock(frames, acfRate) && code == arNotRecognised)
+      code = AnalyseSatelliteType();
+    code = DecideSatelliteType(frames, code);
     // A stop asked for during the analysis ends the run before its replay.
     if (FStopAsked) {
       FStatistics.Add(StoppedBeforeDecoding);
     } else if (ConfirmUndeterminedType(code)) {
-      NormaliseLevel(fileName, code, frames);
+      NormaliseLevel(code, frames);
       SetSourceNames(fileName);
       LoadOverlay();
       EmptyResultPictures(true);
       FIsNoaa = false;
       ApplySatelliteType(code);
-      ConfigureChain(code, fileName, frames);
+      ConfigureChain(code, frames);
       if (FStopAsked)
         FStatistics.Add(StoppedBeforeDecoding);
       else
@@ -132,15 +132,13 @@ bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
     ReportPictureSizes();
   }
   // The run's recording is closed (or its stream released) with the run.
-  FRecording.reset();
-  FRecordingStream = nullptr;
+  FRecording.Release();
   EndRun();
   return result;
 }
 
 bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t& frames) {
-  FRecording.reset();
-  FRecordingStream = nullptr;
+  FRecording.Release();
   FCorrectedFromRate = 0.0;
   FSourceDeclipping = {};
   std::unique_ptr<TWaveFileInput> file = TWaveFileInput::Open(fileName);
@@ -174,7 +172,7 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
     return false;
   }
   if (rate == NominalRate && frames / rate >= MinimumSeconds) {
-    FRecording = std::move(file);
+    FRecording.HoldFile(std::move(file), fileName);
     return true;
   }
   char found[96];
@@ -224,20 +222,15 @@ bool TProcessingController::ConvertRecordingFile(const std::string& fileName, in
     FFrontEnd.ShowMessage(reason, "");
     return false;
   }
-  FRecordingStream = converted.Stream.get();
-  FRecording = std::move(converted.Stream);
+  FRecording.HoldStream(std::move(converted.Stream), fileName);
   return true;
 }
 
-TAnalysisInput TProcessingController::RecordingInput(const std::string& fileName) const {
-  return TAnalysisInput(*FRecording, fileName);
-}
-
-int TProcessingController::AnalyseSatelliteType(const std::string& fileName) {
+int TProcessingController::AnalyseSatelliteType() {
   TAnalysisOutcome outcome;
   for (double position : {0.5, 0.4, 0.6}) {
     try {
-      outcome = AnalyseFile(RecordingInput(fileName), FOptions.Geostationary, &FStatistics,
+      outcome = AnalyseFile(RecordingInput(), FOptions.Geostationary, &FStatistics,
                             FAnalysisAverage.get(), position);
     } catch (const std::exception& error) {
       // An analysis that cannot run leaves the type undetermined; the
@@ -252,13 +245,13 @@ int TProcessingController::AnalyseSatelliteType(const std::string& fileName) {
   return outcome.Result;
 }
 
-int32_t TProcessingController::MeasureSamplingRate(const std::string& fileName, int32_t frames) {
+int32_t TProcessingController::MeasureSamplingRate(int32_t frames) {
   FAcfBuffer.clear();
   FStatistics.Add("Using ACF to measure sampling frequency");
   FAcfBuffer.assign(size_t(FWaveSampleRate) * 2, 0.0f);  // rate x 8 bytes of floats
   TSamplingRateMeasurement measured;
   try {
-    measured = ::MeasureSamplingRate(RecordingInput(fileName), FAcfBuffer, nullptr, 0,
+    measured = ::MeasureSamplingRate(RecordingInput(), FAcfBuffer, nullptr, 0,
                                      FWaveSampleRate, frames, 0.5);
   } catch (const std::exception& error) {
     FStatistics.Add(error.what());
@@ -273,7 +266,7 @@ int32_t TProcessingController::MeasureSamplingRate(const std::string& fileName, 
   return measured.MeasuredRate;
 }
 
-int TProcessingController::DecideSatelliteType(const std::string& fileName, int32_t frames,
+int TProcessingController::DecideSatelliteType(int32_t frames,
                                               int toneCode) {
   int code = toneCode;
   if (FOptions.SatelliteFormat != arNotRecognised) {
@@ -283,7 +276,7 @@ int TProcessingController::DecideSatelliteType(const std::string& fileName, int3
   } else if (FOptions.LayoutRecognition) {
     TLayoutRecognition layouts;
     try {
-      layouts = RecogniseLineLayout(RecordingInput(fileName), FWaveSampleRate, frames,
+      layouts = RecogniseLineLayout(RecordingInput(), FWaveSampleRate, frames,
                                     TAnalysisResult(toneCode));
     } catch (const std::exception& error) {
       FStatistics.Add(error.what());
@@ -347,8 +340,7 @@ void TProcessingController::ApplySatelliteType(int code) {
   FFrontEnd.TitleChanged(FCaption);
 }
 
-TDetectorChoice TProcessingController::ChooseDetector(int code, const std::string& fileName,
-                                                      int32_t frames) {
+TDetectorChoice TProcessingController::ChooseDetector(int code, int32_t frames) {
   const TDetectorChoice narrow =
       NarrowDetector(FOptions.InputFilter, code == arMeteor || code == arResurs);
   // The synchronous detector of tape input keeps its table.
@@ -357,7 +349,7 @@ TDetectorChoice TProcessingController::ChooseDetector(int code, const std::strin
   if (FOptions.DetectorBandwidth == dbFull) return full;
   // Auto: only APT video carries detail beyond the narrow band.
   if (code != arNOAA) return narrow;
-  const TVideoSnr snr = MeasureAptVideoSnr(RecordingInput(fileName), FWaveSampleRate,
+  const TVideoSnr snr = MeasureAptVideoSnr(RecordingInput(), FWaveSampleRate,
                                            frames, 0.5, {full.BandwidthHz, full.Taps});
   if (!snr.Measured) {
     FStatistics.Add("Video SNR: no sync found, narrow detector bandwidth");
@@ -372,12 +364,12 @@ TDetectorChoice TProcessingController::ChooseDetector(int code, const std::strin
   return useFull ? full : narrow;
 }
 
-void TProcessingController::ConfigureChain(int code, const std::string& fileName, int32_t frames) {
+void TProcessingController::ConfigureChain(int code, int32_t frames) {
   FAmDemod->SetCarrierFrequency(CarrierHz);
   FAmSyncDet->SetCarrierFrequency(CarrierHz);
   FAmSyncDet->SetQFactor(72);
 
-  const TDetectorChoice choice = ChooseDetector(code, fileName, frames);
+  const TDetectorChoice choice = ChooseDetector(code, frames);
   TSignalHilbertDownshift* detector = FAmDemod.get();
   if (FOptions.TapeInput) detector = FAmSyncDet.get();
   detector->SetSampleRate(FWaveSampleRate);
@@ -403,7 +395,7 @@ bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
   ResetStageTimes();
   try {
     FReplaying = true;
-    FSignalSource->PlayInput(*FRecording, fileName, 0, 0);
+    FSignalSource->PlayInput(FRecording.Input(), fileName, 0, 0);
     SendDecodedRows();
     FReplaying = false;
   } catch (const std::exception& error) {
@@ -422,8 +414,7 @@ bool TProcessingController::DecodeWaveFile(const std::string& fileName) {
   ReportLineStartRate();
   FFrontEnd.IntroductionChanged("");
   // Post-processing reads only the raw picture: the recording goes first.
-  FRecording.reset();
-  FRecordingStream = nullptr;
+  FRecording.Release();
   return PostProcess();
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+// The recording of one decode run, opened once and held once: the file
+// itself while the wave reader replays it as it is, otherwise the 16-bit
+// 11025 Hz samples in memory (converted from another format or rate, or
+// read from the file to be declipped, levelled or clock-corrected). The run
+// reads it through this holder, and releases it once the replay is done.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "analysis/SignalAnalysis.h"
+#include "signal/SoundFiles.h"
+
+class TRunRecording {
+public:
+  // The file as the wave reader takes it.
+  void HoldFile(std::unique_ptr<TWaveInput> file, std::string fileName);
+  // Samples in memory, in place of what was held.
+  void HoldStream(std::unique_ptr<TWaveStreamInput> stream, std::string fileName);
+  // Nothing held any more.
+  void Release();
+
+  bool Held() const { return FInput != nullptr; }
+  const std::string& FileName() const { return FFileName; }
+  // What the replay reads.
+  TWaveInput& Input() { return *FInput; }
+  // What the analyses read.
+  TAnalysisInput AnalysisInput() const { return TAnalysisInput(*FInput, FFileName); }
+  // The samples in memory; null while the file is read as it is.
+  TWaveStreamInput* Stream() const { return FStream; }
+  // The file's samples read into memory, not held (to be looked at first).
+  // missing: frames the file's header promised but its data lacked.
+  std::unique_ptr<TWaveStreamInput> ReadStream(int64_t* missing) const;
+  // The samples in memory, read from the file and held the first time
+  // (missing is then set as by ReadStream, else to 0).
+  TWaveStreamInput& LoadStream(int64_t* missing);
+
+private:
+  std::unique_ptr<TWaveInput> FInput;
+  TWaveStreamInput* FStream = nullptr;  // FInput, when it is in memory
+  std::string FFileName;
+};
