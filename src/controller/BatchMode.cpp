@@ -57,7 +57,9 @@ int TProcessingController::RunCommandLine(int showResultsMs) {
     }
     // A picture that could not be written is a failed run, not a success;
     // saving has said which file.
-    if (saved) FReport.Succeed(roWritten);
+    // Every file kept as it was (the overwrite question's default) is no
+    // file written.
+    if (saved) FReport.Succeed(FFilesKept > 0 && FReport.Files.empty() ? roKept : roWritten);
   }
   FUnsavedResults = false;
   FFrontEnd.TitleChanged(ApplicationTitle);

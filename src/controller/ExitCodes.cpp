@@ -12,6 +12,7 @@ struct TOutcomeRow {
 constexpr TOutcomeRow Outcomes[] = {
     {roWritten, "written", ecPicturesWritten},
     {roDecoded, "decoded", ecPicturesWritten},
+    {roKept, "kept", ecPicturesWritten},
     {roNoPicture, "no-picture", ecNoPicture},
     {roUnsupportedSource, "unsupported-source", ecNoPicture},
     {roNotAccepted, "not-accepted", ecNoPicture},

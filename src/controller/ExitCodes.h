@@ -20,6 +20,7 @@ enum TExitCode : int {
 enum TRunOutcome : int {
   roWritten,            // batch: pictures made and saved
   roDecoded,            // open form: pictures made, nothing to save
+  roKept,               // batch: pictures made, but every file existed and was kept
   roNoPicture,          // no picture, for no reason more specific below
   roUnsupportedSource,  // the source's extension is none of .wav, .bmp, .jpg, .png
   roNotAccepted,        // not 11025 Hz, or shorter than 30 s

@@ -314,6 +314,10 @@ private:
   // Why one of the files a save would write must not be written (not a
   // regular file, the source, or twice in one save), or empty.
   std::string RefusedOutput(const TOutputNames& names, bool withMain) const;
+  // The files a save writes (pictures not empty, names of a picture
+  // format), in the order written; those of them that exist.
+  std::vector<std::string> PlannedOutputs(const TOutputNames& names, bool withMain) const;
+  std::vector<std::string> ExistingOutputs(const TOutputNames& names, bool withMain) const;
 
   // Start-up steps.
   void CreateChain();
@@ -452,6 +456,7 @@ private:
   bool FReplaying = false;   // the source is replaying the wave file into the decoder
   int32_t FRowsSent = 0;     // rows of the raw picture the front end has had
   bool FUnsavedResults = false;
+  int FFilesKept = 0;  // existing files the last save kept (the overwrite question declined)
   bool FRunning = false;  // a run is in progress: no nested run may start
   bool FPostProcessing = false;
   int FPendingEventsDepth = 0;  // inside the front end's event handling

@@ -1,5 +1,6 @@
 // Saving the result pictures under the names derived from one output name.
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 bool TProcessingController::SaveResults(const std::string& fileName) {
   // During a run the pictures are being rebuilt; Save is disabled then.
   if (Running()) return false;
+  FFilesKept = 0;
   if (FMainPicture.Empty()) return true;
   const int32_t format = FOptions.OutputFormat;
   const TOutputNames names = OutputNamesFor(fileName, format, FOptions.ChannelJpeg);
@@ -48,20 +50,32 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
     FFrontEnd.ShowMessage(refused, "");
     return false;
   }
-  if (writeMain && std::filesystem::exists(names.Main, ec)) {
-    writeMain = FFrontEnd.Ask("Overwrite existing file?",
-                              "The file " + names.Main + " already exists.  " +
-                                  "Do you wish to overwrite the existing file?",
-                              abYesNo, aaNo) == aaYes;
-    if (!writeMain) FStatistics.Warn("Existing file kept, not overwritten: " + names.Main);
-  }
+  // One rule for every picture of the save: one question, asked when any
+  // of its files exists (naming the first), and its answer holds for all
+  // of them, so that a kept picture is never left beside replaced ones of
+  // another run.
+  const std::vector<std::string> existing = ExistingOutputs(names, writeMain);
+  const bool overwrite =
+      existing.empty() ||
+      FFrontEnd.Ask("Overwrite existing file?",
+                    "The file " + existing.front() + " already exists.  " +
+                        "Do you wish to overwrite the existing file?",
+                    abYesNo, aaNo) == aaYes;
+  FFilesKept = overwrite ? 0 : int(existing.size());
+  auto kept = [&](const std::string& name) {
+    return !overwrite && std::find(existing.begin(), existing.end(), name) != existing.end();
+  };
+  for (const std::string& name : existing)
+    if (kept(name)) FStatistics.Warn("Existing file kept, not overwritten: " + name);
+  if (kept(names.Main)) writeMain = false;
 
   FUnsavedResults = false;
   bool allWritten = true;
+  const size_t filesBefore = FReport.Files.size();
   // Writes one picture that is not empty; the report lists what was written.
   auto attempt = [&](const char* kind, const TExtBitmap& picture, const std::string& name,
                      auto&& write) {
-    if (picture.Empty()) return;
+    if (picture.Empty() || kept(name)) return;
     bool written = false;
     try {
       written = write();
@@ -96,10 +110,19 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
           [&] { return FSaver.SaveChannelPicture(channelB, "-b", 40, jpeg, names.Main); });
   attempt("false-colour", falseColour, names.FalseColour,
           [&] { return FSaver.SaveChannelPicture(falseColour, "-c", 60, jpeg, names.Main); });
+  // A save that wrote nothing and kept nothing has not saved the pictures.
+  if (allWritten && FReport.Files.size() == filesBefore && FFilesKept == 0) {
+    const std::string reason = "No picture file was written: " + fileName +
+                               " names none of the picture formats (.bmp, .jpg, .png).";
+    FReport.Fail(roNotWritten, reason);
+    FFrontEnd.ShowMessage(reason, "");
+    return false;
+  }
   return allWritten;
 }
 
-std::string TProcessingController::RefusedOutput(const TOutputNames& names, bool withMain) const {
+std::vector<std::string> TProcessingController::PlannedOutputs(const TOutputNames& names,
+                                                               bool withMain) const {
   // Every file this save would write, in the order written, with its picture.
   const TExtBitmap& channelB =
       FChannelBOverlayPicture.Empty() ? FChannelBPicture : FChannelBOverlayPicture;
@@ -109,14 +132,29 @@ std::string TProcessingController::RefusedOutput(const TOutputNames& names, bool
       {withMain ? &FMainPicture : nullptr, &names.Main}, {&FMainOverlayPicture, &names.Overlay},
       {&FChannelAPicture, &names.ChannelA},           {&channelB, &names.ChannelB},
       {&falseColour, &names.FalseColour}};
-  // None of them may be the source, or another of them.
+  std::vector<std::string> planned;
+  for (const auto& [picture, name] : files)
+    if (picture && !picture->Empty() && ReportFileFormat(LowerCaseExtension(*name))[0] != 0)
+      planned.push_back(*name);
+  return planned;
+}
+
+std::vector<std::string> TProcessingController::ExistingOutputs(const TOutputNames& names,
+                                                                bool withMain) const {
+  std::vector<std::string> existing;
+  std::error_code ec;
+  for (const std::string& name : PlannedOutputs(names, withMain))
+    if (std::filesystem::exists(name, ec)) existing.push_back(name);
+  return existing;
+}
+
+std::string TProcessingController::RefusedOutput(const TOutputNames& names, bool withMain) const {
+  // None of the files may be the source, or another of them.
   std::vector<std::string> taken{FReport.InputFile};
-  for (const auto& [picture, name] : files) {
-    if (!picture || picture->Empty() || ReportFileFormat(LowerCaseExtension(*name))[0] == 0)
-      continue;
-    if (const std::string refused = RefusedTarget(*name, taken); !refused.empty())
-      return "Cannot save the result pictures: " + *name + " cannot be written, " + refused + ".";
-    taken.push_back(*name);
+  for (const std::string& name : PlannedOutputs(names, withMain)) {
+    if (const std::string refused = RefusedTarget(name, taken); !refused.empty())
+      return "Cannot save the result pictures: " + name + " cannot be written, " + refused + ".";
+    taken.push_back(name);
   }
   return {};
 }

@@ -204,6 +204,35 @@ TEST(BatchMode, ExistingMainFileIsAskedAboutAndKeptByDefault) {
   std::string kept;
   std::getline(std::ifstream(out / "out.jpg"), kept);
   EXPECT_EQ(kept, "earlier");
+  // A run that wrote no file says so: kept, not written.
+  EXPECT_EQ(f.controller->Report().Outcome, roKept);
+  EXPECT_TRUE(f.controller->Report().Files.empty());
+}
+
+// A re-run of a NOAA pass keeps every picture of the earlier run, not the
+// main one alone; a name of no picture format writes nothing and fails.
+TEST(BatchMode, ARerunKeepsEveryPictureAndANameOfNoFormatFails) {
+  TControllerFixture f;
+  const auto out = f.UseOutputFolder();
+  const std::vector<std::string> args = {NoaaRecording().string(), (out / "out.").string()};
+  ASSERT_EQ(RunArguments(*f.controller, args), 0);
+  const std::vector<std::string> first = FileNamesIn(out);
+  ASSERT_EQ(first.size(), 4u);
+  for (const std::string& name : first) WriteText(out / name, "earlier");
+
+  TControllerFixture again;
+  again.controller->SetProgramRun(ParseCommandLine(args));
+  EXPECT_EQ(again.controller->RunCommandLine(), 0);
+  EXPECT_EQ(again.controller->Report().Outcome, roKept);
+  for (const std::string& name : first) EXPECT_EQ(Text(out / name), "earlier") << name;
+
+  TControllerFixture other;
+  const auto folder = other.UseOutputFolder();
+  EXPECT_EQ(RunArguments(*other.controller, {MeteorRecording().string(), (folder / "m.tif").string()}),
+            ecNotWritten);
+  EXPECT_EQ(other.controller->Report().Outcome, roNotWritten);
+  EXPECT_NE(other.controller->Report().Reason.find("No picture file was written"), std::string::npos);
+  EXPECT_TRUE(FileNamesIn(folder).empty());
 }
 
 TEST(BatchMode, AnOutputNameThatIsNoRegularFileFailsTheRunBeforeAnythingIsWritten) {

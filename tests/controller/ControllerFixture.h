@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -202,6 +203,15 @@ inline bool HasLine(const std::vector<std::string>& lines, const std::string& li
 
 // Runs a command line (the program's arguments after its options) as the
 // program does: the run's options from it, then the run.
+// A small file's whole text, and writing one.
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+inline std::string Text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 inline int RunArguments(TProcessingController& controller, const std::vector<std::string>& args,
                         int showResultsMs = 0) {
   controller.SetProgramRun(ParseCommandLine(args));

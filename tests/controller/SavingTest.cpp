@@ -20,15 +20,6 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Text(const std::filesystem::path& path) {
-  const auto bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 // The format a file's first bytes announce: "bmp", "jpg", "png" or "?".
 std::string Signature(const std::filesystem::path& path) {
   const auto b = ReadBytes(path);
@@ -152,30 +143,46 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
   EXPECT_EQ(main.Height(), c.MainPicture().Height());
 }
 
-TEST(Saving, SecondSaveAsksBeforeReplacingTheMainPictureOnly) {
+// One rule for every picture of a save: one question when any of its files
+// exists, whose answer holds for all of them (the specified save asked for
+// the main picture only and replaced the others, which mixed two runs'
+// pictures under one name when it was declined).
+TEST(Saving, SecondSaveAsksOnceAndTheAnswerHoldsForEveryPicture) {
   TDecodedNoaa f;
   auto& c = *f.controller;
   ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
   EXPECT_TRUE(f.frontEnd.questions.empty());
   const auto main = f.Out("noaa.120s.jpg");
+  std::filesystem::remove(f.Out("noaa.120s-b.jpg"));
   for (const char* name : {"noaa.120s.jpg", "noaa.120s-a.jpg", "noaa.120s-c.jpg"})
     WriteText(f.Out(name), "earlier");
 
-  // The default answer, No, keeps the main file; the others are replaced.
+  // The default answer, No, keeps every existing file; a missing one is
+  // written.
   EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Overwrite existing file?"});
   EXPECT_EQ(f.frontEnd.questionTexts[0],
             "The file " + main.string() +
                 " already exists.  Do you wish to overwrite the existing file?");
   EXPECT_EQ(f.frontEnd.questionDefaults[0], aaNo);
-  EXPECT_EQ(Text(main), "earlier");
-  EXPECT_EQ(Signature(f.Out("noaa.120s-a.jpg")), "jpg");
-  EXPECT_EQ(Signature(f.Out("noaa.120s-c.jpg")), "jpg");
+  for (const char* name : {"noaa.120s.jpg", "noaa.120s-a.jpg", "noaa.120s-c.jpg"})
+    EXPECT_EQ(Text(f.Out(name)), "earlier") << name;
+  EXPECT_EQ(Signature(f.Out("noaa.120s-b.jpg")), "jpg");
   EXPECT_FALSE(c.UnsavedResults());
 
+  // Yes replaces them all; a channel file alone existing is asked about too.
   f.frontEnd.answerOverride = aaYes;
   EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
   EXPECT_EQ(f.frontEnd.questions.size(), 2u);
+  for (const char* name : {"noaa.120s.jpg", "noaa.120s-a.jpg", "noaa.120s-c.jpg"})
+    EXPECT_EQ(Signature(f.Out(name)), "jpg") << name;
+  std::filesystem::remove(main);
+  f.frontEnd.answerOverride = -1;
+  EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
+  ASSERT_EQ(f.frontEnd.questionTexts.size(), 3u);
+  EXPECT_EQ(f.frontEnd.questionTexts[2],
+            "The file " + f.Out("noaa.120s-a.jpg").string() +
+                " already exists.  Do you wish to overwrite the existing file?");
   EXPECT_EQ(Signature(main), "jpg");
 }
 
