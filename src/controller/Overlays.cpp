@@ -14,7 +14,9 @@
 #include "overlay/PredictedOverlay.h"
 
 void TProcessingController::LoadOverlay() {
-  LoadOverlayFiles(FStore, FSourceStem, FOverlayBitmap, FOverlayCaption);
+  if (const std::string problem = LoadOverlayFiles(FStore, FSourceStem, FOverlayBitmap, FOverlayCaption);
+      !problem.empty())
+    FStatistics.Warn("Overlay: " + problem);
   FTrackerOverlay = HasOverlayData();
 }
 

@@ -5,6 +5,7 @@
 
 #include "noaa/ColourModels.h"
 #include "picture/BMPExtImage.h"
+#include "picture/PictureErrors.h"
 #include "formats/MessageBox.h"
 
 namespace {
@@ -35,11 +36,6 @@ bool IsReadableColourMap(const std::filesystem::path& path) {
   return IsColourMap(bitmap);
 }
 
-std::string ReasonOf(const std::exception& error) {
-  const auto* picture = dynamic_cast<const EPictureError*>(&error);
-  return picture && !picture->Detail().empty() ? picture->Detail() : error.what();
-}
-
 }  // namespace
 
 bool IsColourMap(const TExtBitmap& bitmap) {
@@ -67,7 +63,7 @@ bool EnsureColourModelFile(const std::filesystem::path& folder, const std::strin
     return true;
   } catch (const std::exception& error) {
     ShowMessageBox("Cannot create the temperature lookup bitmap " + path.string() + ": " +
-                       ReasonOf(error),
+                       ErrorReason(error),
                    MessageCaption);
     return false;
   }
@@ -85,7 +81,7 @@ const TExtBitmap* LoadColourMap(const std::filesystem::path& folder, const std::
   } catch (const std::exception& error) {
     if (GeneratedModel(name)) {
       ShowMessageBox(IsFile(path) ? "Error loading temperature lookup bitmap " + path.string() +
-                                        ": " + ReasonOf(error)
+                                        ": " + ErrorReason(error)
                                   : "Error loading temperature lookup bitmap " + path.string() +
                                         ", file not found.",
                      MessageCaption);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "picture/BMPExtImage.h"
+#include "picture/PictureErrors.h"
 #include "picture/PictureFileIO.h"
 #include "settings/RegistryVariables.h"
 #include "settings/SettingsStore.h"
@@ -43,14 +44,22 @@ TOverlayFileNames OverlayFileNames(const std::string& folder, const std::string&
   return {prefix + "ovl.bmp", prefix + "ovl.txt"};
 }
 
-void LoadOverlayFiles(const TSettingsStore& store, const std::string& sourceStem,
-                      TExtBitmap& overlay, std::string& caption) {
+std::string LoadOverlayFiles(const TSettingsStore& store, const std::string& sourceStem,
+                             TExtBitmap& overlay, std::string& caption) {
   overlay.SetSize(0, 0);
   const TOverlayFileNames names = OverlayFileNames(PassmapResultsFolder(store), sourceStem);
+  std::string problem;
   if (IsRegularFile(names.Bitmap)) {
     try {
       overlay.LoadFromFile(names.Bitmap);
-    } catch (const std::exception&) {
+      if (overlay.PixelFormat() != pf8bit) {
+        problem = "the overlay bitmap " + names.Bitmap +
+                  " is not an 8-bit bitmap: the overlay and its caption are left out";
+        overlay.SetSize(0, 0);
+      }
+    } catch (const std::exception& error) {
+      problem = "the overlay bitmap " + names.Bitmap + " cannot be read (" + ErrorReason(error) +
+                "): the overlay is left out";
       overlay.SetSize(0, 0);
     }
   }
@@ -59,4 +68,5 @@ void LoadOverlayFiles(const TSettingsStore& store, const std::string& sourceStem
   if (IsRegularFile(names.Caption) &&
       ReadWholeFile(names.Caption, text, MaxCaptionBytes) == rfOk)
     caption.assign(text.begin(), text.end());
+  return problem;
 }

@@ -32,7 +32,8 @@ struct TOverlayFileNames {
 TOverlayFileNames OverlayFileNames(const std::string& folder, const std::string& sourceStem);
 
 // Loads the overlay of the source with this stem: the bitmap into overlay
-// (empty when there is none, or it cannot be read) and the caption file's
-// text into caption (empty likewise). Nothing is reported.
-void LoadOverlayFiles(const TSettingsStore& store, const std::string& sourceStem,
+// (empty when there is none, it cannot be read, or it is not 8-bit, the only
+// kind drawn) and the caption file's text into caption (empty likewise).
+// Returns why a bitmap that is there was left out, or empty.
+std::string LoadOverlayFiles(const TSettingsStore& store, const std::string& sourceStem,
                       TExtBitmap& overlay, std::string& caption);

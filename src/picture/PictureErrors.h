@@ -4,6 +4,7 @@
 // shown to the user exactly as it stands; where a fixed message does not say
 // which file or why, FileName() and Detail() carry that for the log.
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -27,3 +28,10 @@ class EInvalidGraphicOperation : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+
+// The reason an error gives for the user: a picture error's Detail() where
+// it has one, else what().
+inline std::string ErrorReason(const std::exception& error) {
+  const auto* picture = dynamic_cast<const EPictureError*>(&error);
+  return picture && !picture->Detail().empty() ? picture->Detail() : error.what();
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "picture/BMPExtImage.h"
+#include "picture/PictureErrors.h"
 #include "picture/PictureFileIO.h"
 #include "picture/PngOutput.h"
 
@@ -28,9 +29,7 @@ size_t ExtensionStart(const std::string& fileName) {
 // "Error saving to file: NAME (REASON)": the reason is the system's, where
 // the error carries one.
 std::string SaveErrorText(const std::string& fileName, const std::exception& error) {
-  const auto* picture = dynamic_cast<const EPictureError*>(&error);
-  const std::string reason = picture && !picture->Detail().empty() ? picture->Detail() : error.what();
-  return "Error saving to file: " + fileName + " (" + reason + ")";
+  return "Error saving to file: " + fileName + " (" + ErrorReason(error) + ")";
 }
 
 }  // namespace

@@ -80,28 +80,41 @@ TEST(PassmapInfo, LoadsTheBitmapAndTheCaptionWhenEachExists) {
   struct TCase {
     const char* what;
     bool bitmap, caption;
-    const char* bitmapBytes;  // null: a real overlay BMP
+    const char* bitmapBytes;  // null: a real overlay BMP; "24": a 24-bit one
+    const char* problemHas;   // in what LoadOverlayFiles says was left out
   };
-  for (const TCase& c : std::vector<TCase>{{"both", true, true, nullptr},
-                                           {"a caption without a bitmap", false, true, nullptr},
-                                           {"a bitmap without a caption", true, false, nullptr},
-                                           {"an unreadable bitmap", true, true, "BM not a bitmap"},
-                                           {"neither", false, false, nullptr}}) {
+  for (const TCase& c : std::vector<TCase>{
+           {"both", true, true, nullptr, ""},
+           {"a caption without a bitmap", false, true, nullptr, ""},
+           {"a bitmap without a caption", true, false, nullptr, ""},
+           {"an unreadable bitmap", true, true, "BM not a bitmap", "cannot be read ("},
+           {"a 24-bit bitmap", true, true, "24", "is not an 8-bit bitmap"},
+           {"neither", false, false, nullptr, ""}}) {
     TempDir dir;
     TSettingsStore store(dir / "settings.json");
     store.WriteString(PassmapKey, "ResultsPath", dir.path().string());  // no trailing separator
     if (c.bitmap) {
-      if (c.bitmapBytes)
+      if (c.bitmapBytes && std::string(c.bitmapBytes) == "24") {
+        TExtBitmap colour;
+        colour.SetPixelFormat(pf24bit);
+        colour.SetSize(5, 4);
+        colour.SaveToFile((dir / "passovl.bmp").string());
+      } else if (c.bitmapBytes) {
         WriteText(dir / "passovl.bmp", c.bitmapBytes);
-      else
+      } else {
         WriteOverlayBmp(dir / "passovl.bmp");
+      }
     }
     if (c.caption) WriteText(dir / "passovl.txt", "NOAA 14\r\n22 Dec 2026 10:14\r\n");
 
     TExtBitmap overlay;  // left over from an earlier file
     overlay.SetSize(9, 9);
     std::string caption = "earlier caption";
-    LoadOverlayFiles(store, "pass", overlay, caption);
+    const std::string problem = LoadOverlayFiles(store, "pass", overlay, caption);
+    if (*c.problemHas)
+      EXPECT_NE(problem.find(std::string(c.problemHas)), std::string::npos) << c.what << ": " << problem;
+    else
+      EXPECT_EQ(problem, "") << c.what;
 
     const bool loaded = c.bitmap && !c.bitmapBytes;
     EXPECT_EQ(overlay.Empty(), !loaded) << c.what;
