@@ -32,6 +32,18 @@ mutations=(
   "src/signal/WorkerThreads.cpp|CPU_COUNT(&allowed) > 0)|CPU_COUNT(&allowed) > 10000)|test_signal|WorkerThreads.CountFollowsTheProcessorsTheProcessMayUse"
   # The false colour's column a few degrees off the temperature.
   "src/noaa/FalseColour.cpp|lookup->ScanLine(255 - l) + 3 * column|lookup->ScanLine(255 - l) + 3 * (column ^ 4)|test_noaa|TSynthPass.ChannelsIdentificationAndTemperaturesMatchTheScene"
+  # Element sets read without their line 1 checksum.
+  "src/orbit/TwoLineElements.cpp|  if (options.VerifyChecksums) line.VerifyChecksum();|  (void)options;|test_orbit|TwoLineElements.EveryDamagedLineIsNamed"
+  # The deep-space terms: the 24-hour resonance's (2,2) amplitude 5 % strong,
+  # the low-inclination (Lyddane) form of the lunar-solar terms never used.
+  "src/orbit/DeepSpace.cpp|r.Del2 = 2.0 * base|r.Del2 = 2.1 * base|test_orbit|VerificationVectors.*"
+  "src/orbit/DeepSpace.cpp|if (mean.Inclination >= 0.2) {|if (mean.Inclination >= 0.0) {|test_orbit|VerificationVectors.*"
+  # The fourth-order drag term of the near-Earth model left out.
+  "src/orbit/Sgp4.cpp|tempa = tempa - k.D2 * t2 - k.D3 * t3 - k.D4 * t4;|tempa = tempa - k.D2 * t2 - k.D3 * t3;|test_orbit|VerificationVectors.*"
+  # Sidereal time a tenth of a second off.
+  "src/orbit/EarthFrames.cpp|+ 67310.54841;|+ 67310.64841;|test_orbit|EarthFrames.SiderealAngleAtJ2000AndItsDailyTurn"
+  # A pass that grazes the horizon between two samples is missed.
+  "src/orbit/PassPrediction.cpp|previous > e && previous > GrazingPeakDeg) {|previous > e && previous > GrazingPeakDeg && false) {|test_orbit|PassPrediction.APassGrazingTheHorizonBetweenTwoSamples"
 )
 
 failed=0

@@ -62,3 +62,21 @@ TEST(PassPrediction, APassInProgressAtTheStartIsNotListed) {
   ASSERT_EQ(later.size(), day.size() - 1);
   EXPECT_NEAR(later[0].AosJulianDate, day[1].AosJulianDate, 1e-6);
 }
+
+TEST(PassPrediction, APassGrazingTheHorizonBetweenTwoSamples) {
+  // From here NOAA 19's first pass of the day climbs a few thousandths of a
+  // degree for some 13 s, 01:23:18 .. 01:23:31; sampled every 20 s from
+  // 01:00:15, no sample sees it above the horizon.
+  const std::vector<TTwoLineElements> sets = FixtureSets();
+  const TGeodetic station{52.2, -2.3575, 0.03};
+  const double from = JulianDateFromCalendar(2016, 8, 10, 1, 0, 15), to = from + 1.0 / 24;
+  const auto scanned = ScannedPasses(sets[2], station, from, to);
+  ASSERT_EQ(scanned.size(), 1u);
+  const std::vector<TPass> passes = PredictPasses(sets[2], station, from, to);
+  ASSERT_EQ(passes.size(), 1u);
+  EXPECT_LT((passes[0].LosJulianDate - passes[0].AosJulianDate) * SecondsPerDay, 20.0);
+  EXPECT_NEAR((scanned[0].first - passes[0].AosJulianDate) * SecondsPerDay, 0.5, 0.6);
+  EXPECT_NEAR((scanned[0].second - passes[0].LosJulianDate) * SecondsPerDay, 0.5, 0.6);
+  EXPECT_GT(passes[0].MaxElevationDeg, 0.0);
+  EXPECT_LT(passes[0].MaxElevationDeg, 0.01);
+}
