@@ -19,24 +19,9 @@ std::string LowerCaseExtension(const std::string& fileName) {
   return extension;
 }
 
-void TProcessingController::TFrontEndStatistics::Add(const std::string& line) {
-  FLines.push_back(line);
-  FFrontEnd.StatisticsLine(line);
-}
-
-void TProcessingController::TFrontEndStatistics::Warn(const std::string& line) {
-  FReport.Warn(line);
-  Add(line);
-}
-
 void TProcessingController::Tell(const std::string& text) {
   FReport.Warn(text);
   FFrontEnd.ShowMessage(text, "");
-}
-
-void TProcessingController::TFrontEndStatistics::Clear() {
-  FLines.clear();
-  FFrontEnd.StatisticsCleared();
 }
 
 TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore& store,

@@ -17,6 +17,7 @@
 #include "analysis/SignalAnalysis.h"
 #include "controller/CommandLine.h"
 #include "controller/FrontEnd.h"
+#include "controller/FrontEndServices.h"
 #include "controller/RunReport.h"
 #include "formats/DecodeTypes.h"
 #include "noaa/ColourMaps.h"
@@ -269,39 +270,6 @@ public:
   void SetStopRequested(bool requested) { FStopRequested = requested; }
 
 private:
-  // Forwards core message boxes to the front end; each is a warning of the
-  // run's report.
-  class TFrontEndMessageBox : public TMessageBoxService {
-  public:
-    TFrontEndMessageBox(TFrontEnd& frontEnd, TRunReport& report)
-        : FFrontEnd(frontEnd), FReport(report) {}
-    void Show(const std::string& text, const std::string& caption) override {
-      FReport.Warn(caption.empty() ? text : caption + ": " + text);
-      FFrontEnd.ShowMessage(text, caption);
-    }
-
-  private:
-    TFrontEnd& FFrontEnd;
-    TRunReport& FReport;
-  };
-
-  // The statistics list: kept for the diagnostics panel and shown by the
-  // front end line by line; its warnings also go to the run's report.
-  class TFrontEndStatistics : public TStatisticsLog {
-  public:
-    TFrontEndStatistics(TFrontEnd& frontEnd, TRunReport& report)
-        : FFrontEnd(frontEnd), FReport(report) {}
-    void Add(const std::string& line) override;
-    void Warn(const std::string& line) override;
-    void Clear();
-    const std::vector<std::string>& Lines() const { return FLines; }
-
-  private:
-    TFrontEnd& FFrontEnd;
-    TRunReport& FReport;
-    std::vector<std::string> FLines;
-  };
-
   // A message to the user that is also a warning of the run's report.
   void Tell(const std::string& text);
   // The report's part of a post-processing: picture size, NOAA results.
