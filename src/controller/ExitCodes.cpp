@@ -41,6 +41,8 @@ const std::vector<TExitCodeText>& ExitCodeTexts() {
       {ecUnreadableSource, "SOURCE is missing or cannot be read as a recording or picture"},
       {ecNotWritten, "pictures were made, but a file could not be written"},
       {ecReportNotWritten, "the --report file could not be written"},
+      {ecStoppedByInterrupt, "stopped by SIGINT: nothing more was written"},
+      {ecStoppedByTerminate, "stopped by SIGTERM: nothing more was written"},
   };
   return texts;
 }

@@ -14,6 +14,8 @@ enum TExitCode : int {
   ecUnreadableSource = 3, // the source is missing or cannot be read as a recording
   ecNotWritten = 4,       // pictures were made, but not every file could be written
   ecReportNotWritten = 5, // the run's report could not be written
+  ecStoppedByInterrupt = 130,  // SIGINT: 128 + the signal, as a shell gives it
+  ecStoppedByTerminate = 143,  // SIGTERM
 };
 
 // The ending of a run, as the report names it.

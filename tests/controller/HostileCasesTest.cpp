@@ -297,7 +297,8 @@ TEST(HostileCases, StopSignalsEndTheRunAtTheNextBlockWithNothingWritten) {
     std::string seen;
     ASSERT_TRUE(run.WaitFor("Processing wave file", seen)) << seen;
     ::kill(run.pid, signal);
-    EXPECT_EQ(run.Finish(seen), 128 + signal) << seen;
+    EXPECT_EQ(run.Finish(seen), signal == SIGTERM ? ecStoppedByTerminate : ecStoppedByInterrupt)
+        << seen;
     EXPECT_NE(seen.find(signal == SIGTERM ? "stopped by SIGTERM" : "stopped by SIGINT"),
               std::string::npos)
         << seen;
