@@ -153,6 +153,7 @@ std::vector<TCase> Cases() {
       {"noaa 20 dB fading 10", [](synth::Options& o) { o.Impair.SnrDb = 20; o.Impair.FadingDb = 10; }},
       {"noaa 20 dB doppler 50", [](synth::Options& o) { o.Impair.SnrDb = 20; o.Impair.DopplerHz = 50; }},
       {"noaa pass 30 dB", [](synth::Options& o) { o.Impair.Pass = true; }},
+      {"noaa pass 20 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.SnrDb = 20; }},
       {"noaa pass 10 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.SnrDb = 10; }},
       {"noaa pass 6 dB", [](synth::Options& o) { o.Impair.Pass = true; o.Impair.SnrDb = 6; }},
       // A recorder 127 ppm fast on a pass: the weak early lines need the
@@ -257,9 +258,9 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   rawView.FirstLine = result.Placement.FirstLine;
   rawView.Pixel = [raw](int x, int y) { return double(Row16(*raw, y)[x]); };
   // The row starts are detector output positions; the content lags them by
-  // the detector's delay, found as the best-matching offset.
+  // the detector's delay (up to 63 samples), found as the best-matching offset.
   const double offset = result.Placement.Offset;
-  result.Raw = synth::CompareWithSceneBestOffset(recording.Truth, rawView, offset - 40, offset + 5);
+  result.Raw = synth::CompareWithSceneBestOffset(recording.Truth, rawView, offset - 70, offset + 5);
 
   const TExtBitmap& main = controller.MainPicture();
   if (!main.Empty()) {

@@ -355,13 +355,12 @@ TDetectorChoice TProcessingController::ChooseDetector(int code, int32_t frames) 
     FStatistics.Add("Video SNR: no sync found, narrow detector bandwidth");
     return narrow;
   }
-  const bool useFull = snr.Db >= FullBandMinimumSnrDb;
+  const TBandChoice band = BandForVideoSnr(snr.Db, narrow);
   char line[96];
   std::snprintf(line, sizeof line, "Video SNR: %.2f dB over %d lines, %s detector bandwidth (%d Hz)",
-                snr.Db, snr.Lines, useFull ? "full" : "narrow",
-                useFull ? full.BandwidthHz : narrow.BandwidthHz);
+                snr.Db, snr.Lines, band.Name, band.Detector.BandwidthHz);
   FStatistics.Add(line);
-  return useFull ? full : narrow;
+  return band.Detector;
 }
 
 void TProcessingController::ConfigureChain(int code, int32_t frames) {

@@ -685,15 +685,32 @@ void TLineTracker::CutRow(double templateStart) {
   const double start = templateStart + FGeometry.SyncStart + RowOffsetSamples * pitch;
   const int32_t n = FGeometry.RowLength;
   const TInterpolationTable& table = Interpolation();
-  for (int32_t c = 0; c < n; ++c) {
+  // The row's positions advance by about one sample each, so the
+  // interpolation phase stays for long runs of columns: each run is one
+  // filter of fixed taps over consecutive samples.
+  const double drift = pitch - 1;
+  for (int32_t c = 0; c < n;) {
     const double position = start + c * pitch;
     const int64_t whole = int64_t(std::floor(position));
-    const int phase = int(std::lround((position - double(whole)) * InterpolationPhases));
+    const double fraction = position - double(whole);
+    const int phase = int(std::lround(fraction * InterpolationPhases));
+    // Columns until the fraction leaves this phase's bin (or the sample
+    // step stops being one).
+    const double low = (phase - 0.5) / InterpolationPhases, high = (phase + 0.5) / InterpolationPhases;
+    const double room = drift > 0 ? (std::min(high, 1.0) - fraction) / drift
+                        : drift < 0 ? (fraction - std::max(low, 0.0)) / -drift
+                                    : double(n);
+    const int32_t run = std::clamp<int32_t>(int32_t(std::min(room, double(n))), 1, n - c);
     const float* taps = table.Taps[phase];
     const float* base = FHistory.data() + (whole - FBase) - (InterpolationTaps / 2 - 1);
-    float v = 0;
-    for (int j = 0; j < InterpolationTaps; ++j) v += taps[j] * base[j];
-    FRow[size_t(c)] = v;
+    float* out = FRow.data() + c;
+    std::fill(out, out + run, 0.0f);
+    for (int j = 0; j < InterpolationTaps; ++j) {
+      const float tap = taps[j];
+      const float* x = base + j;
+      for (int32_t k = 0; k < run; ++k) out[k] += tap * x[k];
+    }
+    c += run;
   }
   if (FSink) FSink(FRow.data(), n, start);
   ++FRows;

@@ -167,7 +167,7 @@ TEST(Program, DetectorBandwidthOptionIsForTheRunOnly) {
             0)
       << p.stdErr;
   EXPECT_NE(p.stdOut.find("\nVideo SNR: "), std::string::npos) << p.stdOut;
-  EXPECT_NE(p.stdOut.find("narrow detector bandwidth (1350 Hz)"), std::string::npos);
+  EXPECT_NE(p.stdOut.find("wide detector bandwidth (2300 Hz)"), std::string::npos);
   EXPECT_EQ(p.StoredInteger("DetectorBandwidth"), 1);
 }
 

@@ -66,7 +66,9 @@ inline synth::SceneFit MainPictureBestFit(TProcessingController& c,
   rawView.SamplesAcross = decoder.RowSpan();
   rawView.FirstLine = placement.FirstLine;
   rawView.Pixel = [raw](int x, int y) { return double(Row16(*raw, y)[x]); };
-  synth::CompareWithSceneBestOffset(recording.Truth, rawView, placement.Offset - 40,
+  // The content lags the row starts by the detector's delay: up to 63
+  // samples (127 taps).
+  synth::CompareWithSceneBestOffset(recording.Truth, rawView, placement.Offset - 70,
                                     placement.Offset + 5);
   synth::DecodedPicture mainView = rawView;
   mainView.Width = main.Width();

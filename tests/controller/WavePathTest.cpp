@@ -400,12 +400,16 @@ TEST(WavePath, ARecordingThatEndsEarlyDecodesWhatItHolds) {
 TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
   const auto resurs = SharedRecording("resurs.wav",
                                       [] { return Synthesized(synth::Format::Resurs, 60); });
-  const auto weak = SharedRecording("noaa.15dB.wav", [] {
-    synth::Options options;
-    options.Seconds = 60;
-    options.Impair.SnrDb = 15;
-    return synth::Synthesize(options);
-  });
+  auto noisy = [](const char* name, double snr) {
+    return SharedRecording(name, [snr] {
+      synth::Options options;
+      options.Seconds = 60;
+      options.Impair.SnrDb = snr;
+      return synth::Synthesize(options);
+    });
+  };
+  const auto weak = noisy("noaa.15dB.wav", 15);
+  const auto weaker = noisy("noaa.8dB.wav", 8);
   struct TCase {
     std::filesystem::path file;
     bool inputFilter;
@@ -413,6 +417,7 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
     int32_t bandwidth, taps;
     bool matched;
     const char* snrLine;  // the start of the auto choice's line, or null for none
+    const char* band = nullptr;  // the band it names
   };
   const std::vector<TCase> cases = {
       {MeteorRecording(), false, dbNarrow, 1350, 21, false, nullptr},
@@ -423,10 +428,12 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
       // The whole video band, whatever the input filter and the type.
       {NoaaRecording(), true, dbFull, 2100, 63, true, nullptr},
       {MeteorRecording(), false, dbFull, 2100, 63, true, nullptr},
-      // Auto: the measured video SNR of a NOAA recording logged; the narrow
-      // band gives the better main picture even when clean.
-      {NoaaRecording(), false, dbAuto, 1350, 21, false, "Video SNR: "},
-      {weak, false, dbAuto, 1350, 21, false, "Video SNR: 1"},
+      // Auto: the measured video SNR of a NOAA recording logged, and the
+      // band that gives the better picture at it: wide when clean (a video
+      // SNR of 58 dB), full at 15 dB (17 dB), narrow at 8 dB (9 dB).
+      {NoaaRecording(), false, dbAuto, 2300, 127, false, "Video SNR: 5", "wide detector bandwidth (2300 Hz)"},
+      {weak, false, dbAuto, 2100, 63, true, "Video SNR: 1", "full detector bandwidth (2100 Hz)"},
+      {weaker, false, dbAuto, 1350, 21, false, "Video SNR: ", "narrow detector bandwidth (1350 Hz)"},
       {MeteorRecording(), false, dbAuto, 1350, 21, false, nullptr},
   };
   for (const auto& k : cases) {
@@ -453,10 +460,7 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
     // After the rate measurement's lines, before the replay.
     ASSERT_LT(snr, lines.size()) << what;
     EXPECT_EQ(lines[snr].rfind(k.snrLine, 0), 0u) << lines[snr];
-    EXPECT_NE(lines[snr].find(k.matched ? "full detector bandwidth (2100 Hz)"
-                                         : "narrow detector bandwidth (1350 Hz)"),
-              std::string::npos)
-        << lines[snr];
+    EXPECT_NE(lines[snr].find(k.band), std::string::npos) << lines[snr];
     EXPECT_GT(snr, FindLine(lines, "  ACF derived sampling freq: "));
     EXPECT_LT(snr, FindLine(lines, "Wave file processing time: "));
   }

@@ -109,14 +109,14 @@ TEST(WeakSignals, MainPictureLevelsFollowTheScene) {
     double psnr;         // dB, the least against the words as sent (measured, less about 1 dB)
     int32_t detector = dbAuto;
   };
-  // Measured, against the words as sent over the whole line: clean 0.993 at
-  // 27.3 dB, 10 dB 0.976 at 16.9 dB, 8 dB 0.953 at 15.4 dB, the pass 0.466
+  // Measured, against the words as sent over the whole line: clean 1.001 at
+  // 37.7 dB (the wide band; narrow 27.3 dB), 10 dB 0.976 at 16.9 dB, 8 dB 0.953 at 15.4 dB, the pass 0.466
   // at 11.6 dB, CNR 5 dB full band 1.007 at 20.1 dB. (With the rows opened
   // two samples after the sync every word read the mean of two, 22.3 dB
   // clean; the scene measure, which averages the scene over each column's
   // span at the offset that fits best, gave the blur 41.2 dB.)
   const std::vector<TCase> cases = {
-      {"clean", [](synth::Options&) {}, 0.99, 1.01, 26.3},
+      {"clean", [](synth::Options&) {}, 0.99, 1.01, 36.7},
       {"10 dB", [](synth::Options& o) { o.Impair.SnrDb = 10; }, 0.95, 1.05, 15.9},
       {"8 dB", [](synth::Options& o) { o.Impair.SnrDb = 8; }, 0.9, 1.05, 14.4},
       // A pass's amplitude falls to nothing at its ends while the picture

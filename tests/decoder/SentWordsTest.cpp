@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChartScene.h"
 #include "Measure.h"
 #include "SynthCases.h"
 #include "picture/BMPExtImage.h"
@@ -69,6 +70,62 @@ TEST(SentWords, EveryCleanFormatReadsEachWordInItsColumnAndItsSyncAsSent) {
       }
     }
   }
+}
+
+// The contrast of the chart's 1-word bars (2080 Hz) against that of its
+// 8-word bars, in the main picture of a clean NOAA recording.
+double OneWordBarContrast(int32_t taps, int32_t bandwidth) {
+  synth::Options options;
+  options.Seconds = 60;
+  options.Scene = synth::BuiltInScene::Chart;
+  const synth::Recording recording = synth::Synthesize(options);
+  const TFormatCase& noaa = FormatCases()[2];
+  TDecodeChain chain(noaa.Format, 11025, taps, bandwidth);
+  DecodeRecording(chain, recording);
+  if (!chain.Decoder.RawPicture()) return 0;
+  chain.Decoder.SetLargeImage(false);
+  chain.Decoder.SetGamma(1.0f);
+  TExtBitmap main;
+  if (!chain.Decoder.BuildPictures(&main, nullptr, nullptr, false, false, nullptr, nullptr, nullptr,
+                                   nullptr))
+    return 0;
+  const int firstLine = synth::MeasurePlacement(recording.Truth, chain.Decoder.RowStarts(),
+                                                UsablePlacement(chain.Decoder, int64_t(recording.Samples.size())))
+                            .FirstLine;
+  // Channel A's picture starts at word 86, column 82 of a row opening on
+  // sync A (word 4). The 1-word bars fill pixels 0 .. 79, the 8-word bars
+  // 340 .. 403 (the middle four words of each bar are read).
+  constexpr int ImageColumn = 86 - 4, WideBars = 340;
+  double sums[2][2] = {}, counts[2][2] = {};
+  for (int y = 0; y < main.Height(); ++y) {
+    const int row = firstLine + y;
+    if (row < 0 || (row / synth::ChartBandRows) % synth::ChartBands != 0) continue;
+    const uint8_t* pixels = main.ScanLine(y);
+    for (int x = 0; x < 80; ++x) {
+      sums[0][x % 2] += pixels[ImageColumn + x];
+      counts[0][x % 2] += 1;
+    }
+    for (int x = WideBars; x < WideBars + 64; ++x) {
+      const int within = (x - WideBars) % 8;
+      if (within < 2 || within > 5) continue;
+      const int white = ((x - WideBars) / 8) % 2;
+      sums[1][white] += pixels[ImageColumn + x];
+      counts[1][white] += 1;
+    }
+  }
+  const double narrowBars = sums[0][1] / counts[0][1] - sums[0][0] / counts[0][0];
+  const double wideBars = sums[1][1] / counts[1][1] - sums[1][0] / counts[1][0];
+  return wideBars > 0 ? narrowBars / wideBars : 0;
+}
+
+// Measured: 0.94 through the wide band (2300 Hz, 127 taps) that the
+// automatic choice takes for a clean recording, 0.53 through 2100 Hz with
+// 63 taps, 0.10 through the narrow band (1350 Hz, 21 taps). (The centre
+// samples of the transmitted signal give about 0.96: the filter passes
+// 2080 Hz at 0.76 and takes the bars' harmonics.)
+TEST(SentWords, OneWordBarsKeepTheirContrast) {
+  EXPECT_GT(OneWordBarContrast(127, 2300), 0.9);
+  EXPECT_LT(OneWordBarContrast(21, 1350), 0.2);
 }
 
 }  // namespace
