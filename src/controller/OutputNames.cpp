@@ -35,12 +35,16 @@ std::string ExtensionForOutputFormat(int32_t outputFormat) {
 }
 
 TOutputNames OutputNamesFor(const std::string& name, int32_t outputFormat, bool channelJpeg) {
+  return OutputNamesFor(name, outputFormat, std::string(channelJpeg ? ".jpg" : ".bmp"));
+}
+
+TOutputNames OutputNamesFor(const std::string& name, int32_t outputFormat,
+                            const std::string& channelExtension) {
   TOutputNames names;
   names.Main = name;
   const std::string formatExtension = ExtensionForOutputFormat(outputFormat);
   if (ExtractFileExt(name) == "." && !formatExtension.empty())
     names.Main = ChangeFileExt(name, formatExtension);
-  const std::string channelExtension = channelJpeg ? ".jpg" : ".bmp";
   names.Overlay = ChangeFileExt(names.Main, "-ovl" + formatExtension);
   names.ChannelA = ChangeFileExt(names.Main, "-a" + channelExtension);
   names.ChannelB = ChangeFileExt(names.Main, "-b" + channelExtension);

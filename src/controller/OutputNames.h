@@ -29,3 +29,6 @@ struct TOutputNames {
   std::string FalseColour;   // "-c" + ...
 };
 TOutputNames OutputNamesFor(const std::string& name, int32_t outputFormat, bool channelJpeg);
+// The same with the channel pictures' extension given (".jpg", ".bmp", ".png").
+TOutputNames OutputNamesFor(const std::string& name, int32_t outputFormat,
+                            const std::string& channelExtension);

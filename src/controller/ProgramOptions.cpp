@@ -54,11 +54,14 @@ const std::vector<TLongOption> Options = {
        if (dir.empty()) return std::string("the output folder name is empty");
        return o.OutputDir = dir, Accepted();
      }},
-    {"format", "bmp|jpeg|png", "output format of this run only",
+    {"format", "bmp|jpeg|png", "output format of every picture of this run (2B: channels BMP)",
      [](TProgramOptions& o, const std::string& name) {
        const std::optional<TOutputFormat> format = OutputFormatNamed(name);
        if (!format) return "unknown format '" + name + "': use bmp, jpeg or png";
-       return Edit(o, [format = *format](TRunOptions& run) { run.OutputFormat = format; });
+       return Edit(o, [format = *format](TRunOptions& run) {
+         run.OutputFormat = format;
+         run.ChannelFormat = format;
+       });
      }},
     {"detector-bandwidth", "auto|narrow|full", "detector bandwidth of this run only",
      [](TProgramOptions& o, const std::string& name) {

@@ -9,6 +9,7 @@
 #include "files/SafeFile.h"
 #include "files/StopSignals.h"
 #include "picture/PictureErrors.h"
+#include "picture/PngOutput.h"
 #include "controller/ProcessingController.h"
 #include "settings/RegistryVariables.h"
 
@@ -18,7 +19,12 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   FFilesKept = 0;
   if (FMainPicture.Empty()) return true;
   const int32_t format = FOptions.OutputFormat;
-  const TOutputNames names = OutputNamesFor(fileName, format, FOptions.ChannelJpeg);
+  // The channel pictures: BMP with the 2B letter, else JPEG, or the run's
+  // --format.
+  const TOutputFormat channelFormat =
+      !FOptions.ChannelJpeg ? ofBMP : FOptions.ChannelFormat.value_or(ofJPEG);
+  const TOutputNames names =
+      OutputNamesFor(fileName, format, ExtensionForOutputFormat(channelFormat));
 
   // A missing folder fails every file alike: say so once, by its name,
   // rather than let each writer report a failure of its own (the JPEG
@@ -99,17 +105,23 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   attempt("overlay", FMainOverlayPicture, names.Overlay,
           [&] { return FSaver.SavePicture(FMainOverlayPicture, names.Overlay); });
 
-  const bool jpeg = FOptions.ChannelJpeg;
+  const bool jpeg = channelFormat == ofJPEG;
+  auto saveChannel = [&](const TExtBitmap& picture, const char* suffix, int quality,
+                         const std::string& name) {
+    if (channelFormat != ofPNG) return FSaver.SaveChannelPicture(picture, suffix, quality, jpeg, names.Main);
+    SaveChannelPng(name, picture);
+    return true;
+  };
   const TExtBitmap& channelB =
       FChannelBOverlayPicture.Empty() ? FChannelBPicture : FChannelBOverlayPicture;
   const TExtBitmap& falseColour =
       FFalseColourOverlayPicture.Empty() ? FFalseColourPicture : FFalseColourOverlayPicture;
   attempt("channel-a", FChannelAPicture, names.ChannelA,
-          [&] { return FSaver.SaveChannelPicture(FChannelAPicture, "-a", 40, jpeg, names.Main); });
+          [&] { return saveChannel(FChannelAPicture, "-a", 40, names.ChannelA); });
   attempt("channel-b", channelB, names.ChannelB,
-          [&] { return FSaver.SaveChannelPicture(channelB, "-b", 40, jpeg, names.Main); });
+          [&] { return saveChannel(channelB, "-b", 40, names.ChannelB); });
   attempt("false-colour", falseColour, names.FalseColour,
-          [&] { return FSaver.SaveChannelPicture(falseColour, "-c", 60, jpeg, names.Main); });
+          [&] { return saveChannel(falseColour, "-c", 60, names.FalseColour); });
   // A save that wrote nothing and kept nothing has not saved the pictures.
   if (allWritten && FReport.Files.size() == filesBefore && FFilesKept == 0) {
     const std::string reason = "No picture file was written: " + fileName +

@@ -44,6 +44,7 @@ void FlushNothing(png_structp) {}
 
 struct TPngWriteJob {
   png_uint_32 Width, Height;
+  bool Colour;  // 24-bit rows in blue, green, red order; else grey
   png_bytepp Rows;
   png_textp Texts;
   int TextCount;
@@ -51,8 +52,10 @@ struct TPngWriteJob {
 
 bool WritePng(png_structp png, png_infop info, const TPngWriteJob* job) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, job->Width, job->Height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, job->Width, job->Height, 8,
+               job->Colour ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (job->Colour) png_set_bgr(png);
   png_set_compression_level(png, PngCompressionLevel);
   png_set_text(png, info, job->Texts, job->TextCount);
   png_write_info(png, info);
@@ -72,9 +75,9 @@ png_text UncompressedText(const char* key, const std::string& text) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeGreyPng(const TExtBitmap& picture, const std::string& source) {
-  if (picture.PixelFormat() != pf8bit)
-    throw EPictureError("Can only save an 8-bit bitmap to a PNG file");
+namespace {
+
+std::vector<uint8_t> EncodePng(const TExtBitmap& picture, const std::string& source) {
   std::vector<png_bytep> rows(size_t(picture.Height()));
   for (int y = 0; y < picture.Height(); ++y)
     rows[size_t(y)] = const_cast<png_bytep>(picture.ScanLine(y));  // libpng only reads them
@@ -87,8 +90,9 @@ std::vector<uint8_t> EncodeGreyPng(const TExtBitmap& picture, const std::string&
     TPngStructs structs(TPngStructs::pdWrite, &out.Error);
     if (structs.Ok()) {
       png_set_write_fn(structs.Png(), &out, WriteToMemory, FlushNothing);
-      TPngWriteJob job{png_uint_32(picture.Width()), png_uint_32(picture.Height()), rows.data(),
-                       texts, source.empty() ? 1 : 2};
+      TPngWriteJob job{png_uint_32(picture.Width()), png_uint_32(picture.Height()),
+                       picture.PixelFormat() == pf24bit, rows.data(), texts,
+                       source.empty() ? 1 : 2};
       ok = WritePng(structs.Png(), structs.Info(), &job);
     } else {
       std::snprintf(out.Error.Message, sizeof out.Error.Message, "libpng could not be initialised");
@@ -99,6 +103,30 @@ std::vector<uint8_t> EncodeGreyPng(const TExtBitmap& picture, const std::string&
   std::free(out.Data);
   if (!ok) throw EPictureError("Error Writing PNG File!", {}, out.Error.Message);
   return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeGreyPng(const TExtBitmap& picture, const std::string& source) {
+  if (picture.PixelFormat() != pf8bit)
+    throw EPictureError("Can only save an 8-bit bitmap to a PNG file");
+  return EncodePng(picture, source);
+}
+
+std::vector<uint8_t> EncodeColourPng(const TExtBitmap& picture, const std::string& source) {
+  if (picture.PixelFormat() != pf24bit)
+    throw EPictureError("Can only save a 24-bit bitmap to a colour PNG file");
+  return EncodePng(picture, source);
+}
+
+void SaveChannelPng(const std::string& fileName, const TExtBitmap& picture) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = picture.PixelFormat() == pf24bit ? EncodeColourPng(picture, {}) : EncodeGreyPng(picture, {});
+  } catch (const EPictureError& e) {
+    throw EPictureError(e.what(), fileName, e.Detail());
+  }
+  WriteWholeFile(fileName, bytes.data(), bytes.size());
 }
 
 void SavePng(const std::string& fileName, const std::string& source, const TExtBitmap& picture) {

@@ -19,6 +19,14 @@ extern const char* const PngSoftwareText;
 // picture.
 std::vector<uint8_t> EncodeGreyPng(const TExtBitmap& picture, const std::string& source);
 
+// The same for a 24-bit picture (a false-colour picture): an RGB PNG.
+// Raises EPictureError for any other picture and when libpng fails.
+std::vector<uint8_t> EncodeColourPng(const TExtBitmap& picture, const std::string& source);
+
+// A NOAA channel or false-colour picture (8-bit grey or 24-bit) as a PNG
+// file without a "Source" chunk, written safely; errors as SavePng's.
+void SaveChannelPng(const std::string& fileName, const TExtBitmap& picture);
+
 // Writes the file safely (files/SafeFile.h): a failure never leaves a
 // partial file under fileName. The errors of EncodeGreyPng, and those of
 // WriteWholeFile when the bytes cannot be stored, are raised naming the file.

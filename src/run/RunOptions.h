@@ -59,6 +59,9 @@ struct TRunOptions {
   // Saving.
   TOutputFormat OutputFormat = ofJPEG;
   bool ChannelJpeg = true;          // NOAA channel pictures as JPEG, else BMP
+  // A run's --format: the channel pictures in it too (while ChannelJpeg;
+  // the 2B letter keeps them BMP). Unset: JPEG, as specified.
+  std::optional<TOutputFormat> ChannelFormat;
 
   // The program's own overlay of a NOAA pass the tracker left no files for.
   std::string OrbitElementsFile;      // two-line element sets; empty: no prediction

@@ -49,6 +49,8 @@ TEST(ProgramOptions, LongOptionsAndTheFormsArguments) {
     run.DetectorBandwidth = TDetectorBandwidth(-1);
     for (const TRunOptionsEdit& edit : parsed.Options.RunEdits) edit(run);
     EXPECT_EQ(run.OutputFormat, k.format.value_or(-1));
+    // The run's format is its channel pictures' too.
+    EXPECT_EQ(run.ChannelFormat ? int(*run.ChannelFormat) : -1, k.format.value_or(-1));
     EXPECT_EQ(run.DetectorBandwidth, k.bandwidth.value_or(-1));
   }
   EXPECT_TRUE(ParseProgramArguments({"--help"}).Options.Help);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fstream>
 
 #include "ControllerFixture.h"
@@ -75,19 +77,27 @@ TEST(Saving, FilesFollowTheOutputFormatAndTheChannelOption) {
     int32_t outputFormat;
     bool channelJpeg;
     std::string main, channels;  // extensions
+    std::optional<TOutputFormat> runFormat{};  // --format: every picture's, but for 2B
   };
   const std::vector<TCase> cases = {
       {1, true, "jpg", "jpg"}, {1, false, "jpg", "bmp"}, {0, true, "bmp", "jpg"},
       {2, true, "png", "jpg"}, {2, false, "png", "bmp"},
+      {2, true, "png", "png", ofPNG}, {2, false, "png", "bmp", ofPNG},
+      {0, true, "bmp", "bmp", ofBMP}, {1, true, "jpg", "jpg", ofJPEG},
       // A value edited into the settings file that names no format: the default.
       {7, true, "jpg", "jpg"}, {-1, false, "jpg", "bmp"},
   };
   for (const auto& k : cases) {
-    const std::string what = std::to_string(k.outputFormat) + (k.channelJpeg ? " jpeg" : " bmp");
-    const auto folder = f.dir / ("format" + std::to_string(k.outputFormat) + k.channels);
+    const std::string what = std::to_string(k.outputFormat) + (k.channelJpeg ? " jpeg" : " bmp") +
+                             (k.runFormat ? " run " + std::to_string(*k.runFormat) : "");
+    const auto folder = f.dir / ("format" + std::to_string(k.outputFormat) + k.channels +
+                                 (k.runFormat ? "run" : ""));
     std::filesystem::create_directory(folder);
     c.SetOutputFormat(k.outputFormat);
-    EditRunOptions(c, [&](TRunOptions& o) { o.ChannelJpeg = k.channelJpeg; });
+    EditRunOptions(c, [&](TRunOptions& o) {
+      o.ChannelJpeg = k.channelJpeg;
+      o.ChannelFormat = k.runFormat;
+    });
     const size_t listed = c.Report().Files.size();
     EXPECT_TRUE(c.SaveResults((folder / "pass0612.").string())) << what;
     EXPECT_EQ(FileNamesIn(folder),

@@ -153,6 +153,27 @@ TEST(PngOutput, WritesGreyRowsTopFirstWithTheTextChunks) {
               std::vector<uint8_t>(pixels[y], pixels[y] + 3));
 }
 
+// A false-colour picture (24-bit, blue, green, red in memory) as an RGB PNG:
+// the colours read back as they were, red first.
+TEST(PngOutput, WritesColourPicturesAsRgb) {
+  TExtBitmap picture;
+  picture.SetSize(3, 2);
+  picture.SetPixelFormat(pf24bit);
+  const uint8_t bgr[2][9] = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {200, 100, 50, 0, 0, 255, 9, 99, 199}};
+  for (int y = 0; y < 2; ++y) std::memcpy(picture.ScanLine(y), bgr[y], 9);
+  const std::vector<uint8_t> png = EncodeColourPng(picture, "");
+  const std::vector<TChunk> chunks = Chunks(png);
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(chunks[0].Data[9], 2);  // colour type RGB
+  const auto image = DecodePng(png.data(), png.size());
+  ASSERT_EQ(image->BytesPerPixel, 3);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(image->Row(y)[3 * x + c], bgr[y][3 * x + 2 - c]) << x << "," << y << "," << c;
+  EXPECT_THROW(EncodeColourPng(PatternPicture(4, 4, pf8bit), ""), EPictureError);
+}
+
 TEST(PngOutput, AnEmptySourceWritesOnlyTheSoftwareChunkAndPixelsIgnoreThePalette) {
   TExtBitmap picture = PatternPicture(17, 9, pf8bit);
   picture.SetPalette(DistinctPalette(256));
