@@ -182,9 +182,14 @@ std::optional<TChunk> FindChunk(TWaveInput& input, uint32_t id, uint64_t begin, 
   return FindChunk(input, id, begin, end, [](const TChunk&) { return true; });
 }
 
+// A size a recorder leaves when it is killed (0) or writes while it streams
+// (0xFFFFFFFF): the chunk runs to the end of the input.
+bool OpenEnded(uint32_t size) { return size == 0 || size == 0xFFFFFFFFu; }
+
 bool IsWaveForm(TWaveInput& input, const TChunk& riff) {
   unsigned char form[4];
-  return riff.Size >= 4 && input.ReadAt(riff.Body, form, 4) == 4 && Le32(form) == WaveId;
+  return (riff.Size >= 4 || OpenEnded(riff.Size)) && input.ReadAt(riff.Body, form, 4) == 4 &&
+         Le32(form) == WaveId;
 }
 
 std::optional<TWaveFormat> ReadFormat(TWaveInput& input, const TChunk& fmt) {
@@ -222,7 +227,7 @@ TWaveLayout LocateWaveChunks(TWaveInput& input) {
   // The subchunks follow the form type and end with the RIFF chunk or the
   // input, whichever comes first.
   const uint64_t begin = riff->Body + 4;
-  const uint64_t end = std::min(riff->Body + riff->Size, inputEnd);
+  const uint64_t end = OpenEnded(riff->Size) ? inputEnd : std::min(riff->Body + riff->Size, inputEnd);
 
   const auto fmt = FindChunk(input, FmtId, begin, end);
   if (!fmt) return layout;
@@ -236,11 +241,8 @@ TWaveLayout LocateWaveChunks(TWaveInput& input) {
   layout.DataFound = true;
   layout.DataOffset = data->Body;
   layout.DataSize = data->Size;
-  // A recorder that was killed leaves the data size at 0, one that streams
-  // writes 0xFFFFFFFF: the samples then run to the end of the input.
-  const bool openEnded = data->Size == 0 || data->Size == 0xFFFFFFFFu;
   const uint64_t held = inputEnd - data->Body;
-  layout.DataAvailable = openEnded ? held - held % layout.Format.BlockAlign
+  layout.DataAvailable = OpenEnded(data->Size) ? held - held % layout.Format.BlockAlign
                                    : std::min<uint64_t>(data->Size, held);
   return layout;
 }

@@ -181,6 +181,18 @@ TEST(HostileCases, EachEndsWithItsMessageAndExitCodeAndNothingLost) {
          EXPECT_EQ(report["exit"]["status"], "written") << report["warnings"];
          EXPECT_TRUE(StartsWithBytes(p.out / "o-c.jpg", JpegStart));
        }},
+      {"recording whose recorder was killed before it wrote the sizes",
+       [](TProgramRun& p) {
+         std::string bytes = ReadText(p.out / "pass.wav");
+         const size_t data = bytes.find("data");
+         EXPECT_NE(data, std::string::npos);
+         bytes.replace(4, 4, std::string(4, '\0'));         // RIFF size
+         bytes.replace(data + 4, 4, std::string(4, '\0'));  // data size
+         std::ofstream(p.out / "killed.wav", std::ios::binary) << bytes;
+         return Batch(p, {}, In(p, "killed.wav"), "o.");
+       },
+       ecPicturesWritten, "",
+       [](TProgramRun& p) { EXPECT_TRUE(StartsWithBytes(p.out / "o-a.jpg", JpegStart)); }},
       {"FLAC cut at three quarters",
        [](TProgramRun& p) {
          EXPECT_EQ(std::system(("sox " + In(p, "pass.wav") + " " + In(p, "pass.flac")).c_str()), 0);

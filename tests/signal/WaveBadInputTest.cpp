@@ -79,6 +79,9 @@ std::vector<TCase> Cases() {
          return bytes;
        }(),
        "format start block block block end", 40},
+      {"RIFF and data sizes 0",
+       TWaveFileBuilder().Samples16(Ramp16(40)).DeclaredDataSize(0).DeclaredRiffSize(0).Bytes(),
+       "format start block block block end", 40},
       {"file cut inside the sample data", Truncated(ramp, ramp.size() - 30),
        "format start block block end", 25},
       {"RIFF size beyond the end of the file", TWaveFileBuilder().Samples16(Ramp16(40)).DeclaredRiffSize(0xFFFFFFF0u).Bytes(),
