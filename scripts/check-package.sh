@@ -49,8 +49,8 @@ share=$root/usr/share
 "$bin/orbitview-synth" --format noaa --seconds 120 --tle tests/data/noaa-2016-08-10.tle \
   --satellite "NOAA 19" --start 2016-08-11T03:54:00Z "$home/noaa19_20160811_035400.wav"
 HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data DISPLAY= WAYLAND_DISPLAY= \
-  "$bin/orbitview" --quiet --tle tests/data/noaa-2016-08-10.tle "$home/noaa19_20160811_035400.wav" \
-  "$home/out/predicted." >"$home/predicted.out" || fail "the installed orbitview could not decode with --tle"
+  "$bin/orbitview" --tle tests/data/noaa-2016-08-10.tle "$home/noaa19_20160811_035400.wav" \
+  "$home/out/predicted." >"$home/predicted.out" 2>/dev/null || fail "the installed orbitview could not decode with --tle"
 grep -q "^Overlay: predicted from NOAA 19 elements of 2016-08-10" "$home/predicted.out" ||
   fail "the installed orbitview predicted no overlay: $(grep Overlay "$home/predicted.out")"
 [ -s "$home/out/predicted-ovl.jpg" ] || fail "no predicted overlay picture"

@@ -36,7 +36,7 @@ decode() {
   mkdir -p "$dir/out-$run"
   HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/config" XDG_DATA_HOME="$dir/home/data" \
     XDG_CACHE_HOME="$dir/home/cache" XDG_RUNTIME_DIR="$dir/home/runtime" \
-    "$program" -platform offscreen --quiet --report "$dir/report-$run.json" "$@" \
+    "$program" -platform offscreen --report "$dir/report-$run.json" "$@" \
     >"$dir/stdout-$run" 2>"$dir/stderr-$run" || status=$?
   {
     echo "== $case $run: exit $status"
