@@ -319,11 +319,41 @@ bool LengthIsEstimate(const SF_INFO& info) {
   return (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
 }
 
+bool SeeksExactly(const SF_INFO& info);
+
+// Where reading can go on after a damaged stretch that ends a read at
+// frame `at`: a fresh handle seeks to the next block of 4096 frames, then to
+// ever farther ones (a file cut short has none before its stated end, and
+// doubling steps find that out in a few tries). -1 when there is none.
+int64_t ResumeAfterDamage(const TSoundSource& source, const SF_INFO& info, int64_t at,
+                          TSoundHandle& handle) {
+  for (int64_t step = 4096; at + step < int64_t(info.frames) && !StopSignal(); step *= 2) {
+    SF_INFO own;
+    handle = source.Open(own);
+    if (!handle.File) return -1;
+    if (sf_seek(handle.File.get(), at + step, SEEK_SET) == at + step) return at + step;
+  }
+  return -1;
+}
+
+// Silence for the frames a damaged stretch lost, so that what follows keeps
+// its time.
+void PushSilence(int64_t frames, TStreamResampler& resampler, std::vector<float>& buffer,
+                 std::vector<int16_t>& out, std::vector<int16_t>* mixed) {
+  std::fill(buffer.begin(), buffer.end(), 0.0f);
+  for (int64_t left = frames; left > 0;) {
+    const size_t n = size_t(std::min<int64_t>(left, ReadFrames));
+    resampler.Push(std::span<const float>(buffer.data(), n), out);
+    if (mixed) mixed->insert(mixed->end(), n, int16_t(0));
+    left -= int64_t(n);
+  }
+}
+
 // The one-pass conversion; damage says why it ended before the stated
-// length. Refuses a file that gives no audio at all.
-std::vector<int16_t> ConvertWhole(SNDFILE* file, const SF_INFO& info, int32_t rate,
-                                  const std::string& fileName, std::vector<int16_t>* mixed,
-                                  std::string& damage) {
+// length, or what it skipped. Refuses a file that gives no audio at all.
+std::vector<int16_t> ConvertWhole(const TSoundSource& source, SNDFILE* file, const SF_INFO& info,
+                                  int32_t rate, const std::string& fileName,
+                                  std::vector<int16_t>* mixed, std::string& damage) {
   TStreamResampler resampler(info.samplerate, rate);
   std::vector<int16_t> samples;
   // A header's length is a guess at most (and may lie): reserve no more
@@ -332,15 +362,37 @@ std::vector<int16_t> ConvertWhole(SNDFILE* file, const SF_INFO& info, int32_t ra
     samples.reserve(size_t(std::min<double>(double(info.frames) * rate / info.samplerate + 64,
                                             3600.0 * rate)));
   std::vector<float> buffer(size_t(ReadFrames) * size_t(info.channels));
-  const int64_t read =
+  int64_t read =
       ConvertFrames(file, info.channels, -1, resampler, buffer, samples, MaxStreamFrames, mixed);
-  resampler.Finish(samples);
   const bool failed = sf_error(file) != SF_ERR_NO_ERROR;
-  if (read == 0) Refuse(fileName, failed ? SndfileReason(file) + "." : "it holds no audio.");
+  const std::string failure = failed ? SndfileReason(file) : std::string();
+  if (read == 0) {
+    resampler.Finish(samples);
+    Refuse(fileName, failed ? failure + "." : "it holds no audio.");
+  }
   const bool statedLength = info.frames > 0 && info.frames != SF_COUNT_MAX && !LengthIsEstimate(info);
-  // A length the header states but the file does not hold: cut short.
-  if (failed)
-    damage = "is damaged after " + std::to_string(read) + " frames (" + SndfileReason(file) + ")";
+  // Past damage in a file that seeks exactly, reading goes on where it can.
+  const int64_t firstDamage = read;
+  int64_t position = read, skipped = 0;
+  TSoundHandle resumed;
+  while (statedLength && SeeksExactly(info) && position < info.frames &&
+         samples.size() < MaxStreamFrames) {
+    const int64_t at = ResumeAfterDamage(source, info, position, resumed);
+    if (at < 0) break;
+    PushSilence(at - position, resampler, buffer, samples, mixed);
+    skipped += at - position;
+    const int64_t got = ConvertFrames(resumed.File.get(), info.channels, -1, resampler, buffer,
+                                      samples, MaxStreamFrames, mixed);
+    read += got;
+    position = at + got;
+  }
+  resampler.Finish(samples);
+  const std::string why = failed ? " (" + failure + ")" : "";
+  if (skipped > 0)
+    damage = "is damaged after " + std::to_string(firstDamage) + " frames" + why + ", " +
+             std::to_string(skipped) + " frames skipped";
+  else if (failed)
+    damage = "is damaged after " + std::to_string(read) + " frames" + why;
   else if (statedLength && read < info.frames && samples.size() < MaxStreamFrames)
     damage = "is cut short (" + std::to_string(read) + " of " + std::to_string(info.frames) +
              " frames)";
@@ -552,7 +604,7 @@ TConvertedRecording ConvertSound(const TSoundSource& source, const std::string& 
   std::vector<int16_t>* mix = work.Declip ? &mixed : nullptr;
   if (!work.Segmented || !ConvertInSegments(source, info, rate, threads, samples, mix)) {
     mixed.clear();
-    samples = ConvertWhole(handle.File.get(), info, rate, fileName, mix, result.Damage);
+    samples = ConvertWhole(source, handle.File.get(), info, rate, fileName, mix, result.Damage);
   }
   if (work.Declip) result.Declipped = DeclipAtSource(mixed, info.samplerate, rate, samples);
 

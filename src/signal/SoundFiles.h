@@ -56,7 +56,9 @@ struct TConvertedRecording {
   double Seconds = 0.0;  // reading and converting, elapsed
   // Why the recording ended before the length it states ("is cut short
   // (4096 of 1323000 frames)", "is damaged after 4096 frames (...)"), or
-  // empty. What it holds is converted all the same.
+  // what a damaged stretch cost ("..., 4096 frames skipped": reading went on
+  // after it, the skipped frames silent), or empty. What it holds is
+  // converted all the same.
   std::string Damage;
 };
 

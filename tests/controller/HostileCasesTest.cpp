@@ -181,6 +181,25 @@ TEST(HostileCases, EachEndsWithItsMessageAndExitCodeAndNothingLost) {
          EXPECT_EQ(report["exit"]["status"], "written") << report["warnings"];
          EXPECT_TRUE(StartsWithBytes(p.out / "o-c.jpg", JpegStart));
        }},
+      {"FLAC with a few corrupt bytes in the middle",
+       [](TProgramRun& p) {
+         EXPECT_EQ(std::system(("sox " + In(p, "pass.wav") + " " + In(p, "pass.flac")).c_str()), 0);
+         std::string bytes = ReadText(p.out / "pass.flac");
+         bytes.replace(bytes.size() / 2, 17, std::string(8, '\xFF') + std::string(9, '\0'));
+         std::ofstream(p.out / "pass.flac", std::ios::binary) << bytes;
+         return Batch(p, {"--report", In(p, "r.json")}, In(p, "pass.flac"), "o.");
+       },
+       ecPicturesWritten, "",
+       [](TProgramRun& p) {
+         const auto report = nlohmann::json::parse(ReadText(p.out / "r.json"));
+         EXPECT_EQ(report["exit"]["status"], "recording-ended-early");
+         ASSERT_FALSE(report["warnings"].empty());
+         const std::string warning = report["warnings"][0];
+         EXPECT_NE(warning.find(" frames skipped: what it holds is decoded"), std::string::npos)
+             << warning;
+         // Reading goes on after the damage: nearly every line of the 120 s.
+         EXPECT_GE(int(report["lines_decoded"]), 230);
+       }},
       {"recording whose recorder was killed before it wrote the sizes",
        [](TProgramRun& p) {
          std::string bytes = ReadText(p.out / "pass.wav");
