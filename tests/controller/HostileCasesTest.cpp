@@ -51,6 +51,18 @@ bool CanWriteMp3() {
   return std::system("sox -h 2>/dev/null | grep -qw mp3") == 0;
 }
 
+// The run's report (out/r.json), whose status must say the recording ended
+// early.
+nlohmann::json EndedEarlyReport(TProgramRun& p) {
+  const auto report = nlohmann::json::parse(ReadText(p.out / "r.json"));
+  EXPECT_EQ(report["exit"]["status"], "recording-ended-early");
+  return report;
+}
+
+std::string FirstWarning(const nlohmann::json& report) {
+  return report["warnings"].empty() ? std::string() : std::string(report["warnings"][0]);
+}
+
 struct THostileCase {
   const char* what;
   // Prepares the run's folder (the recording is out/pass.wav) and gives the
@@ -191,12 +203,10 @@ TEST(HostileCases, EachEndsWithItsMessageAndExitCodeAndNothingLost) {
        },
        ecPicturesWritten, "",
        [](TProgramRun& p) {
-         const auto report = nlohmann::json::parse(ReadText(p.out / "r.json"));
-         EXPECT_EQ(report["exit"]["status"], "recording-ended-early");
-         ASSERT_FALSE(report["warnings"].empty());
-         const std::string warning = report["warnings"][0];
-         EXPECT_NE(warning.find(" frames skipped: what it holds is decoded"), std::string::npos)
-             << warning;
+         const nlohmann::json report = EndedEarlyReport(p);
+         EXPECT_NE(FirstWarning(report).find(" frames skipped: what it holds is decoded"),
+                   std::string::npos)
+             << FirstWarning(report);
          // Reading goes on after the damage: nearly every line of the 120 s.
          EXPECT_GE(int(report["lines_decoded"]), 230);
        }},
@@ -220,10 +230,7 @@ TEST(HostileCases, EachEndsWithItsMessageAndExitCodeAndNothingLost) {
        },
        ecPicturesWritten, "",
        [](TProgramRun& p) {
-         const auto report = nlohmann::json::parse(ReadText(p.out / "r.json"));
-         EXPECT_EQ(report["exit"]["status"], "recording-ended-early");
-         ASSERT_FALSE(report["warnings"].empty());
-         const std::string warning = report["warnings"][0];
+         const std::string warning = FirstWarning(EndedEarlyReport(p));
          EXPECT_EQ(warning.rfind(In(p, "pass.flac") + " is ", 0), 0u) << warning;
          EXPECT_NE(warning.find(": what it holds is decoded"), std::string::npos) << warning;
          EXPECT_NE(p.stdOut.find(warning), std::string::npos) << "said in the statistics too";
