@@ -44,6 +44,7 @@ void TProcessingController::ChooseOverlaySource() {
   pictures.Offsets = FOverlayOffsets;
   TPredictedOverlay predicted = PredictOverlay(request, pictures);
   for (const std::string& line : predicted.Log) FStatistics.Add(line);
+  if (!predicted.Problem.empty()) FStatistics.Warn(predicted.Problem);
   if (!predicted.Made) return;
   FOverlayBitmap = std::move(predicted.Overlay);
   FOverlayCaption = predicted.Caption;

@@ -113,7 +113,7 @@ TPredictedOverlay PredictOverlay(const TPassRequest& request, const TPassPicture
   } catch (const std::exception& e) {
     result.Overlay.SetSize(0, 0);
     result.Caption.clear();
-    result.Log.push_back(std::string("Overlay: not predicted: ") + e.what());
+    result.Problem = std::string("Overlay: not predicted: ") + e.what();
   }
   return result;
 }

@@ -44,6 +44,7 @@ struct TPredictedOverlay {
   TExtBitmap Overlay;            // 8-bit, indices 13 grid and 15 boundary
   std::string Caption;           // lines ended by CR LF
   std::vector<std::string> Log;  // statistics lines, whether made or not
+  std::string Problem;           // why none was made: a warning of the run
 };
 
 TPredictedOverlay PredictOverlay(const TPassRequest& request, const TPassPictures& pictures);

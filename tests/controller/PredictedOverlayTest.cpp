@@ -290,6 +290,9 @@ TEST(PredictedOverlay, WrongElementsGiveAClearLineAndPicturesWithoutOverlay) {
     bool said = false;
     for (const std::string& line : c.Statistics()) said = said || line.rfind(t.message, 0) == 0;
     EXPECT_TRUE(said) << t.what << ": no line starting \"" << t.message << "\"";
+    bool warned = false;
+    for (const std::string& warning : c.Report().Warnings) warned = warned || warning.rfind(t.message, 0) == 0;
+    EXPECT_TRUE(warned) << t.what << ": not among the report's warnings";
     if (!said)
       for (const std::string& line : c.Statistics()) std::printf("%s\n", line.c_str());
     EXPECT_FALSE(c.ChannelBPicture().Empty()) << t.what;
