@@ -29,14 +29,19 @@ TOptionEffect TProcessingController::Rerun() {
   return TOptionEffect::Rerun;
 }
 
-TOptionEffect TProcessingController::OfferReload(const std::string& words) {
+TOptionEffect TProcessingController::OfferReload(const std::string& words,
+                                                const std::function<void()>& takeBack) {
   if (FSourceFileName.empty()) return TOptionEffect::Stored;
   const TAskAnswer answer =
       FFrontEnd.Ask(ReloadTitle,
                     "Changing the " + words +
                         " requires you to process the whole source file again.  " +
                         "Would you like reload the present wave file now?",
-                    abYesNo, aaYes);
+                    abYesNoCancel, aaYes);
+  if (answer == aaCancel) {
+    takeBack();
+    return TOptionEffect::ReloadCancelled;
+  }
   if (answer != aaYes) return TOptionEffect::ReloadDeclined;
   // The reload replaces the results without the unsaved-results question.
   OpenSource(FSourceFileName);
@@ -44,45 +49,71 @@ TOptionEffect TProcessingController::OfferReload(const std::string& words) {
 }
 
 TOptionEffect TProcessingController::StoreSwitch(TRegistryBoolean& setting, bool* option, bool on,
-                                                const std::function<TOptionEffect()>& then) {
+                                                const TAfterChange& then) {
   if (Running()) return TOptionEffect::Refused;
+  const bool before = setting.Value();
+  const bool optionBefore = option ? *option : before;
   setting.SetValue(on);
   if (option) *option = on;
-  return then ? then() : TOptionEffect::Stored;
+  return then ? then([&] {
+    setting.SetValue(before);
+    if (option) *option = optionBefore;
+  })
+              : TOptionEffect::Stored;
 }
 
-std::function<TOptionEffect()> TProcessingController::Reload(const std::string& words) {
-  return [this, words] { return OfferReload(words); };
+TProcessingController::TAfterChange TProcessingController::Reload(const std::string& words) {
+  return [this, words](const std::function<void()>& takeBack) { return OfferReload(words, takeBack); };
 }
 
-std::function<TOptionEffect()> TProcessingController::Rebuild() {
-  return [this] { return Rerun(); };
+TProcessingController::TAfterChange TProcessingController::Rebuild() {
+  return [this](const std::function<void()>&) { return Rerun(); };
 }
 
 TOptionEffect TProcessingController::SetDetectorBandwidth(int32_t code) {
   if (Running()) return TOptionEffect::Refused;
   code = DetectorBandwidthForSetting(code);
   const bool changed = code != FOptions.DetectorBandwidth;
+  const int32_t before = FSettings->DetectorBandwidth.Value();
+  const TDetectorBandwidth optionBefore = FOptions.DetectorBandwidth;
   FSettings->DetectorBandwidth.SetValue(code);
   FOptions.DetectorBandwidth = TDetectorBandwidth(code);
-  return changed ? OfferReload("detector bandwidth") : TOptionEffect::Stored;
+  return changed ? OfferReload("detector bandwidth",
+                               [&] {
+                                 FSettings->DetectorBandwidth.SetValue(before);
+                                 FOptions.DetectorBandwidth = optionBefore;
+                               })
+                 : TOptionEffect::Stored;
 }
 
 TOptionEffect TProcessingController::SetSatelliteFormat(int32_t code) {
   if (Running()) return TOptionEffect::Refused;
   code = SatelliteFormatForSetting(code);
   const bool changed = code != FOptions.SatelliteFormat;
+  const int32_t before = FSettings->SatelliteFormat.Value();
+  const int32_t optionBefore = FOptions.SatelliteFormat;
   FSettings->SatelliteFormat.SetValue(code);
   FOptions.SatelliteFormat = code;
-  return changed ? OfferReload("satellite format") : TOptionEffect::Stored;
+  return changed ? OfferReload("satellite format",
+                               [&] {
+                                 FSettings->SatelliteFormat.SetValue(before);
+                                 FOptions.SatelliteFormat = optionBefore;
+                               })
+                 : TOptionEffect::Stored;
 }
 
 TOptionEffect TProcessingController::SetSampleRate(int32_t rate) {
   if (Running()) return TOptionEffect::Refused;
-  const bool changed = rate != FSettings->SampleRate.Value();
+  const int32_t before = FSettings->SampleRate.Value();
+  const auto optionBefore = FOptions.SampleRate;
   FSettings->SampleRate.SetValue(rate);
   FOptions.SampleRate = SampleRateForSetting(rate);
-  return changed ? OfferReload("sampling rate") : TOptionEffect::Stored;
+  return rate != before ? OfferReload("sampling rate",
+                                      [&] {
+                                        FSettings->SampleRate.SetValue(before);
+                                        FOptions.SampleRate = optionBefore;
+                                      })
+                        : TOptionEffect::Stored;
 }
 
 TOptionEffect TProcessingController::SetSensorModel(int32_t model, bool quorum) {
@@ -226,16 +257,19 @@ bool TProcessingController::SaveResultsAs(const std::string& fileName) {
                           "");
     return false;
   }
+  const std::string folderBefore = FSettings->ImageFolder.Value();
   FSettings->ImageFolder.SetValue(FolderOf(fileName));
-  return SaveResults(fileName);
+  const bool saved = SaveResults(fileName);
+  if (FSaveCancelled) FSettings->ImageFolder.SetValue(folderBefore);
+  return saved;
 }
 
 bool TProcessingController::QueryClose() {
   if (!FUnsavedResults) return true;
   switch (FFrontEnd.Ask(CloseTitle, CloseQuestion, abYesNoCancel, aaYes)) {
     case aaYes:
-      SaveResults(FOutputBaseName);
-      return true;
+      // The overwrite question cancelled keeps the window open.
+      return SaveResults(FOutputBaseName) || !FSaveCancelled;
     case aaNo:
       return true;
     default:

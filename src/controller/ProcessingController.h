@@ -47,6 +47,7 @@ enum class TOptionEffect {
   Stored,          // the setting and the option value changed; nothing else follows
   Rerun,           // post-processing ran again (Auto update on, a picture to rebuild)
   ReloadDeclined,  // the reload question was asked and answered No
+  ReloadCancelled, // ... and cancelled: the setting and the option went back
   Reloaded,        // the source was decoded again
 };
 
@@ -92,13 +93,16 @@ public:
   // Writes the result pictures for the output name (see OutputNamesFor).
   // False when a picture that was to be written was not (the user was told
   // why); declining to overwrite an existing file is not a failure.
+  // Cancelling the overwrite question writes nothing (false, SaveCancelled).
   bool SaveResults(const std::string& fileName);
+  bool SaveCancelled() const { return FSaveCancelled; }
   // Asks whether to save unsaved results (Yes saves) and clears the flag;
   // false when the answer was Cancel (the results stay unsaved, and the
   // caller does not go on to replace them).
   bool OfferToSaveUnsaved();
   // Save As with the chosen name: refuses (with a message) an extension
-  // other than .bmp, .jpg and .png; ImageFolder becomes the name's folder.
+  // other than .bmp, .jpg and .png; ImageFolder becomes the name's folder
+  // (unless the overwrite question is cancelled).
   // False when refused or when a picture was not written.
   bool SaveResultsAs(const std::string& fileName);
   // The window is asked to close: with unsaved results, Yes saves and closes,
@@ -342,13 +346,16 @@ private:
   bool IsWaveSource(const std::string& extension) const;  // lower case, with its dot
   // Option command follow-ups.
   TOptionEffect Rerun();
-  TOptionEffect OfferReload(const std::string& words);
+  // The reload question; its Cancel calls takeBack, which restores what
+  // the command changed.
+  TOptionEffect OfferReload(const std::string& words, const std::function<void()>& takeBack);
+  // What follows a stored change, given how to take the change back.
+  using TAfterChange = std::function<TOptionEffect(const std::function<void()>& takeBack)>;
   // A switch: stored in its setting and in the run's options (option, when
   // it is one of them), then what follows (none: nothing).
-  TOptionEffect StoreSwitch(TRegistryBoolean& setting, bool* option, bool on,
-                            const std::function<TOptionEffect()>& then);
-  std::function<TOptionEffect()> Reload(const std::string& words);  // OfferReload(words)
-  std::function<TOptionEffect()> Rebuild();                         // Rerun()
+  TOptionEffect StoreSwitch(TRegistryBoolean& setting, bool* option, bool on, const TAfterChange& then);
+  TAfterChange Reload(const std::string& words);  // OfferReload(words, ...)
+  TAfterChange Rebuild();                         // Rerun()
 
   // Picture path steps.
   bool LoadSourcePicture(const std::string& fileName);
@@ -424,6 +431,7 @@ private:
   bool FReplaying = false;   // the source is replaying the wave file into the decoder
   int32_t FRowsSent = 0;     // rows of the raw picture the front end has had
   bool FUnsavedResults = false;
+  bool FSaveCancelled = false;  // the last save's overwrite question was cancelled: nothing written
   int FFilesKept = 0;  // existing files the last save kept (the overwrite question declined)
   bool FRunning = false;  // a run is in progress: no nested run may start
   bool FPostProcessing = false;

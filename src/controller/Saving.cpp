@@ -17,6 +17,7 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   // During a run the pictures are being rebuilt; Save is disabled then.
   if (Running()) return false;
   FFilesKept = 0;
+  FSaveCancelled = false;
   if (FMainPicture.Empty()) return true;
   const int32_t format = FOptions.OutputFormat;
   // The channel pictures: BMP with the 2B letter, else JPEG, or the run's
@@ -60,13 +61,19 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   // of its files exists (naming the first), and its answer holds for all
   // of them, so that a kept picture is never left beside replaced ones of
   // another run.
+  // Cancel writes nothing and leaves the pictures unsaved.
   const std::vector<std::string> existing = ExistingOutputs(names, writeMain);
-  const bool overwrite =
-      existing.empty() ||
-      FFrontEnd.Ask("Overwrite existing file?",
-                    "The file " + existing.front() + " already exists.  " +
-                        "Do you wish to overwrite the existing file?",
-                    abYesNo, aaNo) == aaYes;
+  const TAskAnswer answer =
+      existing.empty() ? aaYes
+                       : FFrontEnd.Ask("Overwrite existing file?",
+                                       "The file " + existing.front() + " already exists.  " +
+                                           "Do you wish to overwrite the existing file?",
+                                       abYesNoCancel, aaNo);
+  if (answer == aaCancel) {
+    FSaveCancelled = true;
+    return false;
+  }
+  const bool overwrite = answer == aaYes;
   FFilesKept = overwrite ? 0 : int(existing.size());
   auto kept = [&](const std::string& name) {
     return !overwrite && std::find(existing.begin(), existing.end(), name) != existing.end();
@@ -190,7 +197,8 @@ bool TProcessingController::OfferToSaveUnsaved() {
   // Cancel keeps the results, unsaved, and what was about to replace them
   // does not happen.
   if (answer == aaCancel) return false;
-  if (answer == aaYes) SaveResults(FOutputBaseName);
+  // The overwrite question cancelled: as if this question had been.
+  if (answer == aaYes && !SaveResults(FOutputBaseName) && FSaveCancelled) return false;
   FUnsavedResults = false;
   return true;
 }

@@ -551,7 +551,9 @@ void TFormMain::SaveThen(std::function<bool()> save) {
                  names << file.fileName();
                  folder = file.absolutePath();
                }
-               if (names.isEmpty())
+               if (FController->SaveCancelled())
+                 ShowStatus("Save cancelled: no file was written.");
+               else if (names.isEmpty())
                  ShowStatus(*written ? "Nothing was saved." : "Not saved: see the message.");
                else
                  ShowStatus(QString("Saved %1 in %2: %3")

@@ -31,6 +31,7 @@ public:
   std::vector<std::string> questions;      // titles
   std::vector<std::string> questionTexts;
   std::vector<TAskAnswer> questionDefaults;
+  std::vector<TAskButtons> questionButtons;
   int answerOverride = -1;  // a TAskAnswer, or -1 for the default button
   // Called with every notification as it is recorded, so a test can act at
   // a given point of a run.
@@ -62,12 +63,13 @@ public:
     Record("ShowMessage");
     messages.push_back(caption + ": " + text);
   }
-  TAskAnswer Ask(const std::string& title, const std::string& text, TAskButtons,
+  TAskAnswer Ask(const std::string& title, const std::string& text, TAskButtons buttons,
                  TAskAnswer defaultButton) override {
     Record("Ask");
     questions.push_back(title);
     questionTexts.push_back(text);
     questionDefaults.push_back(defaultButton);
+    questionButtons.push_back(buttons);
     return answerOverride >= 0 ? TAskAnswer(answerOverride) : defaultButton;
   }
   // Called on every ProcessPendingEvents, as a window's event loop would run

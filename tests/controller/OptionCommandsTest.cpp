@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <tuple>
 
 #include "ControllerFixture.h"
 #include "decoder/SignalVideoDecode.h"
@@ -218,6 +219,50 @@ TEST(OptionCommands, TickedItemsChosenAgain) {
     EXPECT_EQ(f.Reruns(), a.effect == TOptionEffect::Rerun ? 1 : 0) << a.name;
     EXPECT_TRUE(f.frontEnd.questions.empty()) << a.name;
   }
+}
+
+// What the reload commands change: their settings and their run options.
+auto ReloadState(TProcessingController& c) {
+  const TPersistedSettings& s = c.Settings();
+  const TRunOptions& o = c.Options();
+  return std::tuple(s.InputFilter.Value(), s.SampleRate.Value(), s.TapeInput.Value(),
+                    s.ConvertOtherFormats.Value(), s.NormaliseLevel.Value(), s.CorrectSampleRate.Value(),
+                    s.LayoutRecognition.Value(), s.SatelliteFormat.Value(), s.DetectorBandwidth.Value(),
+                    s.SpecifiedDecoding.Value(), o.InputFilter, o.SampleRate, o.TapeInput,
+                    o.ConvertOtherFormats, o.NormaliseLevel, o.CorrectSampleRate, o.LayoutRecognition,
+                    o.SatelliteFormat, o.DetectorBandwidth, o.SpecifiedDecoding);
+}
+
+// The reload question offers Cancel, which takes the change back; the
+// default answer (the console's) is still Yes.
+TEST(OptionCommands, ReloadCancelledTakesTheChangeBack) {
+  TDecoded f;
+  auto& c = *f.controller;
+  std::vector<TCommandCase> cases;
+  for (const auto& k : CommandCases())
+    if (*k.reloadWords) cases.push_back(k);
+  cases.push_back({"detector bandwidth", [](auto& c) { return c.SetDetectorBandwidth(2); },
+                   TOptionEffect::ReloadDeclined, "detector bandwidth"});
+  cases.push_back({"line decoding", [](auto& c) { return c.SetSpecifiedDecoding(true); },
+                   TOptionEffect::ReloadDeclined, "line decoding"});
+  f.frontEnd.answerOverride = aaCancel;
+  const auto before = ReloadState(c);
+  for (const auto& k : cases) {
+    f.frontEnd.questions.clear();
+    f.frontEnd.questionButtons.clear();
+    f.frontEnd.questionDefaults.clear();
+    EXPECT_EQ(k.command(c), TOptionEffect::ReloadCancelled) << k.name;
+    EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Orbitview - reload required"}) << k.name;
+    EXPECT_EQ(f.frontEnd.questionButtons, std::vector<TAskButtons>{abYesNoCancel}) << k.name;
+    EXPECT_EQ(f.frontEnd.questionDefaults, std::vector<TAskAnswer>{aaYes}) << k.name;
+    EXPECT_TRUE(ReloadState(c) == before) << k.name;
+  }
+  EXPECT_EQ(f.Decodes(), 0);
+  // No keeps the change.
+  f.frontEnd.answerOverride = aaNo;
+  EXPECT_EQ(c.SetSampleRate(11030), TOptionEffect::ReloadDeclined);
+  EXPECT_EQ(c.Settings().SampleRate.Value(), 11030);
+  EXPECT_EQ(c.Options().SampleRate, 11030);
 }
 
 TEST(OptionCommands, ReloadAnsweredYesDecodesAgainWithoutTheUnsavedQuestion) {

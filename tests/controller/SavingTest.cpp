@@ -276,4 +276,55 @@ TEST(Saving, OfferToSaveUnsavedAsksOnceAndClearsTheFlag) {
                                       "noaa.120s.jpg"}));
 }
 
+// Cancel at the overwrite question writes nothing, not even a missing
+// picture, and leaves the results unsaved; Save As keeps the folder it had,
+// and a save asked for by the close or the unsaved-results question stops
+// what was to follow. The console's answer (the default, No) is unchanged.
+TEST(Saving, OverwriteCancelledWritesNothingAndStopsWhatFollows) {
+  TDecodedNoaa f;
+  auto& c = *f.controller;
+  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+  WriteText(f.Out("noaa.120s.jpg"), "earlier");
+  std::filesystem::remove(f.Out("noaa.120s-b.jpg"));
+  ASSERT_TRUE(c.PostProcess());
+  ASSERT_TRUE(c.UnsavedResults());
+  const std::string folder = c.Settings().ImageFolder.Value();
+
+  f.frontEnd.answerOverride = aaCancel;
+  EXPECT_FALSE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(c.SaveCancelled());
+  EXPECT_EQ(f.frontEnd.questionButtons, std::vector<TAskButtons>{abYesNoCancel});
+  EXPECT_EQ(f.frontEnd.questionDefaults, std::vector<TAskAnswer>{aaNo});
+  EXPECT_EQ(Text(f.Out("noaa.120s.jpg")), "earlier");
+  EXPECT_FALSE(std::filesystem::exists(f.Out("noaa.120s-b.jpg")));
+  EXPECT_TRUE(c.UnsavedResults());
+
+  const auto elsewhere = f.dir / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  WriteText(elsewhere / "x.jpg", "earlier");
+  EXPECT_FALSE(c.SaveResultsAs((elsewhere / "x.jpg").string()));
+  EXPECT_EQ(Text(elsewhere / "x.jpg"), "earlier");
+  EXPECT_EQ(c.Settings().ImageFolder.Value(), folder);
+
+  // Yes to the close or unsaved question, then Cancel to the overwrite one.
+  f.frontEnd.onCall = [&](const std::string& call) {
+    if (call == "Ask") f.frontEnd.answerOverride = f.frontEnd.questions.size() % 2 == 0 ? aaYes : aaCancel;
+  };
+  f.frontEnd.questions.clear();
+  EXPECT_FALSE(c.QueryClose());
+  f.frontEnd.questions.clear();
+  EXPECT_FALSE(c.OfferToSaveUnsaved());
+  EXPECT_TRUE(c.UnsavedResults());
+  EXPECT_EQ(Text(f.Out("noaa.120s.jpg")), "earlier");
+
+  // No, the default, still keeps the existing files and writes the others.
+  f.frontEnd.onCall = nullptr;
+  f.frontEnd.answerOverride = -1;
+  EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_FALSE(c.SaveCancelled());
+  EXPECT_EQ(Text(f.Out("noaa.120s.jpg")), "earlier");
+  EXPECT_TRUE(std::filesystem::exists(f.Out("noaa.120s-b.jpg")));
+  EXPECT_FALSE(c.UnsavedResults());
+}
+
 }  // namespace

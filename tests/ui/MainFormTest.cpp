@@ -303,6 +303,7 @@ TEST(MainForm, SamplingRateItems) {
   EXPECT_TRUE(f.Action("MenuRate11025")->isChecked());
 
   // Another rate asks; No keeps the pictures, the rate is still taken.
+  f.modals.handlers.push_back(TModalWatcher::Answer(QMessageBox::No));
   f.Trigger("MenuRate11030");
   ASSERT_EQ(f.modals.seen.size(), 1u);
   EXPECT_EQ(f.modals.seen[0].title, "Orbitview - reload required");
@@ -314,6 +315,7 @@ TEST(MainForm, SamplingRateItems) {
 
   // Another detector bandwidth asks the same question with its own words.
   f.modals.seen.clear();
+  f.modals.handlers.push_back(TModalWatcher::Answer(QMessageBox::No));
   f.Trigger("MenuDetectorBandwidth2");
   ASSERT_EQ(f.modals.seen.size(), 1u);
   EXPECT_EQ(f.modals.seen[0].text,
@@ -333,6 +335,51 @@ TEST(MainForm, SamplingRateItems) {
   EXPECT_EQ(f.controller().VideoDecoder().RXSampleRate(), 11040);
   EXPECT_TRUE(f.Action("MenuRate11040")->isChecked());
   EXPECT_FALSE(f.controller().MainPicture().Empty());
+}
+
+// The questions the window asks that can be declined offer Cancel too, and
+// Cancel leaves everything as it was.
+TEST(MainForm, CancelOfTheReloadAndOverwriteQuestionsChangesNothing) {
+  TDecodedWindow f(NoaaRecording());
+  auto cancel = [](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->button(QMessageBox::Cancel), nullptr) << box->windowTitle().toStdString();
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Cancel));
+    box->button(QMessageBox::Cancel)->click();
+  };
+  const QImage shown = uitest::ShownImage(*f.form);
+
+  f.modals.handlers.push_back(cancel);
+  f.Trigger("MenuRate11030");
+  EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Orbitview - reload required"});
+  EXPECT_TRUE(f.Action("MenuRate11025")->isChecked());
+  EXPECT_FALSE(f.Action("MenuRate11030")->isChecked());
+  EXPECT_EQ(f.controller().Options().SampleRate, 11025);
+  EXPECT_EQ(f.controller().Settings().SampleRate.Value(), 11025);
+  f.modals.handlers.push_back(cancel);
+  f.Trigger("MenuInputFilter");
+  EXPECT_FALSE(f.Action("MenuInputFilter")->isChecked());
+  EXPECT_FALSE(f.controller().Options().InputFilter);
+  EXPECT_EQ(uitest::ShownImage(*f.form), shown);
+
+  // A second save asks before overwriting; Cancel writes nothing and the
+  // pictures stay unsaved.
+  f.Click("ButtonSave");
+  const auto main = f.dir / "out" / "noaa.120s.jpg";
+  ASSERT_TRUE(std::filesystem::exists(main));
+  WriteText(main, "earlier");
+  std::filesystem::remove(f.dir / "out" / "noaa.120s-b.jpg");
+  f.Trigger("MenuSharpen0");  // new results, unsaved
+  ASSERT_TRUE(f.controller().UnsavedResults());
+  f.modals.seen.clear();
+  f.modals.handlers.push_back(cancel);
+  f.Trigger("MenuFileSave");
+  EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Overwrite existing file?"});
+  EXPECT_EQ(Text(main), "earlier");
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "out" / "noaa.120s-b.jpg")) << "a missing file is not written either";
+  EXPECT_TRUE(f.controller().UnsavedResults());
+  EXPECT_EQ(f.form->StatusStrip().currentMessage(), "Save cancelled: no file was written.");
 }
 
 TEST(MainForm, OptionsThatNeverAskAndTickedItemsChosenAgain) {
