@@ -86,8 +86,10 @@ int main(int argc, char** argv) {
     report.Fail(roUsage, problem);
     return FinishReport(report, options.ReportFile, stderr);
   }
-  // An ignored option letter is said once, before either front end runs.
-  for (const std::string& note : BatchCommandNotes(line)) std::fprintf(stderr, "orbitview: %s\n", note.c_str());
+  // An ignored option letter is said once, before either front end runs,
+  // and is a warning of the run's report.
+  const std::vector<std::string> commandNotes = BatchCommandNotes(line);
+  for (const std::string& note : commandNotes) std::fprintf(stderr, "orbitview: %s\n", note.c_str());
   std::string displayNote;
 #if ORBITVIEW_HAS_UI
   // Qt would abort on a platform it does not have.
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
     controller.Report().Arguments = programArgs;
     if (!loaded) controller.Report().Warn(store.LoadProblem());
     if (!displayNote.empty()) controller.Report().Warn(displayNote);
+    for (const std::string& note : commandNotes) controller.Report().Warn(note);
 #if ORBITVIEW_HAS_UI
     controller.SetCaptionCanvasProvider(&captions);
 #endif

@@ -265,6 +265,25 @@ TEST(Report, FailedRunsExitWithTheirCodeAndSayWhy) {
   }
 }
 
+TEST(Report, AnIgnoredOptionLetterIsAWarning) {
+  TProgramRun p;
+  const auto reportFile = p.dir / "run.json";
+  EXPECT_EQ(p.Run({"--report=" + reportFile.string(), testsupport::NoaaRecording().string(),
+                   (p.out / "pass.").string(), "F20000", "Z"}),
+            0)
+      << p.stdErr;
+  const json r = ReadReport(reportFile);
+  ASSERT_FALSE(r.is_discarded());
+  for (const std::string letter : {"F20000", "Z"}) {
+    const std::string note = "option '" + letter + "' ignored";
+    EXPECT_NE(p.stdErr.find(note), std::string::npos) << p.stdErr;
+    bool warned = false;
+    for (const json& warning : r["warnings"]) warned = warned || warning.get<std::string>().rfind(note, 0) == 0;
+    EXPECT_TRUE(warned) << letter << ": " << r["warnings"].dump();
+  }
+  EXPECT_EQ(r["exit"]["status"], "written");
+}
+
 TEST(Report, AReportThatCannotBeWrittenIsAnExitCodeOfItsOwn) {
   TProgramRun p;
   // An earlier report is replaced as a whole.
