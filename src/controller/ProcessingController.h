@@ -290,6 +290,13 @@ private:
   // format), in the order written; those of them that exist.
   std::vector<std::string> PlannedOutputs(const TOutputNames& names, bool withMain) const;
   std::vector<std::string> ExistingOutputs(const TOutputNames& names, bool withMain) const;
+  // Each picture a save writes (or nullptr for the main picture without
+  // withMain) with its name in names, in the order written.
+  std::array<std::pair<const TExtBitmap*, std::string*>, 5> SavedPictures(TOutputNames& names,
+                                                                         bool withMain) const;
+  // A picture to be saved as JPEG that libjpeg cannot hold is saved as PNG
+  // instead: its name in names changes, with a warning that says why.
+  void SaveJpegsTooLargeAsPng(TOutputNames& names, bool withMain);
 
   // Start-up steps.
   void CreateChain();

@@ -1,6 +1,7 @@
 // Saving the result pictures under the names derived from one output name.
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <filesystem>
 
@@ -8,7 +9,9 @@
 #include "files/FolderLock.h"
 #include "files/SafeFile.h"
 #include "files/StopSignals.h"
+#include "picture/JpegFiles.h"
 #include "picture/PictureErrors.h"
+#include "picture/PictureFiles.h"
 #include "picture/PngOutput.h"
 #include "controller/ProcessingController.h"
 #include "settings/RegistryVariables.h"
@@ -24,7 +27,7 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   // --format.
   const TOutputFormat channelFormat =
       !FOptions.ChannelJpeg ? ofBMP : FOptions.ChannelFormat.value_or(ofJPEG);
-  const TOutputNames names =
+  TOutputNames names =
       OutputNamesFor(fileName, format, ExtensionForOutputFormat(channelFormat));
 
   // A missing folder fails every file alike: say so once, by its name,
@@ -52,6 +55,7 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
 
   // The main picture of a reprocessed picture file is that file itself.
   bool writeMain = !FPictureSource;
+  SaveJpegsTooLargeAsPng(names, writeMain);
   if (const std::string refused = RefusedOutput(names, writeMain); !refused.empty()) {
     FReport.Fail(roNotWritten, refused);
     FFrontEnd.ShowMessage(refused, "");
@@ -115,14 +119,14 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   const bool jpeg = channelFormat == ofJPEG;
   auto saveChannel = [&](const TExtBitmap& picture, const char* suffix, int quality,
                          const std::string& name) {
-    if (channelFormat != ofPNG) return FSaver.SaveChannelPicture(picture, suffix, quality, jpeg, names.Main);
+    if (LowerCaseExtension(name) != ".png")
+      return FSaver.SaveChannelPicture(picture, suffix, quality, jpeg, names.Main);
     SaveChannelPng(name, picture);
     return true;
   };
-  const TExtBitmap& channelB =
-      FChannelBOverlayPicture.Empty() ? FChannelBPicture : FChannelBOverlayPicture;
-  const TExtBitmap& falseColour =
-      FFalseColourOverlayPicture.Empty() ? FFalseColourPicture : FFalseColourOverlayPicture;
+  const auto pictures = SavedPictures(names, writeMain);
+  const TExtBitmap& channelB = *pictures[3].first;
+  const TExtBitmap& falseColour = *pictures[4].first;
   attempt("channel-a", FChannelAPicture, names.ChannelA,
           [&] { return saveChannel(FChannelAPicture, "-a", 40, names.ChannelA); });
   attempt("channel-b", channelB, names.ChannelB,
@@ -140,19 +144,38 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   return allWritten;
 }
 
-std::vector<std::string> TProcessingController::PlannedOutputs(const TOutputNames& names,
-                                                               bool withMain) const {
-  // Every file this save would write, in the order written, with its picture.
+std::array<std::pair<const TExtBitmap*, std::string*>, 5> TProcessingController::SavedPictures(
+    TOutputNames& names, bool withMain) const {
+  // The channel B and false-colour pictures are saved with their overlays
+  // where they have them.
   const TExtBitmap& channelB =
       FChannelBOverlayPicture.Empty() ? FChannelBPicture : FChannelBOverlayPicture;
   const TExtBitmap& falseColour =
       FFalseColourOverlayPicture.Empty() ? FFalseColourPicture : FFalseColourOverlayPicture;
-  const std::pair<const TExtBitmap*, const std::string*> files[] = {
-      {withMain ? &FMainPicture : nullptr, &names.Main}, {&FMainOverlayPicture, &names.Overlay},
-      {&FChannelAPicture, &names.ChannelA},           {&channelB, &names.ChannelB},
-      {&falseColour, &names.FalseColour}};
+  return {{{withMain ? &FMainPicture : nullptr, &names.Main},
+           {&FMainOverlayPicture, &names.Overlay},
+           {&FChannelAPicture, &names.ChannelA},
+           {&channelB, &names.ChannelB},
+           {&falseColour, &names.FalseColour}}};
+}
+
+void TProcessingController::SaveJpegsTooLargeAsPng(TOutputNames& names, bool withMain) {
+  for (const auto& [picture, name] : SavedPictures(names, withMain)) {
+    if (!picture || picture->Empty() || FitsJpeg(*picture) || LowerCaseExtension(*name) != ".jpg")
+      continue;
+    *name = ChangeFileExt(*name, ".png");
+    FStatistics.Warn(*name + ": " + std::to_string(picture->Width()) + " x " +
+                     std::to_string(picture->Height()) + " pixels is beyond JPEG's limit of " +
+                     std::to_string(MaxJpegSide) + " pixels a side, so the picture is saved as PNG");
+  }
+}
+
+std::vector<std::string> TProcessingController::PlannedOutputs(const TOutputNames& names,
+                                                               bool withMain) const {
+  // Every file this save would write, in the order written.
+  TOutputNames copy = names;
   std::vector<std::string> planned;
-  for (const auto& [picture, name] : files)
+  for (const auto& [picture, name] : SavedPictures(copy, withMain))
     if (picture && !picture->Empty() && ReportFileFormat(LowerCaseExtension(*name))[0] != 0)
       planned.push_back(*name);
   return planned;

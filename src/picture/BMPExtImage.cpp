@@ -27,6 +27,12 @@ const std::array<TPaletteEntry, 256>& GreyRampPalette() {
 
 }  // namespace
 
+std::string TPictureSizeLimit::Refusal(int64_t width, int64_t height) const {
+  return "its size of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels is beyond the limit of " + std::to_string(MaxPixels) + " pixels (or " +
+         std::to_string(StripWidth) + " wide and " + std::to_string(StripRows) + " rows)";
+}
+
 TExtBitmap::TExtBitmap() : FPaletteCount(256), FPalette(GreyRampPalette()) {}
 
 void TExtBitmap::SetSize(int width, int height) {

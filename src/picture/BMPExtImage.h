@@ -35,6 +35,24 @@ struct TPaletteEntry {
 // allocated: 100 million is some 25 times the largest picture a pass gives.
 constexpr int64_t MaxPicturePixels = 100'000'000;
 
+// The sizes of picture file the readers take: any shape up to MaxPixels,
+// and a strip no wider than StripWidth up to StripRows tall.
+struct TPictureSizeLimit {
+  int64_t MaxPixels = 0;
+  int64_t StripWidth = 0;
+  int64_t StripRows = 0;
+
+  bool Accepts(int64_t width, int64_t height) const {
+    return width * height <= MaxPixels || (width <= StripWidth && height <= StripRows);
+  }
+  // "its size of W x H pixels is beyond the limit of ..." for a refused size.
+  std::string Refusal(int64_t width, int64_t height) const;
+};
+
+// Every picture the program writes reads back: the widest finished picture
+// (NOAA's 2080 words) as tall as twelve hours at four lines a second make it.
+constexpr TPictureSizeLimit PictureSizeLimit{MaxPicturePixels, 2080, 12 * 3600 * 4};
+
 // The grey level nearest to a colour on the grey ramp (the mean of the three
 // components, rounded): what drawing a colour onto a grey picture gives.
 inline uint8_t NearestGrey(int red, int green, int blue) {

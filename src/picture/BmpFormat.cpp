@@ -228,9 +228,8 @@ void DecodeBmp(const uint8_t* data, size_t size, bool atStreamStart, TExtBitmap&
     picture.SetModified(true);
     return;
   }
-  if (int64_t(l.Width) * l.Height > MaxPicturePixels)
-    Invalid("its size of " + std::to_string(l.Width) + " x " + std::to_string(l.Height) +
-            " pixels is beyond the limit of " + std::to_string(MaxPicturePixels) + " pixels");
+  if (!PictureSizeLimit.Accepts(l.Width, l.Height))
+    Invalid(PictureSizeLimit.Refusal(l.Width, l.Height));
 
   const uint64_t rowBits = uint64_t(l.Width) * uint64_t(l.BitCount);
   const uint64_t stride = (rowBits + 31) / 32 * 4;

@@ -11,7 +11,7 @@
 // file header's offset. A colour table may have fewer than 2^bits entries.
 // Compressed files (RLE, embedded JPEG or PNG) are refused, and so is every
 // file whose headers, table or pixels would lie beyond its end, or whose size
-// is beyond MaxPicturePixels; nothing is read past the data.
+// is beyond PictureSizeLimit; nothing is read past the data.
 //
 // Declared 200 or 224 colours: some receiving software writes a full
 // 256-entry table behind an 8-bit header whose colours-used and

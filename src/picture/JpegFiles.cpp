@@ -11,6 +11,12 @@
 #include "picture/BMPExtImage.h"
 #include "picture/PictureFileIO.h"
 
+static_assert(MaxJpegSide == JPEG_MAX_DIMENSION);
+
+bool FitsJpeg(const TExtBitmap& picture) {
+  return picture.Width() <= MaxJpegSide && picture.Height() <= MaxJpegSide;
+}
+
 // libjpeg reports fatal errors through error_exit, which must not return. It
 // longjmps back into the small wrapper functions below, which hold nothing
 // with a destructor; they return false and the C++ callers raise the
@@ -239,10 +245,8 @@ void DecodeJpegToGrey(const uint8_t* data, size_t size, TExtBitmap& picture) {
 
   TJpegHeader header{};
   if (!ReadJpegHeader(&cinfo, &err, data, size, &header)) ReadError(err.Message);
-  if (uint64_t(header.Width) * header.Height > uint64_t(MaxPicturePixels))
-    ReadError("its size of " + std::to_string(header.Width) + " x " +
-              std::to_string(header.Height) + " pixels is beyond the limit of " +
-              std::to_string(MaxPicturePixels) + " pixels");
+  if (!PictureSizeLimit.Accepts(header.Width, header.Height))
+    ReadError(PictureSizeLimit.Refusal(header.Width, header.Height));
   // Huffman coding spends at least one bit on every 8 x 8 block of the
   // full-resolution component, so larger pictures cannot be in the data.
   const uint64_t blocks = (uint64_t(header.Width) + 7) / 8 * ((uint64_t(header.Height) + 7) / 8);

@@ -11,6 +11,11 @@
 
 class TExtBitmap;
 
+// libjpeg's largest width or height (JPEG_MAX_DIMENSION).
+constexpr int32_t MaxJpegSide = 65500;
+// Whether libjpeg can hold the picture's size.
+bool FitsJpeg(const TExtBitmap& picture);
+
 // JPEG file bytes at quality 1 .. 100 (libjpeg's scale; values outside are
 // clamped). An 8-bit picture with the grey ramp is stored as a greyscale
 // JPEG, any other picture in colour. Raises EPictureError with libjpeg's
@@ -23,7 +28,7 @@ using TJpegEncoder = std::function<std::vector<uint8_t>(const TExtBitmap& pictur
 
 // Decodes JPEG bytes into picture: 8 bits per pixel, grey ramp palette, the
 // JPEG's size; colour pictures become their nearest grey levels. Corrupt or
-// truncated data, a size beyond MaxPicturePixels or beyond what the data can
+// truncated data, a size beyond PictureSizeLimit or beyond what the data can
 // hold raise EPictureError "Error Reading JPEG File!" (libjpeg's reason in
 // Detail()) and leave picture unchanged.
 void DecodeJpegToGrey(const uint8_t* data, size_t size, TExtBitmap& picture);

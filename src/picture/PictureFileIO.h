@@ -3,17 +3,22 @@
 // Whole-file reading with a size limit, and whole-file writing through the
 // program's one safe writer (files/SafeFile.h).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "picture/BMPExtImage.h"
 #include "picture/PictureErrors.h"
 
-// 100 million pixels at 4 bytes each, plus headers: no picture file the
-// system reads is larger.
-constexpr size_t MaxPictureFileBytes = size_t(512) << 20;
-
+// The tallest strip PictureSizeLimit takes at 3 bytes a pixel, or 100
+// million pixels at 4 bytes, plus headers: no picture file the system reads
+// is larger.
+constexpr size_t MaxPictureFileBytes =
+    size_t(std::max(PictureSizeLimit.StripWidth * PictureSizeLimit.StripRows * 3,
+                    PictureSizeLimit.MaxPixels * 4)) +
+    (size_t(1) << 20);
 enum TReadFileResult { rfOk, rfCannotOpen, rfTooLarge, rfReadError };
 
 // Never blocks on the open (files/RegularFile.h); reason, when given, says

@@ -135,7 +135,8 @@ int NearestPaletteIndex(const TExtBitmap& canvas, int red, int green, int blue) 
 
 }  // namespace
 
-std::shared_ptr<TPngImage> DecodePng(const uint8_t* data, size_t size, int64_t maxPixels) {
+std::shared_ptr<TPngImage> DecodePng(const uint8_t* data, size_t size,
+                                     const TPictureSizeLimit& limit) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) ReadError("not a PNG file");
   if (!ChunksFitTheData(data, size)) ReadError("the file is truncated: a chunk ends beyond it");
   TPngReadContext ctx{data, size, 0, {}};
@@ -146,10 +147,8 @@ std::shared_ptr<TPngImage> DecodePng(const uint8_t* data, size_t size, int64_t m
   TPngHeader header{};
   if (!ReadPngHeader(structs.Png(), structs.Info(), &header)) ReadError(ctx.Error.Message);
 
-  if (uint64_t(header.Width) * header.Height > uint64_t(maxPixels))
-    ReadError("its size of " + std::to_string(header.Width) + " x " +
-              std::to_string(header.Height) + " pixels is beyond the limit of " +
-              std::to_string(maxPixels) + " pixels");
+  if (!limit.Accepts(header.Width, header.Height))
+    ReadError(limit.Refusal(header.Width, header.Height));
   if (uint64_t(header.SourceRowBytes) * header.Height > MaxDeflateRatio * size)
     ReadError("its declared size of " + std::to_string(header.Width) + " x " +
               std::to_string(header.Height) + " pixels is more than the file can hold");

@@ -30,10 +30,10 @@ struct TPngImage {
 };
 
 // Decodes PNG file bytes. Malformed, truncated or oversized data (beyond
-// maxPixels, or more pixels than the compressed data can hold) raise
+// limit, or more pixels than the compressed data can hold) raise
 // EPictureError "Error Reading File!" with libpng's reason in Detail().
 std::shared_ptr<TPngImage> DecodePng(const uint8_t* data, size_t size,
-                                     int64_t maxPixels = MaxPicturePixels);
+                                     const TPictureSizeLimit& limit = PictureSizeLimit);
 
 // A loaded PNG file; copies share one decoded image.
 class TPngGraphic {

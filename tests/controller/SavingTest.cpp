@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <fstream>
@@ -328,3 +329,54 @@ TEST(Saving, OverwriteCancelledWritesNothingAndStopsWhatFollows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture made rows tall by repeating its own rows, as a recording of
+// many hours gives it.
+void MakeTall(TExtBitmap& picture, int rows) {
+  const TExtBitmap pass = picture;
+  picture.SetSize(pass.Width(), rows);
+  for (int y = 0; y < rows; ++y)
+    std::copy_n(pass.ScanLine(y % pass.Height()), pass.RowBytes(), picture.ScanLine(y));
+}
+
+}  // namespace
+
+// libjpeg holds at most 65500 rows: a taller picture is saved as PNG, the
+// statistics say why and the report lists the PNG file; the program then
+// reads that picture back as a source.
+TEST(Saving, PictureTooTallForJpegIsSavedAsPngAndReadsBack) {
+  TDecodedNoaa f;
+  auto& c = *f.controller;
+  c.SetOutputFormat(ofJPEG);
+  const int rows = MaxJpegSide + 2;  // even: a picture source keeps an even number of rows
+  MakeTall(c.MainPicture(), rows);
+  MakeTall(c.ChannelAPicture(), rows);
+  f.frontEnd.statistics.clear();
+  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+
+  EXPECT_EQ(Signature(f.Out("noaa.120s.png")), "png");
+  EXPECT_EQ(Signature(f.Out("noaa.120s-a.png")), "png");
+  EXPECT_EQ(Signature(f.Out("noaa.120s-b.jpg")), "jpg");  // short enough for JPEG
+  EXPECT_FALSE(std::filesystem::exists(f.Out("noaa.120s.jpg")));
+  EXPECT_FALSE(std::filesystem::exists(f.Out("noaa.120s-a.jpg")));
+  const std::vector<std::string> listed = ListedFiles(c.Report());
+  for (const std::string& file : {"main png " + f.Out("noaa.120s.png").string(),
+                                  "channel-a png " + f.Out("noaa.120s-a.png").string()})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), file), listed.end()) << file;
+  const std::string why = f.Out("noaa.120s.png").string() + ": 2080 x " + std::to_string(rows) +
+                          " pixels is beyond JPEG's limit of 65500 pixels a side, so the "
+                          "picture is saved as PNG";
+  const auto& lines = f.frontEnd.statistics;
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.find(why) != std::string::npos; }))
+      << why;
+  for (const std::string& line : lines) EXPECT_EQ(line.find("JPEG library"), std::string::npos) << line;
+
+  const TExtBitmap written = c.MainPicture();
+  TControllerFixture reader;
+  ASSERT_TRUE(reader.controller->OpenSource(f.Out("noaa.120s.png").string()));
+  const TExtBitmap& read = reader.controller->MainPicture();
+  EXPECT_TRUE(SamePixels(read, written)) << read.Width() << " x " << read.Height();
+}

@@ -17,7 +17,7 @@ constexpr int64_t FuzzMaxPixels = int64_t(1) << 22;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::shared_ptr<TPngImage> image;
   try {
-    image = DecodePng(data, size, FuzzMaxPixels);
+    image = DecodePng(data, size, TPictureSizeLimit{FuzzMaxPixels, 0, 0});
   } catch (const EPictureError&) {
     return 0;
   }

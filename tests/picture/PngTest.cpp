@@ -344,3 +344,36 @@ TEST(PngImage, FileErrorsNameTheFile) {
 }
 
 }  // namespace
+
+// Any shape up to 100 million pixels, and a strip as wide as the main
+// picture as tall as twelve hours of lines make it, get past the size
+// limit (to the check of what the data holds); larger sizes are refused.
+TEST(PngImage, SizeLimitTakesEveryPictureTheProgramWrites) {
+  const std::vector<uint8_t> png = EncodeGreyPng(PatternPicture(40, 30, pf8bit), "x");
+  struct TCase {
+    uint32_t width, height;
+    const char* detail;
+  } cases[] = {
+      {10000, 10000, "more than the file can hold"},
+      {2080, 172800, "more than the file can hold"},
+      {2080, 172801, "beyond the limit of 100000000 pixels (or 2080 wide and 172800 rows)"},
+      {2081, 48077, "beyond the limit"},
+      {65535, 65535, "beyond the limit"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    ExpectReadError(WithDeclaredSize(png, c.width, c.height), c.detail);
+  }
+}
+
+// A main picture taller than JPEG takes, and of more than 100 million
+// pixels, reads back whole.
+TEST(PngImage, TallMainPictureReadsBack) {
+  TExtBitmap picture = PatternPicture(2080, 65502, pf8bit);
+  const std::vector<uint8_t> png = EncodeGreyPng(picture, "x");
+  const auto image = DecodePng(png.data(), png.size());
+  ASSERT_EQ(image->Width, 2080);
+  ASSERT_EQ(image->Height, 65502);
+  for (int y : {0, 48077, 65501})
+    EXPECT_TRUE(std::equal(picture.ScanLine(y), picture.ScanLine(y) + 2080, image->Row(y))) << y;
+}
