@@ -35,8 +35,8 @@ const char* OutcomeName(TRunOutcome outcome) { return Outcomes[outcome].Name; }
 
 const std::vector<TExitCodeText>& ExitCodeTexts() {
   static const std::vector<TExitCodeText> texts = {
-      {ecPicturesWritten, "pictures were made (and, with OUTPUT, written)"},
-      {ecNoPicture, "no picture: recording not accepted or not recognised, or too few lines"},
+      {ecPicturesWritten, "pictures were made (and, with OUTPUT, written, or all kept as they existed)"},
+      {ecNoPicture, "no picture: not accepted, not recognised, no line sync, too few lines, not NOAA"},
       {ecUsage, "wrong command line"},
       {ecUnreadableSource, "SOURCE is missing or cannot be read as a recording or picture"},
       {ecNotWritten, "pictures were made, but a file could not be written"},
