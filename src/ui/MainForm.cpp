@@ -1,5 +1,7 @@
 #include "ui/MainForm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -346,6 +349,20 @@ void TFormMain::resizeEvent(QResizeEvent* event) {
     QTimer::singleShot(0, this, [this] { resize(size().expandedTo(minimumSize())); });
 }
 
+void TFormMain::PlaceBelowTabs(QWidget& dialog) {
+  constexpr int Gap = 4;
+  dialog.adjustSize();
+  const QSize size = dialog.frameGeometry().size();
+  const int tabsBottom = FTabs->mapToGlobal(QPoint(0, FTabs->height())).y();
+  QPoint at(frameGeometry().center().x() - size.width() / 2, tabsBottom + Gap);
+  if (const QScreen* shown = screen()) {
+    const QRect room = shown->availableGeometry();
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+  }
+  dialog.move(at);
+}
+
 void TFormMain::SetOverlayControlsVisible(bool visible) {
   FOverlayCheck->setVisible(visible);
   for (QToolButton* button : FOverlayButtons) button->setVisible(visible);
@@ -471,6 +488,7 @@ void TFormMain::OpenChosen() {
   if (!folder.empty()) dialog.setDirectory(Q(folder));
   if (!FController->SourceFileName().empty())
     dialog.selectFile(QFileInfo(Q(FController->SourceFileName())).fileName());
+  PlaceBelowTabs(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   OpenFile(dialog.selectedFiles().front());
 }
@@ -482,6 +500,7 @@ void TFormMain::ChooseOrbitElementsFile() {
                   "Two-line elements (*.txt *.tle);;All files (*)");
   const std::string& current = FController->Settings().OrbitElementsFile.Value();
   if (!current.empty()) dialog.selectFile(Q(current));
+  PlaceBelowTabs(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   // An empty name turns the prediction off.
   const QStringList chosen = dialog.selectedFiles();
@@ -594,6 +613,7 @@ void TFormMain::SaveAsCommand() {
   const std::string& folder = FController->Settings().ImageFolder.Value();
   if (!folder.empty()) dialog.setDirectory(Q(folder));
   dialog.selectFile(Q(FController->SourceStem()));
+  PlaceBelowTabs(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const std::string name = dialog.selectedFiles().front().toStdString();
   SaveThen([this, name] { return FController->SaveResultsAs(name); });

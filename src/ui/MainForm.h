@@ -85,6 +85,10 @@ public:
   const TExtBitmap* ShownPicture() const { return FShownPicture; }
   int CurrentTab() const { return FTabs->currentIndex(); }
   QTabBar& Tabs() { return *FTabs; }
+  // Puts a dialog that opens over the window below the picture tabs,
+  // centred across the window, and on the screen: centred over the window
+  // (the usual place) it hid the bottom of the tab labels.
+  void PlaceBelowTabs(QWidget& dialog);
   // The picture pixel under the mouse after zoom and scroll, or empty.
   std::optional<QPoint> MousePicturePixel() const;
   QLabel& TemperatureReadout() { return *FTemperatureReadout; }

@@ -1,9 +1,7 @@
 #include "ui/MainFormDialogs.h"
 
-#include <QScreen>
 #include <QStackedWidget>
 
-#include <algorithm>
 
 #include "controller/DiagnosticPlot.h"
 #include "decoder/SignalVideoDecode.h"
@@ -15,28 +13,6 @@
 #include "ui/OverlayOptionsForm.h"
 #include "ui/SignalLevelForm.h"
 #include "ui/UserSampleRate.h"
-
-namespace {
-
-// Puts a dialog that opens over the window below the picture tabs, centred
-// across the window, and on the screen: centred over the window (the usual
-// place) it hid the bottom of the tab labels.
-void PlaceBelowTabs(QWidget& dialog, TFormMain& form) {
-  constexpr int Gap = 4;
-  dialog.adjustSize();
-  const QSize size = dialog.frameGeometry().size();
-  const QTabBar& tabs = form.Tabs();
-  const int tabsBottom = tabs.mapToGlobal(QPoint(0, tabs.height())).y();
-  QPoint at(form.frameGeometry().center().x() - size.width() / 2, tabsBottom + Gap);
-  if (const QScreen* screen = form.screen()) {
-    const QRect room = screen->availableGeometry();
-    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
-  }
-  dialog.move(at);
-}
-
-}  // namespace
 
 TMainFormDialogs::TMainFormDialogs(TFormMain& form)
     : FForm(form),
@@ -69,13 +45,14 @@ void TMainFormDialogs::ViewSignalLevel() {
   FSignalLevel->SetHistogram(c.VideoDecoder().GetHistogram());
   FSignalLevel->SetDecodeFormat(c.VideoDecoder().DecodeParameters());
   FSignalLevel->SetFileStem(c.SourceStem());
+  FForm.PlaceBelowTabs(*FSignalLevel);
   FSignalLevel->exec();
 }
 
 void TMainFormDialogs::OverlayOptions() {
   TProcessingController& c = FForm.Controller();
   FOverlayOptions->SetOptions(OverlayOptionsFrom(c.Settings()), c.OverlayCaption());
-  PlaceBelowTabs(*FOverlayOptions, FForm);
+  FForm.PlaceBelowTabs(*FOverlayOptions);
   if (FOverlayOptions->exec() != QDialog::Accepted) return;
   StoreOverlayOptions(FOverlayOptions->Options(), c.Settings());
   if (const std::optional<std::string> caption = FOverlayOptions->EditedCaption()) c.SetOverlayCaption(*caption);
@@ -94,6 +71,7 @@ void TMainFormDialogs::ViewColourMap() {
     FColourMap->SetColourMap(nullptr, "");
   }
   FColourMap->SetInCelsius(FForm.Controller().Settings().TemperatureInCelsius.Value());
+  FForm.PlaceBelowTabs(*FColourMap);
   FColourMap->exec();
 }
 

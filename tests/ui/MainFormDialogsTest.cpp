@@ -227,31 +227,36 @@ TEST(WindowDialogs, OverlayOptionsOkStoresTheChoicesAndCancelKeepsThem) {
   EXPECT_EQ(f.controller().OverlayCaption(), "Edited caption");
 }
 
-TEST(WindowDialogs, OverlayOptionsOpenBelowThePictureTabsAtEachSize) {
+TEST(WindowDialogs, DialogsOpenBelowThePictureTabsAtEachSize) {
   TNoaaWindow f;
   // The whole window on the (offscreen) screen, whose edges would move the
-  // dialog in.
+  // dialogs in.
   f.form->move(0, 0);
+  // Saved: Open asks no question before its dialog.
+  ASSERT_TRUE(f.controller().SaveResults(f.controller().OutputBaseName()));
   const QSize least = f.form->minimumSize();
-  for (const QSize size : {least, QSize(least.width(), least.height() + 70)}) {
-    SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
-    f.form->resize(size);
-    QCoreApplication::processEvents();
-    const QTabBar& tabs = f.form->Tabs();
-    const QRect tabsOnScreen(tabs.mapToGlobal(QPoint(0, 0)), tabs.size());
-    QRect dialog;
-    f.modals.handlers.push_back([&](QWidget* w) {
-      dialog = w->frameGeometry();
-      qobject_cast<QDialog*>(w)->reject();
-    });
-    f.Trigger("MenuOverlay");
-    ASSERT_FALSE(dialog.isEmpty());
-    // Clear of the tab labels, at the top of the picture area (centred
-    // over the window, as a window system puts a dialog, it can cover them).
-    EXPECT_FALSE(dialog.intersects(tabsOnScreen))
-        << "dialog top " << dialog.top() << ", tab labels' bottom " << tabsOnScreen.bottom();
-    EXPECT_LE(dialog.top(), tabsOnScreen.bottom() + 8);
-    EXPECT_LT(std::abs(dialog.center().x() - f.form->frameGeometry().center().x()), 2);
+  for (const char* item : {"MenuOverlay", "MenuViewSignalLevel", "MenuFileOpen"}) {
+    for (const QSize size : {least, QSize(least.width(), least.height() + 70)}) {
+      SCOPED_TRACE(testing::Message() << item << " " << size.width() << " x " << size.height());
+      f.form->resize(size);
+      QCoreApplication::processEvents();
+      const QTabBar& tabs = f.form->Tabs();
+      const QRect tabsOnScreen(tabs.mapToGlobal(QPoint(0, 0)), tabs.size());
+      QRect dialog;
+      f.modals.handlers.push_back([&](QWidget* w) {
+        dialog = w->frameGeometry();
+        qobject_cast<QDialog*>(w)->reject();
+      });
+      f.Trigger(item);
+      ASSERT_FALSE(dialog.isEmpty());
+      // Clear of the tab labels, at the top of the picture area (centred
+      // over the window, as a window system puts a dialog, they can cover
+      // them).
+      EXPECT_FALSE(dialog.intersects(tabsOnScreen))
+          << "dialog top " << dialog.top() << ", tab labels' bottom " << tabsOnScreen.bottom();
+      EXPECT_LE(dialog.top(), tabsOnScreen.bottom() + 8);
+      EXPECT_LE(std::abs(dialog.center().x() - f.form->frameGeometry().center().x()), 2);
+    }
   }
 }
 
