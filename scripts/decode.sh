@@ -15,7 +15,8 @@ program="$build/src/orbitview"
 mkdir -p out
 
 if [ $# -ge 1 ]; then
-  recording=$(realpath "$1")
+  # -m: a missing file is the program's to report (exit 3), not realpath's.
+  recording=$(realpath -m "$1")
 else
   if [ ! -f "$synth" ]; then
     echo "orbitview-synth is not built yet; give a recording: scripts/decode.sh RECORDING" >&2
