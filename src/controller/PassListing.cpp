@@ -13,7 +13,8 @@
 
 namespace {
 
-// Elements older or newer than this give times off by minutes: said, not refused.
+// Elements older or newer than this give times off by minutes, and more the
+// further they are: said, not refused.
 constexpr double StaleElementsDays = 30.0;
 
 std::string SatelliteLabel(const TTwoLineElements& set) {
@@ -156,7 +157,9 @@ int RunPassListing(const TProgramOptions& options, std::FILE* out, std::FILE* er
   }
   for (const TTwoLineElements* set : SetsForSpan(sets, middle))
     if (std::fabs(set->EpochJulianDate - middle) > StaleElementsDays)
-      std::fprintf(err, "orbitview: the elements of %s are %.0f days from the span; its times may be off by minutes\n",
+      std::fprintf(err,
+                   "orbitview: the elements of %s are %.0f days from the span; its times may be off by "
+                   "minutes or more\n",
                    SatelliteLabel(*set).c_str(), std::fabs(set->EpochJulianDate - middle));
   std::vector<TListedPass> passes;
   std::vector<TInViewNote> inView;

@@ -205,7 +205,9 @@ TEST(PassListing, OldElementsAreSaid) {
   TProgramRun run;
   ASSERT_EQ(run.Run({"--passes", "--tle", Elements, "--station", Station, "--from", "2016-10-01T00:00:00Z"}), 0)
       << run.stdErr;
-  EXPECT_NE(run.stdErr.find("the elements of NOAA 19 are 52 days from the span"), std::string::npos) << run.stdErr;
+  EXPECT_NE(run.stdErr.find("the elements of NOAA 19 are 52 days from the span; its times may be off by minutes or more"),
+            std::string::npos)
+      << run.stdErr;
   EXPECT_NE(run.stdOut.find("NOAA 19 "), std::string::npos) << run.stdOut;
 }
 
