@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 #include <numeric>
 #include <stdexcept>
 
@@ -502,6 +503,41 @@ bool ConvertSegment(const TSoundSource& source, const SF_INFO& info, int32_t rat
   return true;
 }
 
+// The pieces end to end into joined, each released once it is copied and
+// the released memory handed back to the system as the copy goes, so that
+// the stream is not held twice.
+void JoinReleasing(std::vector<std::vector<int16_t>>& pieces, std::vector<int16_t>& joined) {
+  size_t total = 0;
+  for (const auto& piece : pieces) total += piece.size();
+  joined.clear();
+  joined.reserve(total);
+  constexpr size_t TrimEvery = size_t(16) << 20;  // bytes of pieces
+  size_t released = 0;
+  for (auto& piece : pieces) {
+    joined.insert(joined.end(), piece.begin(), piece.end());
+    released += piece.size() * sizeof(int16_t);
+    std::vector<int16_t>().swap(piece);
+    if (released >= TrimEvery) {
+      malloc_trim(0);
+      released = 0;
+    }
+  }
+}
+
+// The whole recording mixed to mono and rounded to 16 bits at its own rate,
+// as the conversion's mix gives it.
+void ReadMix(const TSoundSource& source, const SF_INFO& info, std::vector<int16_t>& mixed) {
+  SF_INFO own;
+  const TSoundHandle handle = source.Open(own);
+  if (!handle.File) return;
+  mixed.reserve(size_t(info.frames));
+  std::vector<float> buffer(size_t(ReadFrames) * size_t(info.channels));
+  for (sf_count_t got; (got = sf_readf_float(handle.File.get(), buffer.data(), ReadFrames)) > 0;) {
+    MixToMono(buffer.data(), size_t(got), info.channels);
+    for (size_t i = 0; i < size_t(got); ++i) mixed.push_back(Rounded16(buffer[i]));
+  }
+}
+
 // The conversion in segments on up to `threads` threads, or false when
 // the recording does not lend itself (or a segment failed). mixed, when
 // given, gets the whole mix where some segment clips on its own, else
@@ -527,34 +563,28 @@ bool ConvertInSegments(const TSoundSource& source, const SF_INFO& info, int32_t 
   // Each segment's part is kept apart until all have been read, so that
   // memory follows what the file really holds.
   std::vector<std::vector<int16_t>> pieces(size_t(plan.Count));
-  std::vector<std::vector<int16_t>> mixedPieces(mixed ? size_t(plan.Count) : 0);
   std::atomic<bool> failed{false}, clips{false};
   std::atomic<int64_t> next{0};
   const int32_t workers = int32_t(std::min<int64_t>(plan.Count, threads));
   RunPieces(size_t(workers), workers, [&](size_t) {
-    std::vector<int16_t> converted;
+    std::vector<int16_t> converted, mix;
     converted.reserve(size_t(plan.OutputAt(plan.Length + 2 * plan.Margin + plan.Period)) + 64);
     for (int64_t i; !failed && (i = next++) < plan.Count;) {
       bool segmentClips = false;
       if (!ConvertSegment(source, info, rate, plan, i, pieces[size_t(i)], converted,
-                          mixed ? &mixedPieces[size_t(i)] : nullptr, segmentClips))
+                          mixed ? &mix : nullptr, segmentClips))
         failed = true;
       if (segmentClips) clips = true;
     }
   });
   if (failed) return false;
-  size_t total = 0;
-  for (const auto& piece : pieces) total += piece.size();
-  samples.clear();
-  samples.reserve(total);
-  for (const auto& piece : pieces) samples.insert(samples.end(), piece.begin(), piece.end());
+  JoinReleasing(pieces, samples);
   if (mixed) mixed->clear();
+  // The mix at the recording's rate (several times the stream's size) is
+  // looked at a segment at a time, and read whole only where one clips.
   if (mixed && clips) {
-    mixed->reserve(size_t(info.frames));
-    for (auto& piece : mixedPieces) {
-      mixed->insert(mixed->end(), piece.begin(), piece.end());
-      std::vector<int16_t>().swap(piece);
-    }
+    ReadMix(source, info, *mixed);
+    if (int64_t(mixed->size()) != int64_t(info.frames)) return false;
   }
   return true;
 }
