@@ -74,8 +74,7 @@ std::string UnreadableWaveReason(const std::string& fileName, bool opened) {
 
 // The stored format of a wave file whose header could be read, in the
 // converter's words.
-TReportInputFormat WaveFormatOf(TWaveInput& file) {
-  const TWaveLayout layout = LocateWaveChunks(file);
+TReportInputFormat WaveFormatOf(const TWaveLayout& layout) {
   const TWaveFormat& f = layout.Format;
   TReportInputFormat format;
   format.Container = "WAV";
@@ -89,6 +88,19 @@ TReportInputFormat WaveFormatOf(TWaveInput& file) {
   format.SampleRate = int32_t(f.SamplesPerSec);
   format.Frames = layout.Frames();
   return format;
+}
+
+// How a data chunk that states more than the file holds (a copy cut short, a
+// recorder stopped mid-write) is cut, in the converter's words for a
+// compressed file cut short; empty when it holds what it states, or states
+// no length (0 or 0xFFFFFFFF: the rest of the file).
+std::string WaveCutShort(const TWaveLayout& layout) {
+  const uint64_t frameBytes = layout.Format.BlockAlign;
+  if (layout.DataSize == 0 || layout.DataSize == 0xFFFFFFFFu || frameBytes == 0 ||
+      layout.DataAvailable / frameBytes >= layout.DataSize / frameBytes)
+    return {};
+  return "is cut short (" + std::to_string(layout.DataAvailable / frameBytes) + " of " +
+         std::to_string(layout.DataSize / frameBytes) + " frames)";
 }
 
 }  // namespace
@@ -156,7 +168,8 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
     FFrontEnd.ShowMessage(reason, "");
     return false;
   }
-  FReport.InputFormat = WaveFormatOf(*file);
+  const TWaveLayout layout = LocateWaveChunks(*file);
+  FReport.InputFormat = WaveFormatOf(layout);
   FWaveSampleRate = rate;
   // Without the converter only the reader's own samples can be decoded; any
   // other layout at the right rate would replay as the wrong samples.
@@ -172,6 +185,11 @@ bool TProcessingController::AcceptWaveFile(const std::string& fileName, int32_t&
     return false;
   }
   if (rate == NominalRate && frames / rate >= MinimumSeconds) {
+    const std::string cut = WaveCutShort(layout);
+    if (!cut.empty()) {
+      FReport.RecordingEndedEarly = true;
+      FStatistics.Warn(fileName + " " + cut + ": what it holds is decoded");
+    }
     FRecording.HoldFile(std::move(file), fileName);
     return true;
   }

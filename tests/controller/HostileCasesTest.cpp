@@ -222,6 +222,20 @@ TEST(HostileCases, EachEndsWithItsMessageAndExitCodeAndNothingLost) {
        },
        ecPicturesWritten, "",
        [](TProgramRun& p) { EXPECT_TRUE(StartsWithBytes(p.out / "o-a.jpg", JpegStart)); }},
+      {"wave file cut at three quarters",
+       [](TProgramRun& p) {
+         fs::copy_file(p.out / "pass.wav", p.out / "cut.wav");
+         fs::resize_file(p.out / "cut.wav", fs::file_size(p.out / "cut.wav") * 3 / 4);
+         return Batch(p, {"--report", In(p, "r.json")}, In(p, "cut.wav"), "o.");
+       },
+       ecPicturesWritten, "",
+       [](TProgramRun& p) {
+         const std::string warning = FirstWarning(EndedEarlyReport(p));
+         EXPECT_EQ(warning.rfind(In(p, "cut.wav") + " is cut short (", 0), 0u) << warning;
+         EXPECT_NE(warning.find(": what it holds is decoded"), std::string::npos) << warning;
+         EXPECT_NE(p.stdOut.find(warning), std::string::npos) << "said in the statistics too";
+         EXPECT_TRUE(StartsWithBytes(p.out / "o.jpg", JpegStart));
+       }},
       {"FLAC cut at three quarters",
        [](TProgramRun& p) {
          EXPECT_EQ(std::system(("sox " + In(p, "pass.wav") + " " + In(p, "pass.flac")).c_str()), 0);
