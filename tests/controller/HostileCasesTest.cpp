@@ -84,6 +84,18 @@ std::vector<std::string> Batch(TProgramRun& p, std::vector<std::string> before,
 
 std::string In(TProgramRun& p, const std::string& name) { return (p.out / name).string(); }
 
+// A recording cut short: its pictures are written, and the report's first
+// warning, also in the statistics, names it and says what it holds is
+// decoded.
+void ExpectDecodedWhatItHolds(TProgramRun& p, const std::string& name, const std::string& how) {
+  const std::string warning = FirstWarning(EndedEarlyReport(p));
+  EXPECT_EQ(warning.rfind(In(p, name) + how, 0), 0u) << warning;
+  EXPECT_NE(warning.find(": what it holds is decoded"), std::string::npos) << warning;
+  EXPECT_NE(p.stdOut.find(warning), std::string::npos) << "said in the statistics too";
+  EXPECT_TRUE(StartsWithBytes(p.out / "o.jpg", JpegStart));
+}
+
+
 TEST(HostileCases, EachEndsWithItsMessageAndExitCodeAndNothingLost) {
   const fs::path recording = NoaaRecording();
   const std::string original = ReadText(recording);
@@ -229,13 +241,7 @@ TEST(HostileCases, EachEndsWithItsMessageAndExitCodeAndNothingLost) {
          return Batch(p, {"--report", In(p, "r.json")}, In(p, "cut.wav"), "o.");
        },
        ecPicturesWritten, "",
-       [](TProgramRun& p) {
-         const std::string warning = FirstWarning(EndedEarlyReport(p));
-         EXPECT_EQ(warning.rfind(In(p, "cut.wav") + " is cut short (", 0), 0u) << warning;
-         EXPECT_NE(warning.find(": what it holds is decoded"), std::string::npos) << warning;
-         EXPECT_NE(p.stdOut.find(warning), std::string::npos) << "said in the statistics too";
-         EXPECT_TRUE(StartsWithBytes(p.out / "o.jpg", JpegStart));
-       }},
+       [](TProgramRun& p) { ExpectDecodedWhatItHolds(p, "cut.wav", " is cut short ("); }},
       {"FLAC cut at three quarters",
        [](TProgramRun& p) {
          EXPECT_EQ(std::system(("sox " + In(p, "pass.wav") + " " + In(p, "pass.flac")).c_str()), 0);
@@ -243,13 +249,7 @@ TEST(HostileCases, EachEndsWithItsMessageAndExitCodeAndNothingLost) {
          return Batch(p, {"--report", In(p, "r.json")}, In(p, "pass.flac"), "o.");
        },
        ecPicturesWritten, "",
-       [](TProgramRun& p) {
-         const std::string warning = FirstWarning(EndedEarlyReport(p));
-         EXPECT_EQ(warning.rfind(In(p, "pass.flac") + " is ", 0), 0u) << warning;
-         EXPECT_NE(warning.find(": what it holds is decoded"), std::string::npos) << warning;
-         EXPECT_NE(p.stdOut.find(warning), std::string::npos) << "said in the statistics too";
-         EXPECT_TRUE(StartsWithBytes(p.out / "o.jpg", JpegStart));
-       }},
+       [](TProgramRun& p) { ExpectDecodedWhatItHolds(p, "pass.flac", " is "); }},
   };
   // A named pipe given as a picture of each kind is refused at once.
   std::vector<THostileCase> all = cases;
