@@ -12,6 +12,13 @@
 #            processors this process may use)
 # The archive is kept in BUILD/bench-archive/COUNTxSECONDS for the next run;
 # the results go to a temporary folder, removed at the end.
+#
+# Measured (200 passes of 900 s, 15 processors, the machine otherwise idle,
+# load average 5.9 before and 3.5 after): one decode at a time 149.8 s
+# (1.33 files/s), 15 at a time 11.3 s (17.64 files/s): 13.21 times one
+# worker, 0.88 x the processors; CPU per file 0.745 s alone, 0.773 s with
+# 15 side by side. On the same machine loaded by other work (load average
+# 33-47) 15 workers gave only 3.50 times one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
