@@ -123,7 +123,7 @@ TEST(WindowReadouts, NothingAfterABatchRunKeptOpen) {
   f.form->SetBatchShowResultsMs(20);
   int exitCode = -1;
   QObject::connect(f.form.get(), &TFormMain::CommandLineDone, [&](int code) { exitCode = code; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return exitCode >= 0; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exitCode >= 0; }, uitest::DecodeWaitMs));
   ASSERT_TRUE(f.form->isVisible());
   for (int tab : {0, 3}) {
     f.form->Tabs().setCurrentIndex(tab);

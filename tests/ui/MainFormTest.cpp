@@ -599,7 +599,7 @@ TEST(MainForm, BatchModeInTheWindow) {
     int exitCode = -1;
     QObject::connect(f.form.get(), &TFormMain::CommandLineDone, [&](int code) { exitCode = code; });
     // The command line starts from a timer once the window is shown.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return exitCode >= 0; }, 20000)) << c.keep;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exitCode >= 0; }, uitest::DecodeWaitMs)) << c.keep;
     EXPECT_EQ(exitCode, 0) << c.keep;
     EXPECT_EQ(FileNamesIn(out.path()), std::vector<std::string>{"pass.jpg"}) << c.keep;
     EXPECT_TRUE(f.controller().BatchMode());
@@ -619,7 +619,7 @@ TEST(MainForm, OneArgumentOpensTheFileAndSavesNothing) {
   TWindowFixture f({MeteorRecording().string(), "n"});
   int exitCode = -1;
   QObject::connect(f.form.get(), &TFormMain::CommandLineDone, [&](int code) { exitCode = code; });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return exitCode >= 0; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return exitCode >= 0; }, uitest::DecodeWaitMs));
   EXPECT_TRUE(f.form->isVisible());
   EXPECT_FALSE(f.controller().MainPicture().Empty());
   EXPECT_TRUE(f.Widget<QRadioButton>("RadioNorth")->isChecked());
@@ -679,7 +679,7 @@ TEST(MainForm, DroppedFileOpensAsFromTheDialog) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(f.form.get(), &drop);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.controller().MainPicture().Empty(); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.controller().MainPicture().Empty(); }, uitest::DecodeWaitMs));
   EXPECT_EQ(f.controller().SourceFileName(), MeteorRecording().string());
 
   QMimeData text;

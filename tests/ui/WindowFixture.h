@@ -21,6 +21,15 @@
 
 namespace uitest {
 
+// How long a test waits for a whole decode in the window: a few seconds
+// here, far longer under the thread checker, whose instrumented window and
+// controller code ran a batch decode past 20 s on an idle machine.
+#if defined(__SANITIZE_THREAD__)
+constexpr int DecodeWaitMs = 300000;
+#else
+constexpr int DecodeWaitMs = 20000;
+#endif
+
 struct TModal {
   QString title;
   QString text;
