@@ -6,6 +6,7 @@
 // from both ways of converting where both take it. Traps when that breaks; ASan/UBSan catch
 // the rest.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,13 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // one. Where the segments were refused, so is the one pass (it gives the
   // reason); the reverse may happen, as libFLAC's sequential decoding can
   // stop at a damaged block that a seek resumes after, and then the one
-  // pass finds the file cut short.
+  // pass finds the file cut short. For the same reason a one pass that
+  // stops short may hold less than the segments: what it holds is then
+  // the start of theirs, but for its last converter response (at most 130
+  // samples), which ends on the cut.
   try {
     const TConvertedRecording whole = ConvertRecording(bytes, "input", 11025, {1, false});
     Require(!refused);
     const std::vector<int16_t>& samples = whole.Stream->Samples();
-    Require(samples.size() == segmented.size());
-    for (size_t i = 0; i < samples.size(); ++i) Require(std::abs(samples[i] - segmented[i]) <= 1);
+    size_t compared = samples.size();
+    if (whole.Damage.empty()) {
+      Require(samples.size() == segmented.size());
+    } else {
+      Require(samples.size() <= segmented.size());
+      if (samples.size() < segmented.size()) compared -= std::min<size_t>(compared, 256);
+    }
+    for (size_t i = 0; i < compared; ++i) Require(std::abs(samples[i] - segmented[i]) <= 1);
   } catch (const ERecordingError&) {
   }
   return 0;
