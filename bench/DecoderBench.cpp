@@ -117,13 +117,26 @@ void BM_DecoderAloneNoaaPass(benchmark::State& state) {
 }
 BENCHMARK(BM_DecoderAloneNoaaPass)->Unit(benchmark::kMillisecond);
 
+// The finishing the benchmarks measure: the large picture, sharpened, gamma
+// 2.2 and auto black, without equalisation or noise crop.
+TDecoderOptions AutoBlackFinishing() {
+  TDecoderOptions options;
+  options.LargeImage = true;
+  options.Sharpen = shSharpen;
+  options.Gamma = 2.2f;
+  options.AutoBlack = true;
+  options.EqualiseHistogram = false;
+  options.CropNoise = false;
+  return options;
+}
+
 void BM_BuildPicturesNoaaPass(benchmark::State& state) {
   TChain chain(dpNOAAapt, 21, 1350);
   chain.Play(NoaaPass());
-  chain.Decoder.SetAutoBlack(true);
+  const TDecoderOptions finishing = AutoBlackFinishing();
   TExtBitmap main;
   for (auto _ : state) {
-    chain.Decoder.BuildPictures(&main, nullptr, nullptr, false, false, nullptr, nullptr, nullptr,
+    chain.Decoder.BuildPictures(finishing, &main, nullptr, nullptr, nullptr, nullptr, nullptr,
                                 nullptr);
   }
   state.counters["x_realtime"] =
@@ -137,11 +150,11 @@ BENCHMARK(BM_BuildPicturesNoaaPass)->Unit(benchmark::kMillisecond);
 void BM_BuildPicturesNoaaPassWithProducts(benchmark::State& state) {
   TChain chain(dpNOAAapt, 21, 1350);
   chain.Play(NoaaPass());
-  chain.Decoder.SetAutoBlack(true);
+  const TDecoderOptions finishing = AutoBlackFinishing();
   TExtBitmap main, channelA, channelB, falseColour, temperatures;
   TGreyTemperatures grey{};
   for (auto _ : state) {
-    chain.Decoder.BuildPictures(&main, &channelA, nullptr, false, false, &grey, &temperatures,
+    chain.Decoder.BuildPictures(finishing, &main, &channelA, nullptr, &grey, &temperatures,
                                 &falseColour, &channelB);
     if (channelA.Empty()) state.SkipWithError("no channel A picture");
   }
@@ -153,12 +166,11 @@ BENCHMARK(BM_BuildPicturesNoaaPassWithProducts)->Unit(benchmark::kMillisecond);
 void BM_BuildPicturesMeteorLargeEqualised(benchmark::State& state) {
   TChain chain(dpMeteor, 21, 1350);
   chain.Play(MeteorPass());
-  chain.Decoder.SetAutoBlack(true);
-  chain.Decoder.SetLargeImage(true);
-  chain.Decoder.SetEqualiseHistogram(true);
+  TDecoderOptions finishing = AutoBlackFinishing();
+  finishing.EqualiseHistogram = true;
   TExtBitmap main;
   for (auto _ : state) {
-    chain.Decoder.BuildPictures(&main, nullptr, nullptr, false, false, nullptr, nullptr, nullptr,
+    chain.Decoder.BuildPictures(finishing, &main, nullptr, nullptr, nullptr, nullptr, nullptr,
                                 nullptr);
   }
   state.counters["x_realtime"] =

@@ -57,11 +57,16 @@ void BM_ProcessNoaaApt(benchmark::State& state) {
   TExtBitmap channelA, channelB, falseColour, temperature;
   TGreyTemperatures temperatures{};
   TNoaaResults results;
+  TNoaaOptions options;
+  options.LargeImage = large;
+  options.CropNoise = true;
+  options.Sharpen = shSharpen;
+  options.EqualiseHistogram = false;
+  options.Gamma = 2.2f;
   bool ok = true;
   for (auto _ : state) {
-    ok = ok && ProcessNoaaApt(&raw, &channelA, &channelB, &falseColour, sensor, false, large, true,
-                              shSharpen, false, false, 2.2f, 2.2f, {}, &temperature, &temperatures,
-                              &colourMap, results, nullptr);
+    ok = ok && ProcessNoaaApt(&raw, &channelA, &channelB, &falseColour, sensor, options, {},
+                              &temperature, &temperatures, &colourMap, results, nullptr);
     benchmark::DoNotOptimize(channelA.Bits());
   }
   if (!ok) state.SkipWithError("ProcessNoaaApt refused the pass");

@@ -30,31 +30,27 @@ bool TProcessingController::PostProcess() {
   if (FPostProcessing || FPendingEventsDepth > 0) return false;
   TScopedFlag postProcessing(FPostProcessing);
   FFrontEnd.PostProcessStarted();
-  FVideoDecoder->SetSensorModel(FOptions.SensorModel);
-  FVideoDecoder->SetSharpen(FOptions.Sharpen);
-  FVideoDecoder->SetGamma(FOptions.Gamma);
-  FVideoDecoder->SetAutoBlack(FOptions.AutoBlack);
-  FVideoDecoder->SetEqualiseHistogram(FOptions.EqualiseHistogram);
-  FVideoDecoder->SetLargeImage(FOptions.LargeImage);
-  FVideoDecoder->SetNorthbound(FOptions.Northbound);
   FVideoDecoder->SetTempToColourLookup(
       FCurrentColourMap >= 0 ? FColourMaps[size_t(FCurrentColourMap)].Bitmap.get() : nullptr);
 
   EmptyResultPictures(!FPictureSource);
   FTemperaturePicture.SetSize(0, 0);
-  FVideoDecoder->SetCropNoise(FOptions.CropNoise);
 
   if (FIsNoaa) {
-    FVideoDecoder->BuildPictures(FPictureSource ? nullptr : &FMainPicture, &FChannelAPicture,
-                                 &FStatistics, FOptions.TapeInput, FOptions.LuminanceFromIR,
-                                 &FGreyTemperatures, &FTemperaturePicture, &FFalseColourPicture,
-                                 &FChannelBPicture);
+    FVideoDecoder->BuildPictures(FOptions, FPictureSource ? nullptr : &FMainPicture,
+                                 &FChannelAPicture, &FStatistics, &FGreyTemperatures,
+                                 &FTemperaturePicture, &FFalseColourPicture, &FChannelBPicture);
     ResetOverlayOffsetsFromNoaa();
     ChooseOverlaySource();
     if (FPictureSource && FSettings->NoaaSaveStats.Value()) WriteNoaaStatistics();
   } else {
-    FVideoDecoder->BuildPictures(&FMainPicture, nullptr, &FStatistics, false, false, nullptr,
-                                 nullptr, nullptr, nullptr);
+    // The other formats are finished as decoded from a recording, not as
+    // the tape's (the tape input's level limit stays off for them).
+    TDecoderOptions finishing = FOptions;
+    finishing.TapeInput = false;
+    finishing.LuminanceFromIR = false;
+    FVideoDecoder->BuildPictures(finishing, &FMainPicture, nullptr, &FStatistics, nullptr, nullptr,
+                                 nullptr, nullptr);
   }
   if (FMainPicture.Empty()) ReportMissingPicture();
   ReportResults();

@@ -4,14 +4,13 @@
 // NOAA processing reads the raw picture and fills the products it is given;
 // its result is not used: the decoder relies on the pictures and the four
 // results alone.
-void TSatelliteVideoDecoder::HandOffToNoaa(TExtBitmap* channelAPicture, TStatisticsLog* log,
-                                           bool luminanceFromIR,
+void TSatelliteVideoDecoder::HandOffToNoaa(const TNoaaOptions& options,
+                                           TExtBitmap* channelAPicture, TStatisticsLog* log,
                                            TGreyTemperatures* greyTemperatures,
                                            TExtBitmap* temperaturePicture,
                                            TExtBitmap* falseColourPicture,
                                            TExtBitmap* channelBPicture) {
   ProcessNoaaApt(FRawPicture.get(), channelAPicture, channelBPicture, falseColourPicture, *FSensor,
-                 FNorthbound, FLargeImage, FCropNoise, FSharpen, FEqualiseHistogram, luminanceFromIR,
-                 FGamma, FGamma, FOnProgress, temperaturePicture, greyTemperatures,
-                 FTempToColourLookup, FNoaa, log, FRawFromPicture);
+                 options, FOnProgress, temperaturePicture, greyTemperatures, FTempToColourLookup,
+                 FNoaa, log, FRawFromPicture);
 }

@@ -9,23 +9,18 @@
 #include <functional>
 #include <string>
 
+#include "decoder/DecoderOptions.h"
 #include "formats/DecodeFormats.h"
 #include "formats/DecodeTypes.h"
 
-struct TFinishSettings {
+// The options of the finishing (their gamma within MinGamma .. MaxGamma)
+// and the geometry of the format it finishes.
+struct TFinishSettings : TDecoderOptions {
   TDecodeParameters Format = dpMeteor;
   int32_t Rate = NominalRate;  // RXSampleRate, Hz
   int32_t SyncCycles = 0;
   int32_t SyncFrequency = 0;  // Hz
   int32_t ImageWidth = 0;     // pixels of the finished picture before "Large image"
-  bool AutoBlack = false;
-  bool CropNoise = false;
-  bool TapeInput = false;
-  bool LargeImage = false;
-  bool EqualiseHistogram = false;
-  bool Northbound = false;
-  TSharpen Sharpen = shNone;
-  float Gamma = 2.2f;
   // The rows are the line tracking's (one line each, opened so that the
   // width step reads each word's centre): the width step interpolates
   // cubically, which keeps the words' detail that a linear one blurs.

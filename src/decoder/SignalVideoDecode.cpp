@@ -54,9 +54,9 @@ void TCustomVideoDecoder::SetRXSampleRate(int32_t rate) {
   ConfigureBuffers();
 }
 
-void TCustomVideoDecoder::SetGamma(float gamma) {
+float FinishingGamma(float gamma) {
   // Written so that NaN lands on the lower limit.
-  FGamma = gamma >= MinGamma ? std::min(gamma, MaxGamma) : MinGamma;
+  return gamma >= MinGamma ? std::min(gamma, MaxGamma) : MinGamma;
 }
 
 void TCustomVideoDecoder::ConfigureBuffers() {
@@ -148,9 +148,6 @@ void TCustomVideoDecoder::WriteLine(const float* line, int32_t count) {
 
 TSatelliteVideoDecoder::TSatelliteVideoDecoder(std::string name)
     : TCustomVideoDecoder(std::move(name)), FSensor(std::make_unique<TSensor>()) {
-  FLargeImage = true;
-  FSharpen = shSharpen;
-  SetGamma(2.2f);
   FSyncFrequency = 256;
   SetDecodeParameters(dpMeteor);
 }
@@ -405,26 +402,29 @@ bool TSatelliteVideoDecoder::LoadRawPicture(const TExtBitmap* picture) {
 // ---------------------------------------------------------------------------
 // Picture finishing
 
-bool TSatelliteVideoDecoder::BuildPictures(TExtBitmap* mainPicture, TExtBitmap* channelAPicture,
-                                           TStatisticsLog* log, bool tapeInput,
-                                           bool luminanceFromIR,
+bool TSatelliteVideoDecoder::BuildPictures(const TDecoderOptions& options,
+                                           TExtBitmap* mainPicture, TExtBitmap* channelAPicture,
+                                           TStatisticsLog* log,
                                            TGreyTemperatures* greyTemperatures,
                                            TExtBitmap* temperaturePicture,
                                            TExtBitmap* falseColourPicture,
                                            TExtBitmap* channelBPicture) {
   FStartTick = TickCountMs();
   FNoaa = TNoaaResults{};
+  TDecoderOptions finishing = options;
+  finishing.Gamma = FinishingGamma(options.Gamma);
+  FSensor->SetModel(finishing.SensorModel);
   const int32_t rows = FRawPicture ? FRawPicture->height : 0;
   if (FRawPicture) {
     if (rows >= MinPictureRows && FDecodeParameters == dpNOAAapt)
-      HandOffToNoaa(channelAPicture, log, luminanceFromIR, greyTemperatures, temperaturePicture,
+      HandOffToNoaa(finishing, channelAPicture, log, greyTemperatures, temperaturePicture,
                     falseColourPicture, channelBPicture);
     if (rows >= MeteosatHeaderRows && FDecodeParameters == dpMeteosat && log)
       log->Add("Meteosat header: " + PrintableHeader(DecodeMeteosatHeader(*FRawPicture, FRXSampleRate)));
   }
   bool built = false;
   if (mainPicture && FRawPicture && rows >= MinPictureRows) {
-    BuildMainPicture(*mainPicture, tapeInput, log);
+    BuildMainPicture(*mainPicture, finishing, log);
     built = true;
   }
   FFinishOnRawPicture = false;
@@ -433,26 +433,20 @@ bool TSatelliteVideoDecoder::BuildPictures(TExtBitmap* mainPicture, TExtBitmap* 
   return built;
 }
 
-TFinishSettings TSatelliteVideoDecoder::FinishSettings(bool tapeInput) const {
+TFinishSettings TSatelliteVideoDecoder::FinishSettings(const TDecoderOptions& options) const {
   TFinishSettings settings;
+  static_cast<TDecoderOptions&>(settings) = options;
   settings.Format = FDecodeParameters;
   settings.Rate = FRXSampleRate;
   settings.SyncCycles = FSyncCycles;
   settings.SyncFrequency = FSyncFrequency;
   settings.ImageWidth = FImageWidth;
-  settings.AutoBlack = FAutoBlack;
-  settings.CropNoise = FCropNoise;
-  settings.TapeInput = tapeInput;
-  settings.LargeImage = FLargeImage;
-  settings.EqualiseHistogram = FEqualiseHistogram;
-  settings.Northbound = FNorthbound;
-  settings.Sharpen = FSharpen;
-  settings.Gamma = FGamma;
   settings.TrackedRows = FTrackedRows;
   return settings;
 }
 
-void TSatelliteVideoDecoder::BuildMainPicture(TExtBitmap& mainPicture, bool tapeInput,
+void TSatelliteVideoDecoder::BuildMainPicture(TExtBitmap& mainPicture,
+                                              const TDecoderOptions& options,
                                               TStatisticsLog* log) {
   mainPicture.SetSize(0, 0);
   TIplImagePtr work = FFinishOnRawPicture ? std::move(FRawPicture) : CloneImage(*FRawPicture);
@@ -466,7 +460,7 @@ void TSatelliteVideoDecoder::BuildMainPicture(TExtBitmap& mainPicture, bool tape
     padded.resize(size_t(work->width), 0.0f);
     average = padded.data();
   }
-  const TFinishSettings settings = FinishSettings(tapeInput);
+  const TFinishSettings settings = FinishSettings(options);
   const TFinishProgress progress = [this](int percent, const std::string& message) {
     Report(psRunning, percent, message);
   };

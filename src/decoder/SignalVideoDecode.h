@@ -7,9 +7,9 @@
 // finishes the 8-bit pictures on request.
 //
 // TCustomVideoDecoder: block buffering, the sync template, the line buffer,
-//   the raw picture, progress reports, the receiver sampling rate and gamma.
+//   the raw picture, progress reports and the receiver sampling rate.
 // TSatelliteVideoDecoder: the format table, the sync state machine and the
-//   picture options and finishing.
+//   picture finishing, with the options each BuildPictures is given.
 //
 // All timing is in samples at RXSampleRate, the rate at which the recording
 // is believed to have been really sampled; the chain's own rate is not used,
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "formats/DecodeTypes.h"
+#include "decoder/DecoderOptions.h"
 #include "decoder/Grey16Image.h"
 #include "decoder/SpanIntegrator.h"
 #include "decoder/LineTracker.h"
@@ -51,15 +52,8 @@ public:
   // leaves the buffers as they are.
   int32_t RXSampleRate() const { return FRXSampleRate; }
   void SetRXSampleRate(int32_t rate);
-  // Display gamma, stored within 0.2 .. 5.0.
-  float Gamma() const { return FGamma; }
-  void SetGamma(float gamma);
   void SetTapeInput(bool tapeInput) { FTapeInput = tapeInput; }
   bool TapeInput() const { return FTapeInput; }
-
-  // Pass direction, set by the controller before the pictures are built.
-  bool Northbound() const { return FNorthbound; }
-  void SetNorthbound(bool northbound) { FNorthbound = northbound; }
 
   // Slices the valid part of the block (the count trailer of the synchronous
   // detector says how much), appends it to the store and scans every stored
@@ -149,7 +143,6 @@ protected:
   float FPeak = 0.0f;  // best correlation of the current search or watch
   int32_t FTemplateLength = 0;
   int32_t FRiseCount = 0;  // non-falling steps of the current end-of-line watch
-  float FGamma = 0.0f;
   TIplImagePtr FRawPicture;
   bool FRawFromPicture = false;  // the raw picture was loaded (LoadRawPicture), not decoded
   int32_t FSamplesLeft = 0;
@@ -160,7 +153,6 @@ protected:
   int32_t FSyncFrequency = 256;  // Hz
   int32_t FRXSampleRate = 0;     // Hz
   int32_t FLinesPerSecond = 2;
-  bool FNorthbound = false;
   bool FTapeInput = false;
   int32_t FMaxLineLength = 0;
   std::vector<float> FAverageLine;
@@ -183,7 +175,7 @@ class TSatelliteVideoDecoder : public TCustomVideoDecoder {
 public:
   enum TScanState : uint8_t { ssSearch, ssRefine, ssCollect, ssWatch };
 
-  // LargeImage, Sharpen shSharpen, Gamma 2.2, format dpMeteor, a NOAA 14 sensor.
+  // Format dpMeteor, a NOAA 14 sensor.
   explicit TSatelliteVideoDecoder(std::string name = "Video_decoder");
   ~TSatelliteVideoDecoder() override;
 
@@ -191,21 +183,11 @@ public:
   // Fills the format's row of the table and rebuilds the buffers; throws
   // std::invalid_argument for a value outside the eight formats.
   void SetDecodeParameters(TDecodeParameters format);
+  // The sensor of the last BuildPictures (its options' SensorModel).
   TSensorModel GetSensorModel() const { return FSensor->GetModel(); }
-  void SetSensorModel(TSensorModel model) { FSensor->SetModel(model); }
   TSensor& Sensor() { return *FSensor; }
   const TSensor& Sensor() const { return *FSensor; }
 
-  bool AutoBlack() const { return FAutoBlack; }
-  void SetAutoBlack(bool value) { FAutoBlack = value; }
-  bool LargeImage() const { return FLargeImage; }
-  void SetLargeImage(bool value) { FLargeImage = value; }
-  bool EqualiseHistogram() const { return FEqualiseHistogram; }
-  void SetEqualiseHistogram(bool value) { FEqualiseHistogram = value; }
-  bool CropNoise() const { return FCropNoise; }
-  void SetCropNoise(bool value) { FCropNoise = value; }
-  TSharpen Sharpen() const { return FSharpen; }
-  void SetSharpen(TSharpen value) { FSharpen = value; }
   // 24-bit colour map handed to NOAA processing; not owned.
   const TExtBitmap* TempToColourLookup() const { return FTempToColourLookup; }
   void SetTempToColourLookup(const TExtBitmap* lookup) { FTempToColourLookup = lookup; }
@@ -259,17 +241,18 @@ public:
   // rows written (an even count) and the longest line.
   void StreamEnd() override;
 
-  // Finishes the pictures of the last run with the current options: for
-  // NOAA (at least 60 rows) NOAA processing fills the channel, false-colour
-  // and temperature pictures; for Meteosat (at least 800 rows) the header
-  // line is logged; and, when a main picture is given and the raw picture
-  // has at least 60 rows, the main picture is built on a copy of the raw
-  // picture, which itself never changes, so the call can be repeated.
-  // True when the main picture was built. Every argument may be null.
-  bool BuildPictures(TExtBitmap* mainPicture, TExtBitmap* channelAPicture, TStatisticsLog* log,
-                     bool tapeInput, bool luminanceFromIR, TGreyTemperatures* greyTemperatures,
-                     TExtBitmap* temperaturePicture, TExtBitmap* falseColourPicture,
-                     TExtBitmap* channelBPicture);
+  // Finishes the pictures of the last run with the given options (their
+  // gamma kept within MinGamma .. MaxGamma, FinishingGamma): for NOAA (at
+  // least 60 rows) NOAA processing fills the channel, false-colour and
+  // temperature pictures; for Meteosat (at least 800 rows) the header line
+  // is logged; and, when a main picture is given and the raw picture has at
+  // least 60 rows, the main picture is built on a copy of the raw picture,
+  // which itself never changes, so the call can be repeated. True when the
+  // main picture was built. Every pointer may be null.
+  bool BuildPictures(const TDecoderOptions& options, TExtBitmap* mainPicture,
+                     TExtBitmap* channelAPicture, TStatisticsLog* log,
+                     TGreyTemperatures* greyTemperatures, TExtBitmap* temperaturePicture,
+                     TExtBitmap* falseColourPicture, TExtBitmap* channelBPicture);
 
   // Takes an 8-bit NOAA picture (each pixel x 64) as the raw picture, for
   // reprocessing a saved picture. Refuses (false, nothing changed) a picture
@@ -293,27 +276,23 @@ private:
   void StartLine(int32_t first);
   // The tracking's scan of count positions.
   void TrackSamples(const SCplx* samples, int32_t count);
-  TFinishSettings FinishSettings(bool tapeInput) const;
-  void BuildMainPicture(TExtBitmap& mainPicture, bool tapeInput, TStatisticsLog* log);
+  TFinishSettings FinishSettings(const TDecoderOptions& options) const;
+  void BuildMainPicture(TExtBitmap& mainPicture, const TDecoderOptions& options,
+                        TStatisticsLog* log);
   // NOAA processing of the raw picture (NoaaHandOff.cpp).
-  void HandOffToNoaa(TExtBitmap* channelAPicture, TStatisticsLog* log, bool luminanceFromIR,
+  void HandOffToNoaa(const TNoaaOptions& options, TExtBitmap* channelAPicture, TStatisticsLog* log,
                      TGreyTemperatures* greyTemperatures, TExtBitmap* temperaturePicture,
                      TExtBitmap* falseColourPicture, TExtBitmap* channelBPicture);
 
   TScanState FScanState = ssSearch;
   int32_t FSyncWindow = 0;  // end-of-line watch window, samples
-  bool FAutoBlack = false;
-  bool FLargeImage = true;
   float FSyncThreshold = 0.6f;
   uint32_t FStartTick = 0;  // ms
   uint32_t FDecodeTime = 0;
   uint32_t FFinishTime = 0;
   TDecodeParameters FDecodeParameters = dpMeteor;
   int32_t FImageWidth = 0;
-  bool FEqualiseHistogram = false;
-  bool FCropNoise = false;
   const TExtBitmap* FTempToColourLookup = nullptr;
-  TSharpen FSharpen = shSharpen;
   TNoaaResults FNoaa;  // of the last BuildPictures
   bool FFinishOnRawPicture = false;
   double FLineStart = 0;  // stream position of the current line's first sample
@@ -324,6 +303,10 @@ private:
   TLineTracker FTracker;
   std::unique_ptr<TSensor> FSensor;
 };
+
+// The gamma the finishing applies for an option's gamma: within MinGamma ..
+// MaxGamma, NaN taken as the lower limit.
+float FinishingGamma(float gamma);
 
 // Milliseconds of the monotonic clock, wrapping like a tick count.
 uint32_t TickCountMs();

@@ -83,50 +83,51 @@ void PrepareGreyPicture(TExtBitmap& picture, int width, int height) {
   picture.SetSize(width, height);
 }
 
-void SplitChannels(IplImage& picture, const TSplitOptions& o, THistogram16& histogram,
-                   TExtBitmap& channelA, TExtBitmap& channelB) {
+void SplitChannels(IplImage& picture, const TSplitRows& split, const TNoaaOptions& options,
+                   THistogram16& histogram, TExtBitmap& channelA, TExtBitmap& channelB) {
   const int w = picture.width, rows = picture.height, h = w / 2;
-  const int s = o.SwitchRow;
+  const bool equalise = options.EqualiseHistogram;
+  const int s = split.SwitchRow;
   if (s > 2 && s < rows - 3) {
     // Each sensor of a switching channel A gets its own stretch.
     const int topFirst = s > (3 * rows) / 20 ? rows / 20 : 0;
-    ContrastStretch(picture, {0, 0, h, s + 1}, ChannelWindow(0, h, topFirst, s + 1, 985), o.BlackA,
-                    o.Equalise, histogram);
+    ContrastStretch(picture, {0, 0, h, s + 1}, ChannelWindow(0, h, topFirst, s + 1, 985), split.BlackA,
+                    equalise, histogram);
     const int lastRow = s < (17 * rows) / 20 ? (19 * rows) / 20 - 1 : rows - 1;
     ContrastStretch(picture, {0, s + 1, h, rows}, ChannelWindow(0, h, s + 1, lastRow + 1, 985),
-                    o.BlackA, o.Equalise, histogram);
+                    split.BlackA, equalise, histogram);
   } else {
-    ContrastStretch(picture, {0, 0, h, rows}, ChannelWindow(0, h, 0, rows, 995), o.BlackA,
-                    o.Equalise, histogram);
+    ContrastStretch(picture, {0, 0, h, rows}, ChannelWindow(0, h, 0, rows, 995), split.BlackA,
+                    equalise, histogram);
   }
-  ContrastStretch(picture, {h, 0, w, rows}, ChannelWindow(h, h, 0, rows, 995), o.BlackB,
-                  o.Equalise, histogram);
+  ContrastStretch(picture, {h, 0, w, rows}, ChannelWindow(h, h, 0, rows, 995), split.BlackB,
+                  equalise, histogram);
 
-  std::vector<uint8_t> gammaA, gammaB;
-  MakeGammaTable(o.GammaA, gammaA);
-  MakeGammaTable(o.GammaB, gammaB);
+  // Both channels share the display gamma.
+  std::vector<uint8_t> gamma;
+  MakeGammaTable(options.Gamma, gamma);
 
   int first = 0, count = rows;
-  if (o.Last != 0) {
-    first = std::clamp(o.First, 0, rows - 1);
-    count = std::clamp(o.Last, first, rows - 1) + 1 - first;
+  if (split.Last != 0) {
+    first = std::clamp(split.First, 0, rows - 1);
+    count = std::clamp(split.Last, first, rows - 1) + 1 - first;
   }
   PrepareGreyPicture(channelA, h, count);
   PrepareGreyPicture(channelB, h, count);
   for (int r = 0; r < count; ++r) {
     const uint16_t* source = Row16(picture, first + r);
-    const int target = o.Northbound ? count - 1 - r : r;
+    const int target = options.Northbound ? count - 1 - r : r;
     uint8_t* a = channelA.ScanLine(target);
     uint8_t* b = channelB.ScanLine(target);
-    if (o.Northbound) {
+    if (options.Northbound) {
       for (int i = 0; i < h; ++i) {
-        a[h - 1 - i] = gammaA[source[i]];
-        b[h - 1 - i] = gammaB[source[h + i]];
+        a[h - 1 - i] = gamma[source[i]];
+        b[h - 1 - i] = gamma[source[h + i]];
       }
     } else {
       for (int i = 0; i < h; ++i) {
-        a[i] = gammaA[source[i]];
-        b[i] = gammaB[source[h + i]];
+        a[i] = gamma[source[i]];
+        b[i] = gamma[source[h + i]];
       }
     }
   }

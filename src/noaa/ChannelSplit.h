@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "noaa/NoaaImage.h"
+#include "noaa/NoaaOptions.h"
 
 class TExtBitmap;
 
@@ -29,22 +30,20 @@ void ContrastStretch(IplImage& picture, const TRegion& region, const TRegion& wi
 // A gamma that is not positive and finite is taken as 1.
 void MakeGammaTable(float gamma, std::vector<uint8_t>& table);
 
-struct TSplitOptions {
+// What the steps before the split found in the working picture.
+struct TSplitRows {
   int First = 0;         // first working row to output
   int Last = 0;          // last working row to output; 0: all rows
   int SwitchRow = -1;    // channel A switch, working rows; -1 none
   int32_t BlackA = 0;    // lower stretch limits
   int32_t BlackB = 0;
-  float GammaA = 1.0f;
-  float GammaB = 1.0f;
-  bool Equalise = false;
-  bool Northbound = false;  // turn both pictures by 180 degrees
 };
 
-// Stretches the working picture in place, then writes the two channel
-// pictures (8-bit grey, W/2 wide).
-void SplitChannels(IplImage& picture, const TSplitOptions& options, THistogram16& histogram,
-                   TExtBitmap& channelA, TExtBitmap& channelB);
+// Stretches the working picture in place (equalised with
+// options.EqualiseHistogram), then writes the two channel pictures (8-bit
+// grey, W/2 wide, at options.Gamma, turned with options.Northbound).
+void SplitChannels(IplImage& picture, const TSplitRows& rows, const TNoaaOptions& options,
+                   THistogram16& histogram, TExtBitmap& channelA, TExtBitmap& channelB);
 
 // Makes picture an 8-bit grey picture of the given size.
 void PrepareGreyPicture(TExtBitmap& picture, int width, int height);

@@ -98,9 +98,7 @@ int ScaleRow(int row, int fromRows, int toRows) {
 
 bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
                     TExtBitmap* ChannelBPicture, TExtBitmap* FalseColourPicture, TSensor& Sensor,
-                    bool Northbound, bool LargeImage, bool CropNoise, TSharpen Sharpen,
-                    bool EqualiseHistogram, bool LuminanceFromIR, float GammaA, float GammaB,
-                    const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
+                    const TNoaaOptions& Options, const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
                     TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
                     TNoaaResults& Results, TStatisticsLog* Log, bool RowsFromPicture) {
   // Results of an earlier pass must not survive a call that stops early.
@@ -118,7 +116,8 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
     return false;
   }
 
-  const int words = LargeImage ? LargeWords : NominalWords;
+  const bool largeImage = Options.LargeImage;
+  const int words = largeImage ? LargeWords : NominalWords;
   const int h = RawPicture->height;
   Progress(OnProgress, 1, "NOAA input resampling");
   TIplImagePtr picture = ResampleLines(*RawPicture, words);
@@ -150,7 +149,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   const TCleanRows clean = FindCleanRows(records);
   TBlackPoints black = FindBlackPoints(*picture, geometry, histogram);
 
-  if (LargeImage) {
+  if (largeImage) {
     Progress(OnProgress, 50, "NOAA interpolation");
     picture = InterpolateRows(*picture, (3 * h) / 2);
     if (!picture) return false;
@@ -169,7 +168,7 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
     }
   }
 
-  SharpenPicture(*picture, LargeImage, Sharpen);
+  SharpenPicture(*picture, largeImage, Options.Sharpen);
   // A visible channel A is stretched from its own dark space view.
   if (FalseColourPicture && id.Content != caAllSensor3) black.A = RoundToInt(id.VisibleSpaceLevel);
 
@@ -177,26 +176,22 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   TChannelAContent content = id.Content;
   int switchRow = ScaleRow(id.SwitchLine, h, picture->height);
   const TCropRows crop =
-      CropNoisyRows(CropNoise, clean, picture->height, h, content, switchRow, Log);
+      CropNoisyRows(Options.CropNoise, clean, picture->height, h, content, switchRow, Log);
   Results.FirstCleanLine = crop.First;
 
-  TSplitOptions split;
+  TSplitRows split;
   split.First = crop.First;
   split.Last = crop.Last;
   split.SwitchRow = switchRow;
   split.BlackA = black.A;
   split.BlackB = black.B;
-  split.GammaA = GammaA;
-  split.GammaB = GammaB;
-  split.Equalise = EqualiseHistogram;
-  split.Northbound = Northbound;
-  SplitChannels(*picture, split, histogram, *ChannelAPicture, *ChannelBPicture);
+  SplitChannels(*picture, split, Options, histogram, *ChannelAPicture, *ChannelBPicture);
   picture.reset();
 
   if (smoothed) {
-    const bool fromIR = content == caAllSensor3 || LuminanceFromIR;
+    const bool fromIR = content == caAllSensor3 || Options.LuminanceFromIR;
     const int firstRow = crop.Last != 0 ? crop.First : 0;
-    MakeFalseColour(fromIR ? *ChannelBPicture : *ChannelAPicture, *smoothed, firstRow, Northbound,
+    MakeFalseColour(fromIR ? *ChannelBPicture : *ChannelAPicture, *smoothed, firstRow, Options.Northbound,
                     Sensor, counts, TempToColourLookup,
                     {FalseColourPicture, TemperaturePicture, GreyTemperatures});
   }

@@ -20,6 +20,7 @@
 
 #include "formats/DecodeTypes.h"
 #include "noaa/ChannelIdentification.h"
+#include "noaa/NoaaOptions.h"
 #include "noaa/Thermal.h"
 
 struct IplImage;
@@ -66,9 +67,8 @@ struct TNoaaResults {
 // FalseColourPicture: becomes 24-bit; null skips the channel identification,
 //   the thermal calibration and the false colour.
 // Sensor: recalibrated when the channel identification succeeds.
-// Northbound: turn the products by 180 degrees. LargeImage: 3120-word lines
-//   and 3:2 vertical interpolation. CropNoise: crop the noisy rows at the
-//   start and end of the pass. GammaA, GammaB: display gamma of each channel.
+// Options: direction, size, crop, sharpening, stretch, gamma and the false
+//   colour's luminance source of the products.
 // OnProgress: may be empty. TemperaturePicture, GreyTemperatures: may be
 //   null; the temperature picture gets each false-colour pixel's 8-bit
 //   thermal value and the table the temperature of each value.
@@ -83,8 +83,6 @@ struct TNoaaResults {
 // Never throws for bad input (it returns false), only for memory exhaustion.
 bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
                     TExtBitmap* ChannelBPicture, TExtBitmap* FalseColourPicture, TSensor& Sensor,
-                    bool Northbound, bool LargeImage, bool CropNoise, TSharpen Sharpen,
-                    bool EqualiseHistogram, bool LuminanceFromIR, float GammaA, float GammaB,
-                    const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
+                    const TNoaaOptions& Options, const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
                     TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
                     TNoaaResults& Results, TStatisticsLog* Log, bool RowsFromPicture = false);

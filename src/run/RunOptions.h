@@ -5,7 +5,10 @@
 // finished and saved. It is built once per program run (RunOptionsFrom the
 // settings, then the batch option letters, then the long options: see
 // controller/CommandLine.h); the window's option commands change it along
-// with their settings. The steps of a run read it, or the part they need.
+// with their settings. The steps of a run read it, or the part they need:
+// the decoder's part (decoder/DecoderOptions.h) and NOAA processing's
+// within it (noaa/NoaaOptions.h) are its bases, so each option is declared
+// once, where the lowest step that reads it is.
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "decoder/DecoderOptions.h"
 #include "formats/DecodeFormats.h"
 #include "formats/DecodeTypes.h"
-#include "noaa/Thermal.h"
 #include "orbit/EarthFrames.h"
 #include "settings/RegistryVariables.h"
 
@@ -29,32 +32,22 @@ enum TDetectorBandwidth : int32_t { dbAuto = 0, dbNarrow = 1, dbFull = 2 };
 constexpr int32_t MinBatchSampleRate = 10925;  // Hz
 constexpr int32_t MaxBatchSampleRate = 11125;  // Hz
 
-struct TRunOptions {
+// Besides these: the decoder's SampleRate, TapeInput, SpecifiedDecoding,
+// AutoBlack and SensorModel, and NOAA processing's Northbound (not
+// persisted, South at start), LargeImage, CropNoise, EqualiseHistogram,
+// LuminanceFromIR, Sharpen and Gamma.
+struct TRunOptions : TDecoderOptions {
   // Reading the recording.
   bool ConvertOtherFormats = true;  // read any format and rate, converted in memory
   bool NormaliseLevel = true;       // bring the stream to the format's recommended level
   bool CorrectSampleRate = true;    // resample a recorder's measured clock to nominal
-  int32_t SampleRate = NominalRate; // Hz the decoder assumes the recording was sampled at
 
   // Analysis and decoding.
   bool Geostationary = false;
   bool InputFilter = false;
-  bool TapeInput = false;
-  bool SpecifiedDecoding = false;   // the specified line assembly instead of the tracking
   TDetectorBandwidth DetectorBandwidth = dbNarrow;
   bool LayoutRecognition = true;    // the line layouts decide where the tone tests cannot
   int32_t SatelliteFormat = 0;      // 0: as recognised; 1 .. 8: that format (the analysis' code)
-
-  // Finishing of the pictures.
-  bool AutoBlack = true;
-  bool EqualiseHistogram = true;
-  bool LargeImage = false;
-  bool CropNoise = true;
-  bool LuminanceFromIR = false;
-  bool Northbound = false;          // direction of the pass; not persisted, South at start
-  TSharpen Sharpen = shSharpen;
-  float Gamma = 1.5f;               // MinGamma .. MaxGamma
-  TSensorModel SensorModel = smNOAA14;
 
   // Saving.
   TOutputFormat OutputFormat = ofJPEG;

@@ -67,7 +67,7 @@ TEST(BatchMode, OpenFormsDecodeWithTheDirectionAndSaveNothing) {
     const std::string what = args.size() > 1 ? args[1] : "source alone";
 
     EXPECT_EQ(RunArguments(c, args), 0) << what;
-    EXPECT_EQ(c.VideoDecoder().Northbound(), k.northbound) << what;
+    EXPECT_EQ(c.Options().Northbound, k.northbound) << what;
     EXPECT_EQ(c.SourceFileName(), source.string()) << what;
     EXPECT_FALSE(c.BatchMode()) << what;
     EXPECT_TRUE(c.UnsavedResults()) << what;  // the window offers to save them
@@ -98,8 +98,8 @@ TEST(BatchMode, OptionLettersGovernTheRunButNeverReachTheSettings) {
                               "c2", "mnoaa15"}),
             0);
   EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11030);
-  EXPECT_EQ(c.VideoDecoder().Gamma(), 2.2f);
-  EXPECT_EQ(c.VideoDecoder().Sharpen(), shSharpenMore);
+  EXPECT_EQ(c.Options().Gamma, 2.2f);
+  EXPECT_EQ(c.Options().Sharpen, shSharpenMore);
   EXPECT_EQ(c.VideoDecoder().GetSensorModel(), smNOAA15);
   EXPECT_EQ(c.Caption(), "noaa - NOAA 15 - Quillmoor's weather satellite decoder");
   EXPECT_TRUE(f.frontEnd.questions.empty());
@@ -127,7 +127,7 @@ TEST(BatchMode, OptionLettersGovernTheRunButNeverReachTheSettings) {
   EXPECT_TRUE(s.EqualiseHistogram.Value());
   EXPECT_EQ(s.NoaaColourMapIndex.Value(), 1);
   EXPECT_EQ(f.controller->VideoDecoder().RXSampleRate(), 11025);
-  EXPECT_EQ(f.controller->VideoDecoder().Sharpen(), shSharpen);
+  EXPECT_EQ(f.controller->Options().Sharpen, shSharpen);
 }
 
 TEST(BatchMode, SecondColourMapForTheRunOnly) {

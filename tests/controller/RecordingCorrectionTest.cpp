@@ -72,7 +72,6 @@ struct TRun {
     // slant of an uncorrected clock is its fault; the tracking follows it).
     EditRunOptions(c, [&](TRunOptions& o) { o.SpecifiedDecoding = specified; });
     EditRunOptions(c, [&](TRunOptions& o) { o.CropNoise = false; });
-    c.VideoDecoder().SetSharpen(shNone);  // levels as sent, for the temperatures
     produced = c.OpenSource(file.string());
   }
   TProcessingController& c() { return *f.controller; }

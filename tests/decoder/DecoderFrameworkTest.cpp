@@ -61,7 +61,10 @@ TEST(DecoderFormats, TableAndDerivedLengthsAt11025) {
 TEST(DecoderFormats, TheSensorModelIsTheSensorsOwn) {
   TSatelliteVideoDecoder decoder;
   EXPECT_EQ(decoder.RawPicture(), nullptr);  // nothing decoded yet
-  decoder.SetSensorModel(smNOAA15);
+  TDecoderOptions options;
+  options.SensorModel = smNOAA15;
+  EXPECT_FALSE(decoder.BuildPictures(options, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr));
   EXPECT_EQ(decoder.GetSensorModel(), smNOAA15);
   EXPECT_EQ(decoder.Sensor().GetModel(), smNOAA15);
   EXPECT_DOUBLE_EQ(decoder.Sensor().WaveNumber(), 925.4075);
@@ -128,14 +131,10 @@ TEST(DecoderFormats, OutOfRangeFormatIsRefusedAndChangesNothing) {
 }
 
 TEST(DecoderFormats, GammaIsKeptWithinItsRange) {
-  TSatelliteVideoDecoder decoder;
   const struct {
     float set, stored;
   } cases[] = {{0.1f, 0.2f}, {7.0f, 5.0f}, {1.5f, 1.5f}, {0.2f, 0.2f}, {5.0f, 5.0f}, {NAN, 0.2f}};
-  for (const auto& c : cases) {
-    decoder.SetGamma(c.set);
-    EXPECT_FLOAT_EQ(decoder.Gamma(), c.stored) << c.set;
-  }
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(FinishingGamma(c.set), c.stored) << c.set;
 }
 
 TEST(DecoderFormats, RawPictureSizeForAStream) {

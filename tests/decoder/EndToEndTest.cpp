@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SynthCases.h"
+#include "TestFinishing.h"
 #include "formats/DecodeFormats.h"
 #include "decoder/LevelCorrection.h"
 #include "decoder/ReferenceLevels.h"
@@ -249,20 +250,21 @@ TEST(EndToEnd, MainPicturesMatchTheSceneForEveryFormat) {
     const int rawWidth = chain.Decoder.RawPicture()->width;
 
     // The sizes with the defaults ("Large image").
+    TDecoderOptions finishing = TestFinishing();
     TExtBitmap large;
-    ASSERT_TRUE(chain.Decoder.BuildPictures(&large, nullptr, nullptr, false, false, nullptr,
+    ASSERT_TRUE(chain.Decoder.BuildPictures(finishing, &large, nullptr, nullptr, nullptr,
                                             nullptr, nullptr, nullptr));
     const bool noaa = format.Format == dpNOAAapt;
     EXPECT_EQ(large.Width(), noaa ? 2080 : format.ImageWidth * 3 / 2);
     EXPECT_EQ(large.Height(), noaa ? rows : rows * 3 / 2);
 
     // The content, at full height and linear levels.
-    chain.Decoder.SetLargeImage(false);
-    chain.Decoder.SetGamma(1.0f);
-    chain.Decoder.SetAutoBlack(true);
+    finishing.LargeImage = false;
+    finishing.Gamma = 1.0f;
+    finishing.AutoBlack = true;
     TStatisticsLines log;
     TExtBitmap main;
-    ASSERT_TRUE(chain.Decoder.BuildPictures(&main, nullptr, &log, false, false, nullptr, nullptr,
+    ASSERT_TRUE(chain.Decoder.BuildPictures(finishing, &main, nullptr, &log, nullptr, nullptr,
                                             nullptr, nullptr));
     EXPECT_EQ(main.Width(), format.ImageWidth);
     EXPECT_EQ(main.Height(), rows);
@@ -302,7 +304,7 @@ TEST(EndToEnd, NoaaPassIsHandedToNoaaProcessingAndKeepsItsMainPicture) {
   TExtBitmap main, channelA, channelB, falseColour, temperatures;
   TGreyTemperatures grey{};
   TStatisticsLines log;
-  ASSERT_TRUE(chain.Decoder.BuildPictures(&main, &channelA, &log, false, false, &grey,
+  ASSERT_TRUE(chain.Decoder.BuildPictures(TestFinishing(), &main, &channelA, &log, &grey,
                                           &temperatures, &falseColour, &channelB));
   EXPECT_EQ(main.Width(), 2080);
   EXPECT_EQ(main.Height(), rows);
@@ -323,7 +325,7 @@ TEST(EndToEnd, NoaaProcessingDeclinesShortPicturesButTheMainPictureIsBuilt) {
   TExtBitmap main, channelA, channelB;
   channelA.SetSize(5, 5);  // a previous run's pictures
   channelB.SetSize(5, 5);
-  ASSERT_TRUE(chain.Decoder.BuildPictures(&main, &channelA, nullptr, false, false, nullptr,
+  ASSERT_TRUE(chain.Decoder.BuildPictures(TestFinishing(), &main, &channelA, nullptr, nullptr,
                                           nullptr, nullptr, &channelB));
   EXPECT_EQ(main.Height(), chain.Decoder.RawPicture()->height);
   EXPECT_TRUE(channelA.Empty());  // NOAA processing ran, and refused
@@ -340,7 +342,7 @@ TEST(EndToEnd, MeteosatHeaderReadsBackTheSynthesizedCharacters) {
   ASSERT_NE(chain.Decoder.RawPicture(), nullptr);
   ASSERT_GE(chain.Decoder.RawPicture()->height, 800);
   TStatisticsLines log;
-  chain.Decoder.BuildPictures(nullptr, nullptr, &log, false, false, nullptr, nullptr, nullptr,
+  chain.Decoder.BuildPictures(TestFinishing(), nullptr, nullptr, &log, nullptr, nullptr, nullptr,
                               nullptr);
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0], "Meteosat header: " + recording.Truth.MeteosatHeader);
@@ -359,11 +361,11 @@ TEST(DecoderEndToEnd, FinishingOnTheRawPictureGivesTheSamePicture) {
   decodertest::DecodeRecording(chain, recording);
   ASSERT_NE(chain.Decoder.RawPicture(), nullptr);
   TExtBitmap fromCopy, fromRaw;
-  ASSERT_TRUE(chain.Decoder.BuildPictures(&fromCopy, nullptr, nullptr, false, false, nullptr,
+  ASSERT_TRUE(chain.Decoder.BuildPictures(TestFinishing(), &fromCopy, nullptr, nullptr, nullptr,
                                           nullptr, nullptr, nullptr));
   ASSERT_NE(chain.Decoder.RawPicture(), nullptr) << "a copy leaves the raw picture";
   chain.Decoder.SetFinishOnRawPicture(true);
-  ASSERT_TRUE(chain.Decoder.BuildPictures(&fromRaw, nullptr, nullptr, false, false, nullptr,
+  ASSERT_TRUE(chain.Decoder.BuildPictures(TestFinishing(), &fromRaw, nullptr, nullptr, nullptr,
                                           nullptr, nullptr, nullptr));
   EXPECT_EQ(chain.Decoder.RawPicture(), nullptr);
   ASSERT_EQ(fromRaw.Width(), fromCopy.Width());

@@ -8,6 +8,7 @@
 #include "decoder/PictureGeometry.h"
 #include "decoder/SignalVideoDecode.h"
 #include "picture/BMPExtImage.h"
+#include "TestFinishing.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ TFinishSettings Plain(TDecodeParameters format, int width) {
   s.ImageWidth = width;
   s.Gamma = 1.0f;
   s.Sharpen = shNone;
+  s.AutoBlack = s.CropNoise = s.EqualiseHistogram = false;
   return s;
 }
 
@@ -211,6 +213,8 @@ TEST(PictureGeometry, EqualisationSpreadsANarrowPicture) {
 // ---------------------------------------------------------------------------
 // BuildPictures
 
+const TDecoderOptions Finishing = TestFinishing();
+
 struct TFinishingDecoder : TSatelliteVideoDecoder {
   // A raw picture as a stream would leave it, with its average line.
   void SetRawPicture(TIplImagePtr picture) {
@@ -251,7 +255,7 @@ TEST(BuildPictures, MeteosatHeaderFromEightHundredRows) {
     EXPECT_EQ(DecodeMeteosatHeader(*decoder.RawPicture(), 11025), header);
     TStatisticsLines log;
     TExtBitmap main;
-    EXPECT_TRUE(decoder.BuildPictures(&main, nullptr, &log, false, false, nullptr, nullptr, nullptr,
+    EXPECT_TRUE(decoder.BuildPictures(Finishing, &main, nullptr, &log, nullptr, nullptr, nullptr,
                                       nullptr));
     bool found = false;
     for (const auto& line : log.Lines())
@@ -278,14 +282,13 @@ TEST(BuildPictures, RepeatedCallsGiveIdenticalPicturesAndKeepTheRawPicture) {
     TFinishingDecoder decoder;
     decoder.SetDecodeParameters(format);
     decoder.SetRawPicture(StructuredRaw(decoder.SamplesPerLine(), 120));
-    decoder.SetAutoBlack(true);
-    decoder.SetEqualiseHistogram(true);
-    decoder.SetCropNoise(true);
+    TDecoderOptions finishing = TestFinishing();
+    finishing.AutoBlack = finishing.EqualiseHistogram = finishing.CropNoise = true;
     const TIplImagePtr before = CloneImage(*decoder.RawPicture());
     TExtBitmap first, second;
-    ASSERT_TRUE(decoder.BuildPictures(&first, nullptr, nullptr, false, false, nullptr, nullptr,
+    ASSERT_TRUE(decoder.BuildPictures(finishing, &first, nullptr, nullptr, nullptr, nullptr,
                                       nullptr, nullptr));
-    ASSERT_TRUE(decoder.BuildPictures(&second, nullptr, nullptr, false, false, nullptr, nullptr,
+    ASSERT_TRUE(decoder.BuildPictures(finishing, &second, nullptr, nullptr, nullptr, nullptr,
                                       nullptr, nullptr));
     ASSERT_FALSE(first.Empty());
     ASSERT_EQ(first.Width(), second.Width());
@@ -310,7 +313,7 @@ TEST(BuildPictures, NothingButTimingAndTheEndingReportWithoutAMainPicture) {
     EXPECT_EQ(percent, 0);
   });
   TStatisticsLines log;
-  EXPECT_FALSE(decoder.BuildPictures(nullptr, nullptr, &log, false, false, nullptr, nullptr,
+  EXPECT_FALSE(decoder.BuildPictures(Finishing, nullptr, nullptr, &log, nullptr, nullptr,
                                      nullptr, nullptr));
   EXPECT_TRUE(log.Lines().empty());
   ASSERT_EQ(stages.size(), 1u);
@@ -322,13 +325,13 @@ TEST(BuildPictures, TooFewRowsOrNoRawPictureLeaveTheMainPicture) {
   TExtBitmap main;
   main.SetSize(7, 3);
   TSatelliteVideoDecoder empty;
-  EXPECT_FALSE(empty.BuildPictures(&main, nullptr, nullptr, false, false, nullptr, nullptr, nullptr,
+  EXPECT_FALSE(empty.BuildPictures(Finishing, &main, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    nullptr));
   EXPECT_EQ(main.Width(), 7);
   TFinishingDecoder few;
   few.SetDecodeParameters(dpMeteor);
   few.SetRawPicture(StructuredRaw(5512, 58));
-  EXPECT_FALSE(few.BuildPictures(&main, nullptr, nullptr, false, false, nullptr, nullptr, nullptr,
+  EXPECT_FALSE(few.BuildPictures(Finishing, &main, nullptr, nullptr, nullptr, nullptr, nullptr,
                                  nullptr));
   EXPECT_EQ(main.Height(), 3);
 }
@@ -343,7 +346,7 @@ TEST(BuildPictures, NoaaMainPictureKeepsItsRowsAndReports) {
     if (stage == psRunning) reports.push_back({percent, message});
   });
   TExtBitmap main;
-  ASSERT_TRUE(decoder.BuildPictures(&main, nullptr, nullptr, false, false, nullptr, nullptr,
+  ASSERT_TRUE(decoder.BuildPictures(Finishing, &main, nullptr, nullptr, nullptr, nullptr,
                                     nullptr, nullptr));
   EXPECT_EQ(main.Width(), 2080);
   EXPECT_EQ(main.Height(), 400);

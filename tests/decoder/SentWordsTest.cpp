@@ -7,6 +7,7 @@
 #include "ChartScene.h"
 #include "Measure.h"
 #include "SynthCases.h"
+#include "TestFinishing.h"
 #include "picture/BMPExtImage.h"
 
 namespace {
@@ -20,12 +21,13 @@ synth::SentFit DecodeAgainstSent(const TFormatCase& format, const synth::Recordi
   chain.Decoder.SetImageWidth(format.ImageWidth);
   DecodeRecording(chain, recording);
   if (!chain.Decoder.RawPicture()) return {};
-  chain.Decoder.SetLargeImage(false);
-  chain.Decoder.SetGamma(1.0f);
-  chain.Decoder.SetAutoBlack(true);
-  chain.Decoder.SetSharpen(shNone);
+  TDecoderOptions finishing = TestFinishing();
+  finishing.LargeImage = false;
+  finishing.Gamma = 1.0f;
+  finishing.AutoBlack = true;
+  finishing.Sharpen = shNone;
   TExtBitmap main;
-  if (!chain.Decoder.BuildPictures(&main, nullptr, nullptr, false, false, nullptr, nullptr, nullptr,
+  if (!chain.Decoder.BuildPictures(finishing, &main, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    nullptr))
     return {};
   const synth::LinePlacement placement = synth::MeasurePlacement(
@@ -83,10 +85,11 @@ double OneWordBarContrast(int32_t taps, int32_t bandwidth) {
   TDecodeChain chain(noaa.Format, 11025, taps, bandwidth);
   DecodeRecording(chain, recording);
   if (!chain.Decoder.RawPicture()) return 0;
-  chain.Decoder.SetLargeImage(false);
-  chain.Decoder.SetGamma(1.0f);
+  TDecoderOptions finishing = TestFinishing();
+  finishing.LargeImage = false;
+  finishing.Gamma = 1.0f;
   TExtBitmap main;
-  if (!chain.Decoder.BuildPictures(&main, nullptr, nullptr, false, false, nullptr, nullptr, nullptr,
+  if (!chain.Decoder.BuildPictures(finishing, &main, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    nullptr))
     return 0;
   const int firstLine = synth::MeasurePlacement(recording.Truth, chain.Decoder.RowStarts(),

@@ -38,6 +38,7 @@ TStretchLevels CorrectedLevels(const TSatelliteVideoDecoder& decoder, TDecodePar
   settings.SyncCycles = decoder.SyncCycles();
   settings.SyncFrequency = decoder.SyncFrequency();
   settings.AutoBlack = autoBlack;
+  settings.CropNoise = false;
   TIplImagePtr work = CloneImage(raw);
   CorrectLevels(work, avg, settings, nullptr, nullptr);
 

@@ -123,6 +123,14 @@ TEST(ContrastStretch, OneValueWindowStretchesFromZero) {
   EXPECT_EQ(Row16(*picture, 7)[7], (1001 * 65535 + 501) / 1003);
 }
 
+// A straight stretch at a gamma of 1.
+TNoaaOptions StraightStretch() {
+  TNoaaOptions options;
+  options.EqualiseHistogram = false;
+  options.Gamma = 1.0f;
+  return options;
+}
+
 TEST(SplitChannels, HalvesGammaRowsAndNorthboundTurn) {
   // A picture whose every sample encodes its position; a straight stretch
   // keeps the order, so positions can be followed into the pictures.
@@ -134,14 +142,15 @@ TEST(SplitChannels, HalvesGammaRowsAndNorthboundTurn) {
     // The first and last samples of the kept rows stand out.
     Row16(*picture, 3)[0] = 60000;
     Row16(*picture, 3)[20] = 60000;
-    TSplitOptions o;
+    TSplitRows o;
     o.First = 3;
     o.Last = 9;
-    o.Northbound = north;
+    TNoaaOptions options = StraightStretch();
+    options.Northbound = north;
     TExtBitmap a, b;
     a.SetPixelFormat(pf24bit);  // made 8-bit grey by the split
     THistogram16 histogram;
-    SplitChannels(*picture, o, histogram, a, b);
+    SplitChannels(*picture, o, options, histogram, a, b);
     ASSERT_EQ(a.PixelFormat(), pf8bit);
     EXPECT_TRUE(a.HasGreyPalette());
     EXPECT_EQ(a.Width(), 20);
@@ -172,11 +181,11 @@ TEST(SplitChannels, AllRowsWithoutCropAndTheSwitchSplitsChannelA) {
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < w; ++x)
       Row16(*picture, y)[x] = uint16_t((y <= 50 ? 1000 : 9000) + (x % 100) * 10);
-  TSplitOptions o;
+  TSplitRows o;
   o.SwitchRow = 50;
   TExtBitmap a, b;
   THistogram16 histogram;
-  SplitChannels(*picture, o, histogram, a, b);
+  SplitChannels(*picture, o, StraightStretch(), histogram, a, b);
   EXPECT_EQ(a.Height(), rows);
   const auto rowMax = [&](int y) { return *std::max_element(a.ScanLine(y), a.ScanLine(y) + 100); };
   const auto rowMin = [&](int y) { return *std::min_element(a.ScanLine(y), a.ScanLine(y) + 100); };

@@ -15,14 +15,16 @@
 namespace noaatest {
 
 struct TNoaaRun {
-  // Inputs.
-  bool Northbound = false;
-  bool LargeImage = false;
-  bool CropNoise = false;
-  TSharpen Sharpen = shNone;
-  bool EqualiseHistogram = false;
-  bool LuminanceFromIR = false;
-  float Gamma = 1.0f;
+  // Inputs: none of the options' turns, sizes, crops, sharpening or
+  // equalisation, and a gamma of 1, unless a test says otherwise.
+  TNoaaOptions Options = [] {
+    TNoaaOptions options;
+    options.CropNoise = false;
+    options.EqualiseHistogram = false;
+    options.Sharpen = shNone;
+    options.Gamma = 1.0f;
+    return options;
+  }();
   bool WithFalseColour = true;
   TExtBitmap ColourMap = MakeColourModel(cmHSV);
   TSensor Sensor;
@@ -46,9 +48,8 @@ struct TNoaaRun {
       Progress.emplace_back(percent, message);
     };
     Result = ProcessNoaaApt(raw, &ChannelA, &ChannelB, WithFalseColour ? &FalseColour : nullptr,
-                            Sensor, Northbound, LargeImage, CropNoise, Sharpen, EqualiseHistogram,
-                            LuminanceFromIR, Gamma, Gamma, progress, &Temperature,
-                            &GreyTemperatures, &ColourMap, Results, &Log);
+                            Sensor, Options, progress, &Temperature, &GreyTemperatures,
+                            &ColourMap, Results, &Log);
     return Result;
   }
   int32_t RecordCount() const { return int32_t(Results.Records.size()); }

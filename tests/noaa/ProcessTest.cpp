@@ -63,9 +63,8 @@ TEST(ProcessNoaaApt, RefusesTooFewRowsAndMissingPictures) {
   TNoaaResults results;
   results.Records.resize(7);
   results.MinuteMarkerLine = results.FirstCleanLine = 7;
-  EXPECT_FALSE(ProcessNoaaApt(raw.get(), &run.ChannelA, nullptr, nullptr, run.Sensor, false,
-                              false, false, shNone, false, false, 1, 1, {}, nullptr, nullptr,
-                              nullptr, results, nullptr));
+  EXPECT_FALSE(ProcessNoaaApt(raw.get(), &run.ChannelA, nullptr, nullptr, run.Sensor, run.Options,
+                              {}, nullptr, nullptr, nullptr, results, nullptr));
   EXPECT_TRUE(results.Records.empty());
   EXPECT_EQ(results.MinuteMarkerLine, 0);
   EXPECT_EQ(results.FirstCleanLine, 0);
@@ -179,7 +178,7 @@ TEST(ProcessNoaaApt, ProductsOfACleanPass) {
 TEST(ProcessNoaaApt, NorthboundTurnsEveryProduct) {
   const auto raw = BuildRawPicture(ThermalScene(300));
   TNoaaRun south, north;
-  north.Northbound = true;
+  north.Options.Northbound = true;
   ASSERT_TRUE(south.Run(raw.get()));
   ASSERT_TRUE(north.Run(raw.get()));
   const int w = south.ChannelA.Width(), h = south.ChannelA.Height();
@@ -196,9 +195,9 @@ TEST(ProcessNoaaApt, LargeImageInterpolatesRowsButKeepsOneRecordPerLine) {
   scene.MarkerLine = 50;  // a minute marker on the first rows would look like noise
   const auto raw = BuildRawPicture(scene);
   TNoaaRun run;
-  run.LargeImage = true;
-  run.Sharpen = shSharpenMore;
-  run.CropNoise = true;
+  run.Options.LargeImage = true;
+  run.Options.Sharpen = shSharpenMore;
+  run.Options.CropNoise = true;
   ASSERT_TRUE(run.Run(raw.get()));
   EXPECT_EQ(run.Percents(), (std::vector<int>{1, 40, 50, 70, 80, 100}));
 
@@ -219,7 +218,7 @@ TEST(ProcessNoaaApt, NoisyStartIsCroppedAndMarked) {
   scene.Gain = [](int row) { return row < 100 ? 0.0 : 1.3; };
   const auto raw = BuildRawPicture(scene);
   TNoaaRun run;
-  run.CropNoise = true;
+  run.Options.CropNoise = true;
   ASSERT_TRUE(run.Run(raw.get()));
   EXPECT_GE(run.Results.FirstCleanLine, 99);
   EXPECT_LE(run.Results.FirstCleanLine, 102);
@@ -249,7 +248,7 @@ TEST(ProcessNoaaApt, ChannelASwitchIsFoundAndStretchedApart) {
   ASSERT_TRUE(ir.Run(raw3.get()));
   EXPECT_TRUE(ir.Logged("NOAA: Chan A is all sensor 3"));
   TNoaaRun fromB;
-  fromB.LuminanceFromIR = true;
+  fromB.Options.LuminanceFromIR = true;
   TAptScene visible = ThermalScene(400);
   const auto rawV = BuildRawPicture(visible);
   ASSERT_TRUE(fromB.Run(rawV.get()));

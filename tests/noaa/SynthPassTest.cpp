@@ -171,7 +171,7 @@ TEST_F(TSynthPass, ChannelsIdentificationAndTemperaturesMatchTheScene) {
   const TIplImagePtr raw = RawPicture(rec, firstLine);
   ASSERT_EQ(firstLine, 0);
   TNoaaRun run;
-  run.Sharpen = shNone;
+  run.Options.Sharpen = shNone;
   ASSERT_TRUE(run.Run(raw.get()));
   DumpProducts(run, "synth");
 
@@ -268,7 +268,7 @@ TEST_F(TSynthPass, ImpairedPassesKeepTheTemperatures) {
     int firstLine = 0;
     const TIplImagePtr raw = RawPicture(rec, firstLine);
     TNoaaRun run;
-    run.Sharpen = k.sharpen;
+    run.Options.Sharpen = k.sharpen;
     ASSERT_TRUE(run.Run(raw.get())) << k.name;
     DumpProducts(run, k.name);
     EXPECT_TRUE(run.Logged(k.channels)) << k.name;
@@ -291,9 +291,9 @@ TEST_F(TSynthPass, LargeNorthboundPassOfTheNoaa15Sensor) {
   const TIplImagePtr raw = RawPicture(rec, firstLine);
   TNoaaRun run;
   run.Sensor.SetModel(smNOAA15);
-  run.LargeImage = true;
-  run.Northbound = true;
-  run.Sharpen = shSharpen;
+  run.Options.LargeImage = true;
+  run.Options.Northbound = true;
+  run.Options.Sharpen = shSharpen;
   run.ColourMap = MakeColourModel(cmHLS);
   ASSERT_TRUE(run.Run(raw.get()));
   DumpProducts(run, "synth-large-north");
