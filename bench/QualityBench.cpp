@@ -235,7 +235,7 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   result.RunSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.VideoSnr = frontEnd.VideoSnr;
 
-  const TSatelliteVideoDecoder& decoder = controller.VideoDecoder();
+  const TSatelliteVideoDecoder& decoder = controller.DecodeRun().Decoder();
   const IplImage* raw = decoder.RawPicture();
   if (!raw) return result;
   const int64_t frames = int64_t(recording.Samples.size());

@@ -41,7 +41,7 @@ int TProcessingController::RunCommandLine(int showResultsMs) {
 
   // Without a window nothing post-processes the run again: the main picture
   // is finished on the raw picture itself, not on a copy.
-  FVideoDecoder->SetFinishOnRawPicture(showResultsMs == 0 && !FOptions.KeepOpen);
+  FRun.Decoder().SetFinishOnRawPicture(showResultsMs == 0 && !FOptions.KeepOpen);
   if (OpenSource(line.Source)) {
     FFrontEnd.TitleChanged("Orbitview - saving files...");
     ProcessPendingEvents();

@@ -123,17 +123,17 @@ void AddAutocorrelation(const TDiagnosticSources& s, int w, int h, char decimalS
 
 TDiagnosticSources DiagnosticSourcesOf(TProcessingController& controller) {
   TDiagnosticSources sources;
-  const TSatelliteVideoDecoder& decoder = controller.VideoDecoder();
+  const TSatelliteVideoDecoder& decoder = controller.DecodeRun().Decoder();
   sources.AverageLine = decoder.AverageLine();
   sources.MaxLineLength = decoder.MaxLineLength();
   sources.Format = decoder.DecodeParameters();
-  const TSignalAverage& fold = controller.AnalysisAverage();
+  const TSignalAverage& fold = controller.DecodeRun().AnalysisAverage();
   if (fold.HasTables() && fold.Sweeps() > 0) {
     sources.FoldedSignal = fold.MeanRe();
     sources.FoldedTonePower = fold.MeanIm();
   }
-  sources.Autocorrelation = controller.AcfBuffer();
-  sources.SampleRate = controller.WaveSampleRate();
+  sources.Autocorrelation = controller.DecodeRun().Result().Autocorrelation;
+  sources.SampleRate = controller.DecodeRun().Result().SampleRate;
   return sources;
 }
 

@@ -24,7 +24,7 @@ constexpr const char* CloseQuestion =
 TOptionEffect TProcessingController::Rerun() {
   // Nothing decoded yet: there is no raw picture to build results from, and
   // a post-processing run would only report that in the diagnostics.
-  if (!FSettings->AutoUpdate.Value() || !FVideoDecoder->RawPicture()) return TOptionEffect::Stored;
+  if (!FSettings->AutoUpdate.Value() || !FRun.Decoder().RawPicture()) return TOptionEffect::Stored;
   PostProcess();
   return TOptionEffect::Rerun;
 }

@@ -34,12 +34,12 @@ void TProcessingController::ChooseOverlaySource() {
   request.Satellite = FOptions.Satellite;
   request.StartTime = FOptions.StartTime;
   request.SourceFile = FSourcePath;
-  request.LengthSeconds = FVideoDecoder->LineCount() / AptLinesPerSecond;
+  request.LengthSeconds = FRun.Decoder().LineCount() / AptLinesPerSecond;
   request.MapFile = FindMapFile(FPaths.ProgramFile);
   TPassPictures pictures;
   pictures.ChannelWidth = FChannelBPicture.Width();
   pictures.ChannelHeight = FChannelBPicture.Height();
-  pictures.FirstCleanLine = FVideoDecoder->FirstCleanLine();
+  pictures.FirstCleanLine = FRun.Decoder().FirstCleanLine();
   pictures.LargeImage = FOptions.LargeImage;
   pictures.Offsets = FOverlayOffsets;
   TPredictedOverlay predicted = PredictOverlay(request, pictures);
@@ -52,7 +52,7 @@ void TProcessingController::ChooseOverlaySource() {
 
 void TProcessingController::ResetOverlayOffsetsFromNoaa() {
   FOverlayOffsets =
-      ResetOverlayOffsets(FVideoDecoder->MinuteMarkerLine(), FVideoDecoder->FirstCleanLine());
+      ResetOverlayOffsets(FRun.Decoder().MinuteMarkerLine(), FRun.Decoder().FirstCleanLine());
 }
 
 void TProcessingController::ComposeOverlays() {
@@ -72,7 +72,7 @@ void TProcessingController::ComposeOverlays() {
 
   // The overlay turns with the picture it is drawn on: the NOAA products
   // are turned for a northbound pass, the NOAA main picture is not.
-  const TDecodeParameters format = FVideoDecoder->DecodeParameters();
+  const TDecodeParameters format = FRun.Decoder().DecodeParameters();
   const bool mainTurned = format != dpNOAAapt && format != dpMeteosat && format != dpWEFAX;
   const struct {
     const TExtBitmap& picture;
@@ -91,7 +91,7 @@ void TProcessingController::ComposeOverlays() {
     const bool keepOverlay = &c.picture == &FMainPicture && !FChannelBPicture.Empty();
     TExtBitmap copy;
     if (keepOverlay)
-      copy = FTrackerOverlay ? FOverlayBitmap : TwoChannelOverlay(FOverlayBitmap, FVideoDecoder->FirstCleanLine());
+      copy = FTrackerOverlay ? FOverlayBitmap : TwoChannelOverlay(FOverlayBitmap, FRun.Decoder().FirstCleanLine());
     if (!ComposeOverlay(c.picture, keepOverlay ? copy : FOverlayBitmap, c.composite, drawing,
                         &FStatistics, FCaptionCanvases))
       c.composite.SetSize(0, 0);

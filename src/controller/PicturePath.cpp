@@ -33,10 +33,10 @@ bool TProcessingController::ChannelPicturesMade(const std::string& fileName) {
   // made nothing, and says why.
   if (!FChannelBPicture.Empty()) return true;
   const std::string reason =
-      FVideoDecoder->NoaaResults().ChannelBSyncMissing
+      FRun.Decoder().NoaaResults().ChannelBSyncMissing
           ? fileName + " is not a NOAA picture: no channel B sync."
           : "No channel pictures could be made from " + fileName + " (the statistics say why).";
-  FReport.Fail(FVideoDecoder->NoaaResults().ChannelBSyncMissing ? roNotNoaaPicture : roNoPicture,
+  FReport.Fail(FRun.Decoder().NoaaResults().ChannelBSyncMissing ? roNotNoaaPicture : roNoPicture,
                reason);
   FFrontEnd.ShowMessage(reason, "");
   return false;
@@ -61,13 +61,13 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
   FStatistics.Clear();
   FFrontEnd.IntroductionChanged("Processing - press Esc to stop");
   FFrontEnd.ProgressShown("Loading image", 0);
-  FAcfBuffer.clear();
+  FRun.ForgetResult();
 
   SetSourceNames(fileName);
   LoadOverlay();
   EmptyResultPictures(false);
   FTemperaturePicture.SetSize(0, 0);
-  FVideoDecoder->SetDecodeParameters(dpNOAAapt);
+  FRun.Decoder().SetDecodeParameters(dpNOAAapt);
   SetCaption(FCaption + SatelliteCaptionSuffix(arNOAA, FOptions.SensorModel));
   FIsNoaa = true;
 
@@ -76,12 +76,12 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
     if (FMainPicture.Height() % 2 != 0) FMainPicture.SetHeight(FMainPicture.Height() - 1);
     FMainPicture.SetGreyPalette();
     if (FQuorumVariant) ConvertQuorumPicture(FMainPicture);
-    if (FVideoDecoder->LoadRawPicture(&FMainPicture)) {
+    if (FRun.Decoder().LoadRawPicture(&FMainPicture)) {
       SetCaption(FCaption + " - Quillmoor's weather satellite decoder");
       FFrontEnd.TitleChanged(FCaption);
       FFrontEnd.IntroductionChanged("");
       result = PostProcess() && ChannelPicturesMade(fileName);
-      FStatistics.Add("Minute marker at line: " + std::to_string(FVideoDecoder->MinuteMarkerLine()));
+      FStatistics.Add("Minute marker at line: " + std::to_string(FRun.Decoder().MinuteMarkerLine()));
     } else {
       const std::string reason = "No picture: " + fileName + " has " +
                                  std::to_string(FMainPicture.Height()) + " rows, at least 60 are needed.";
@@ -144,8 +144,8 @@ void TProcessingController::WriteNoaaStatistics() {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   std::string text;
-  const TNoaaLineStats* records = FVideoDecoder->Records();
-  for (int32_t i = 0; records && i < FVideoDecoder->RecordCount(); ++i) {
+  const TNoaaLineStats* records = FRun.Decoder().Records();
+  for (int32_t i = 0; records && i < FRun.Decoder().RecordCount(); ++i) {
     const TNoaaLineStats& r = records[i];
     text += std::to_string(r.SpaceAMean) + " " + std::to_string(r.SpaceAStdDev) + " " +
             std::to_string(r.SpaceBMean) + " " + std::to_string(r.SpaceBStdDev) + "\r\n";

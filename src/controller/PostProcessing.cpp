@@ -12,7 +12,7 @@ constexpr int MinimumPictureRows = 60;
 // A run that yields no picture says why, so the user is not left with an
 // empty result and nothing to act on.
 void TProcessingController::ReportMissingPicture() {
-  const IplImage* raw = FVideoDecoder->RawPicture();
+  const IplImage* raw = FRun.Decoder().RawPicture();
   const int rows = raw ? raw->height : 0;
   std::string reason;
   if (rows == 0) {
@@ -30,14 +30,14 @@ bool TProcessingController::PostProcess() {
   if (FPostProcessing || FPendingEventsDepth > 0) return false;
   TScopedFlag postProcessing(FPostProcessing);
   FFrontEnd.PostProcessStarted();
-  FVideoDecoder->SetTempToColourLookup(
+  FRun.Decoder().SetTempToColourLookup(
       FCurrentColourMap >= 0 ? FColourMaps[size_t(FCurrentColourMap)].Bitmap.get() : nullptr);
 
   EmptyResultPictures(!FPictureSource);
   FTemperaturePicture.SetSize(0, 0);
 
   if (FIsNoaa) {
-    FVideoDecoder->BuildPictures(FOptions, FPictureSource ? nullptr : &FMainPicture,
+    FRun.Decoder().BuildPictures(FOptions, FPictureSource ? nullptr : &FMainPicture,
                                  &FChannelAPicture, &FStatistics, &FGreyTemperatures,
                                  &FTemperaturePicture, &FFalseColourPicture, &FChannelBPicture);
     ResetOverlayOffsetsFromNoaa();
@@ -49,12 +49,12 @@ bool TProcessingController::PostProcess() {
     TDecoderOptions finishing = FOptions;
     finishing.TapeInput = false;
     finishing.LuminanceFromIR = false;
-    FVideoDecoder->BuildPictures(finishing, &FMainPicture, nullptr, &FStatistics, nullptr, nullptr,
+    FRun.Decoder().BuildPictures(finishing, &FMainPicture, nullptr, &FStatistics, nullptr, nullptr,
                                  nullptr, nullptr);
   }
   if (FMainPicture.Empty()) ReportMissingPicture();
   ReportResults();
-  FStatistics.Add("Video post-processing time: " + std::to_string(FVideoDecoder->FinishTime()) +
+  FStatistics.Add("Video post-processing time: " + std::to_string(FRun.Decoder().FinishTime()) +
                   " millisecs (elapsed)");
 
   const bool produced = !FMainPicture.Empty();

@@ -33,14 +33,17 @@ TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore
       FMessageBox(frontEnd, FReport),
       FMessageBoxInstalled(FMessageBox),
       FStatistics(frontEnd, FReport),
-      FSaver([this](const std::string& text) { Tell(text); }) {
+      FSaver([this](const std::string& text) { Tell(text); }),
+      FRun(FStatistics) {
   RegisterAppPath(store, FPaths.ProgramFile);
   FSettings = std::make_unique<TPersistedSettings>(store, ProgramKeyPath(FPaths.ProgramFile),
                                                    windowFontName);
   FOptions = RunOptionsFrom(*FSettings);
 
-  CreateChain();
-  FAnalysisAverage = std::make_unique<TSignalAverage>("Analysis_average");
+  FRun.Decoder().SetOnProgress([this](const void*, TProgressStage stage, int percent, bool,
+                                       const TProgressRect&, const std::string& message) {
+    OnDecoderProgress(stage, percent, message);
+  });
 
   for (TExtBitmap* grey : {&FMainPicture, &FMainOverlayPicture, &FChannelAPicture,
                            &FChannelBPicture, &FChannelBOverlayPicture, &FTemperaturePicture})
@@ -52,24 +55,6 @@ TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore
 }
 
 TProcessingController::~TProcessingController() = default;
-
-void TProcessingController::CreateChain() {
-  FSignalSource = std::make_unique<TSignalSource>("Signal_source");
-  FSignalSource->SetAGC(false);
-  FSignalSource->SetChannelSelect(chMonoToBoth);
-
-  FVideoDecoder = std::make_unique<TSatelliteVideoDecoder>("Video_decoder");
-  FVideoDecoder->SetOnProgress([this](const void*, TProgressStage stage, int percent, bool,
-                                      const TProgressRect&, const std::string& message) {
-    OnDecoderProgress(stage, percent, message);
-  });
-
-  FAmDemod = std::make_unique<TSignalHilbertAMDetector>("AM_demod2");
-  FAmSyncDet = std::make_unique<TSignalHilbertSyncAMDetector>("AM_sync_det");
-  FSignalSource->SetDataSink(FAmDemod.get());
-  FAmDemod->SetDataSink(FVideoDecoder.get());
-  FAmSyncDet->SetDataSink(FVideoDecoder.get());
-}
 
 void TProcessingController::LoadColourMaps() {
   for (const char* name : {"HSV", "HLS"}) {
@@ -125,7 +110,7 @@ bool TProcessingController::OpenSource(const std::string& fileName) {
                    fileName + " is neither a recording (.wav) nor a picture (.bmp, .jpg, .png).");
     return false;
   }
-  FStopAsked = false;
+  FRun.ClearStopRequest();
   TScopedFlag running(FRunning);
   return wave ? ProcessWaveFile(fileName) : ProcessPictureFile(fileName);
 }
@@ -139,17 +124,12 @@ void TProcessingController::ProcessPendingEvents() {
   FFrontEnd.ProcessPendingEvents();
 }
 
-void TProcessingController::RequestStop() {
-  FStopAsked = true;
-  FSignalSource->Stop();
-}
-
 void TProcessingController::SendDecodedRows() {
-  const IplImage* raw = FVideoDecoder->RawPicture();
-  const int32_t decoded = FVideoDecoder->LineCount();
+  const IplImage* raw = FRun.Decoder().RawPicture();
+  const int32_t decoded = FRun.Decoder().LineCount();
   if (!FReplaying || !raw || decoded <= FRowsSent) return;
-  FFrontEnd.RowsDecoded(DecodedRowsOf(*raw, FRowsSent, decoded, FVideoDecoder->MaxLineLength(),
-                                      FVideoDecoder->ImageWidth()));
+  FFrontEnd.RowsDecoded(DecodedRowsOf(*raw, FRowsSent, decoded, FRun.Decoder().MaxLineLength(),
+                                      FRun.Decoder().ImageWidth()));
   FRowsSent = decoded;
 }
 
@@ -162,7 +142,7 @@ void TProcessingController::OnDecoderProgress(TProgressStage stage, int percent,
       FRowsSent = 0;
       // A stop asked for just before the replay began (which clears the
       // source's own request) still ends it at once.
-      if (FStopAsked) FSignalSource->Stop();
+      if (FRun.StopAsked()) FRun.RequestStop();
       break;
     case psRunning:
       SendDecodedRows();
@@ -188,26 +168,4 @@ void TProcessingController::EmptyResultPictures(bool includingMain) {
                               &FChannelBOverlayPicture, &FFalseColourPicture,
                               &FFalseColourOverlayPicture})
     picture->SetSize(0, 0);
-}
-
-std::vector<TSignalProcessor*> TProcessingController::ChainStages() const {
-  std::vector<TSignalProcessor*> stages;
-  for (TSignalProcessor* stage = FSignalSource.get(); stage; stage = stage->DataSink()) {
-    if (std::find(stages.begin(), stages.end(), stage) != stages.end()) break;
-    stages.push_back(stage);
-  }
-  return stages;
-}
-
-void TProcessingController::ResetStageTimes() {
-  for (TSignalProcessor* stage : ChainStages()) stage->SetProcessingTicks(0);
-}
-
-void TProcessingController::ReportStageTimes() {
-  for (const TSignalProcessor* stage : ChainStages()) {
-    const double ms = double(stage->ProcessingTicks()) * 1000.0 / double(PerformanceFrequency);
-    char line[64];
-    std::snprintf(line, sizeof line, "    %.0f ms", ms);
-    FStatistics.Add("  " + stage->Name() + line);
-  }
 }

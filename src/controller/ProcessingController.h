@@ -1,9 +1,9 @@
 #pragma once
 
-// The non-visual heart of the program: owns the settings, the signal chain,
-// the decoder and every result picture; opens a source file and runs the
-// wave path, post-processing and saving; reports everything through its
-// front end.
+// The non-visual heart of the program: owns the settings, the decode run
+// (run/DecodeRun.h, with the signal chain and the decoder) and every result
+// picture; opens a source file, has the run decode it, then post-processes
+// and saves; reports everything through its front end.
 
 #include <array>
 #include <atomic>
@@ -28,13 +28,8 @@
 #include "picture/PictureFiles.h"
 #include "settings/RegistryVariables.h"
 #include "formats/MessageBox.h"
-#include "signal/SignalAverage.h"
-#include "signal/SignalDetectors.h"
-#include "signal/SignalSource.h"
-#include "signal/SoundFiles.h"
-#include "controller/DetectorChoice.h"
+#include "run/DecodeRun.h"
 #include "run/RunOptions.h"
-#include "run/RunRecording.h"
 #include "formats/StatisticsLog.h"
 
 struct TOutputNames;
@@ -58,7 +53,7 @@ struct TControllerPaths {
   std::filesystem::path InstalledDataFolder; // read-only maps shipped with the program; may be empty
 };
 
-class TProcessingController {
+class TProcessingController : private TDecodeRunHost {
 public:
   static constexpr const char* ApplicationTitle = "Orbitview - Quillmoor's weather satellite decoder";
 
@@ -203,18 +198,10 @@ public:
   // Asks the source to end the replay after the block in progress; a run
   // that has not begun its replay yet skips it. Safe from any thread: a
   // front end that runs the controller on a worker calls it from its own.
-  void RequestStop();
-  // Zeroes ProcessingTicks of every stage from Signal_source along DataSink.
-  void ResetStageTimes();
-  // One statistics line "  <Name>    <ms> ms" per stage along the same path.
-  void ReportStageTimes();
+  void RequestStop() { FRun.RequestStop(); }
 
-  // The chain and its parts.
-  TSignalSource& SignalSource() { return *FSignalSource; }
-  TSignalHilbertAMDetector& AmDemod() { return *FAmDemod; }
-  TSignalHilbertSyncAMDetector& AmSyncDet() { return *FAmSyncDet; }
-  TSatelliteVideoDecoder& VideoDecoder() { return *FVideoDecoder; }
-  TSignalAverage& AnalysisAverage() { return *FAnalysisAverage; }
+  // The decode run: its chain, and what the last run found.
+  TDecodeRun& DecodeRun() { return FRun; }
 
   TPersistedSettings& Settings() { return *FSettings; }
   // The options of the next run (and of post-processing the last one). The
@@ -249,12 +236,6 @@ public:
   const std::string& SourceStem() const { return FSourceStem; }
   const std::string& OutputBaseName() const { return FOutputBaseName; }
   const std::string& Caption() const { return FCaption; }
-  int32_t WaveSampleRate() const { return FWaveSampleRate; }
-  const std::vector<float>& AcfBuffer() const { return FAcfBuffer; }
-  // The recorder's clock (Hz, on the converted stream's scale) that the
-  // last run's stream was resampled from to the nominal rate; 0 when it was
-  // not resampled.
-  double CorrectedFromRate() const { return FCorrectedFromRate; }
   bool IsNoaa() const { return FIsNoaa; }
   // The NOAA statistics file of the current source (data folder + stem + "telem.dat").
   std::filesystem::path NoaaStatisticsFile() const;
@@ -278,9 +259,6 @@ private:
   void Tell(const std::string& text);
   // The report's part of a post-processing: picture size, NOAA results.
   void ReportResults();
-  // The recording ended while it was read (a file that shrank): warned, and
-  // the report's status says so. Nothing when missing is 0.
-  void NoteFramesMissing(const std::string& fileName, int64_t missing);
   // A picture file has been written: its name, kind, format and size.
   void RecordWrittenFile(const char* kind, const std::string& name);
   // Why one of the files a save would write must not be written (not a
@@ -299,43 +277,21 @@ private:
   void SaveJpegsTooLargeAsPng(TOutputNames& names, bool withMain);
 
   // Start-up steps.
-  void CreateChain();
   void LoadColourMaps();
 
-  // Wave path steps.
-  bool AcceptWaveFile(const std::string& fileName, int32_t& frames);
-  bool ConvertRecordingFile(const std::string& fileName, int32_t& frames);
-  TAnalysisInput RecordingInput() const { return FRecording.AnalysisInput(); }
-  int AnalyseSatelliteType();
-  int32_t MeasureSamplingRate(int32_t frames);
-  // The tone tests' code, the format forced by the options, or the one
-  // the line layouts decide (with their statistics lines).
-  int DecideSatelliteType(int32_t frames, int toneCode);
-  bool ConfirmUndeterminedType(int& code);
+  // Wave path steps: the run's part of the report, and what the run asks
+  // of its host.
+  void ReportRun(const TRunResult& run);
+  void RecordingAccepted() override;
+  void RateMeasured() override;
+  bool DecodeUndeterminedAsNoaa() override;
+  void FormatDecided(int code) override;
+  void ReplayStarted() override;
+  void ReplayEnded(bool completed) override;
   // Picture path: whether reprocessing made the channel pictures; when not,
   // the run fails saying why (not a NOAA picture, or no pictures at all).
   bool ChannelPicturesMade(const std::string& fileName);
-  // Clock and level of the recording (RecordingCorrection.cpp): the clock
-  // once measured (true when the stream was resampled), the level once the
-  // type is known.
-  bool CorrectClock(int32_t& frames, int32_t acfRate);
-  // Clipped carrier peaks rebuilt and the stream scaled back into range
-  // (FDeclipGain), with the level normalisation.
-  void DeclipRecording(const std::string& fileName);
-  void LogClipping(const TClipping& clipping, int64_t samples, double seconds);
-  void NormaliseLevel(int code, int32_t frames);
-  double LevelGain(int code, int32_t frames);
-  double MeasuredClockRate(int32_t frames, int32_t acfRate);
-  // The recording's samples in memory, read from its file the first time.
-  TWaveStreamInput& RecordingStream();
-  void ReportLineStartRate();
   void SetSourceNames(const std::string& fileName);
-  void ApplySatelliteType(int code);
-  void ConfigureChain(int code, int32_t frames);
-  // The detector for the run: the setting, or for auto the measured SNR of
-  // a NOAA recording (logged).
-  TDetectorChoice ChooseDetector(int code, int32_t frames);
-  bool DecodeWaveFile(const std::string& fileName);
   void ReportPictureSizes();
   void EndRun();
 
@@ -378,9 +334,6 @@ private:
 
   void ReportMissingPicture();
 
-  // The stages from Signal_source along DataSink, each once.
-  std::vector<TSignalProcessor*> ChainStages() const;
-
   TFrontEnd& FFrontEnd;
   TSettingsStore& FStore;  // also holds the tracker's key and App Paths
   TControllerPaths FPaths;
@@ -394,11 +347,7 @@ private:
   TRunOptions FOptions;
   TCommandLine FCommandLine;
 
-  std::unique_ptr<TSignalSource> FSignalSource;
-  std::unique_ptr<TSatelliteVideoDecoder> FVideoDecoder;
-  std::unique_ptr<TSignalHilbertAMDetector> FAmDemod;
-  std::unique_ptr<TSignalHilbertSyncAMDetector> FAmSyncDet;
-  std::unique_ptr<TSignalAverage> FAnalysisAverage;
+  TDecodeRun FRun;
 
   TExtBitmap FMainPicture;
   TExtBitmap FMainOverlayPicture;
@@ -424,17 +373,10 @@ private:
   std::string FSourcePath;  // the file being processed, as opened (its name may tell the time and satellite)
   std::string FOutputBaseName;
   std::string FCaption;
-  int32_t FWaveSampleRate = 0;
-  TRunRecording FRecording;  // of the run in progress
-  double FCorrectedFromRate = 0.0;  // see CorrectedFromRate
-  double FDeclipGain = 1.0;  // the gain that brought a declipped stream into range
-  TSourceDeclipping FSourceDeclipping;  // done by the converter, at the recording's rate
-  std::vector<float> FAcfBuffer;  // autocorrelation of the last wave run
   bool FIsNoaa = false;
   bool FPictureSource = false;
   bool FBatchMode = false;
   std::atomic<bool> FStopRequested{false};  // set from the front end's thread
-  std::atomic<bool> FStopAsked{false};      // RequestStop during the run in progress
   bool FReplaying = false;   // the source is replaying the wave file into the decoder
   int32_t FRowsSent = 0;     // rows of the raw picture the front end has had
   bool FUnsavedResults = false;

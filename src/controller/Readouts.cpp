@@ -46,8 +46,8 @@ TReadoutSources ReadoutSourcesOf(TProcessingController& controller) {
   TReadoutSources sources;
   sources.TemperaturePicture = &controller.TemperaturePicture();
   sources.GreyTemperatures = &controller.GreyTemperatures();
-  sources.Records = controller.VideoDecoder().Records();
-  sources.RecordCount = controller.VideoDecoder().RecordCount();
+  sources.Records = controller.DecodeRun().Decoder().Records();
+  sources.RecordCount = controller.DecodeRun().Decoder().RecordCount();
   sources.BatchMode = controller.BatchMode();
   return sources;
 }

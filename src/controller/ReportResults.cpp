@@ -121,8 +121,8 @@ void TProcessingController::ReportResults() {
   if (!FIsNoaa) return;
 
   TReportNoaa noaa;
-  noaa.SensorModel = SensorModelName(FVideoDecoder->GetSensorModel());
-  const noaa::TChannelIdentification& id = FVideoDecoder->NoaaResults().Identification;
+  noaa.SensorModel = SensorModelName(FRun.Decoder().GetSensorModel());
+  const noaa::TChannelIdentification& id = FRun.Decoder().NoaaResults().Identification;
   if (id.Complete) {
     noaa.ChannelA = ChannelAContentName(id.Content);
     if (id.SwitchLine >= 0) noaa.SwitchLine = id.SwitchLine;
@@ -130,11 +130,11 @@ void TProcessingController::ReportResults() {
     noaa.WedgesB = Wedges(id.WedgeB);
   }
 
-  const int32_t count = FVideoDecoder->RecordCount();
-  const TNoaaLineStats* records = FVideoDecoder->Records();
+  const int32_t count = FRun.Decoder().RecordCount();
+  const TNoaaLineStats* records = FRun.Decoder().Records();
   noaa.TelemetryLines = records ? count : 0;
-  noaa.MinuteMarkerLine = FVideoDecoder->MinuteMarkerLine();
-  noaa.FirstCleanLine = FVideoDecoder->FirstCleanLine();
+  noaa.MinuteMarkerLine = FRun.Decoder().MinuteMarkerLine();
+  noaa.FirstCleanLine = FRun.Decoder().FirstCleanLine();
   if (records && count > 0) {
     std::vector<double> zero, gain, snr;
     for (int32_t i = 0; i < count; ++i) {

@@ -6,13 +6,12 @@
 namespace {
 
 constexpr int32_t Levels = 32768;
-constexpr double PlotSpan = 1.22;  // the range shown is 1 / 1.22 of all levels
 
 }  // namespace
 
 int32_t BinsPerColumn(int width) {
   if (width < 1) return 1;
-  return std::max<int32_t>(1, int32_t(std::lround(Levels / (width * PlotSpan))));
+  return std::max<int32_t>(1, int32_t(std::lround(Levels / (width * LevelPlotSpan))));
 }
 
 void TSignalLevelColumns::Sum(const int32_t* histogram, int width) {
@@ -38,28 +37,6 @@ void TSignalLevelColumns::Clear() {
 int TSignalLevelColumns::Top(int column, int height) const {
   if (column < 0 || size_t(column) >= FColumns.size()) return height;
   return height - int(FColumns[size_t(column)] * height / FLargest);
-}
-
-TRecommendedLevel RecommendedLevel(TDecodeParameters format) {
-  switch (format) {
-    case dpMeteor:
-    case dpResurs:
-      return {0.75, "Meteor\nResurs", "Meteor"};
-    case dpNOAAapt:
-      return {0.707, "NOAA", "NOAA"};
-    case dpOkean:
-    case dpSich:
-    case dpOkeanO:
-      return {0.25, "Okean\nSICH", "Okean"};
-    case dpMeteosat:
-    case dpWEFAX:
-      break;
-  }
-  return {0.707, "Aim", "Aim"};
-}
-
-double RecommendedRawLevel(TDecodeParameters format) {
-  return RecommendedLevel(format).Fraction * Levels / PlotSpan;
 }
 
 int RecommendedLevelX(TDecodeParameters format, int width) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/DecodeTypes.h"
+#include "run/RecommendedLevel.h"  // the line the plot draws
 
 // Levels summed into one column: the nearest integer to 32768 / (W * 1.22),
 // so that the plot ends near 82 % of the 16-bit range and a full-scale
@@ -35,18 +36,6 @@ private:
   int64_t FLargest = 1;
 };
 
-// The recommended maximum level of a decoded format: a fraction of the
-// plot's width, the label under the line and the text its centring uses.
-struct TRecommendedLevel {
-  double Fraction = 0.0;
-  std::string Label;     // lines separated by '\n'
-  std::string Measured;  // the label's first line
-};
-
-TRecommendedLevel RecommendedLevel(TDecodeParameters format);
-// The recommended level itself, on the decoder's raw level scale (the
-// fraction of the plotted range, 1 / 1.22 of the 16-bit levels).
-double RecommendedRawLevel(TDecodeParameters format);
 // The line's column: the nearest integer to width * fraction.
 int RecommendedLevelX(TDecodeParameters format, int width);
 

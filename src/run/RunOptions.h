@@ -22,7 +22,7 @@
 #include "orbit/EarthFrames.h"
 #include "settings/RegistryVariables.h"
 
-// Which envelope detector a wave run uses (controller/DetectorChoice.h).
+// Which envelope detector a wave run uses (run/DetectorChoice.h).
 enum TDetectorBandwidth : int32_t { dbAuto = 0, dbNarrow = 1, dbFull = 2 };
 
 // The assumed sampling rate that batch option F sets: 10925 .. 11125 Hz.

@@ -42,8 +42,8 @@ void TMainFormDialogs::ViewDiagnostics() {
 
 void TMainFormDialogs::ViewSignalLevel() {
   TProcessingController& c = FForm.Controller();
-  FSignalLevel->SetHistogram(c.VideoDecoder().GetHistogram());
-  FSignalLevel->SetDecodeFormat(c.VideoDecoder().DecodeParameters());
+  FSignalLevel->SetHistogram(c.DecodeRun().Decoder().GetHistogram());
+  FSignalLevel->SetDecodeFormat(c.DecodeRun().Decoder().DecodeParameters());
   FSignalLevel->SetFileStem(c.SourceStem());
   FForm.PlaceBelowTabs(*FSignalLevel);
   FSignalLevel->exec();

@@ -97,16 +97,16 @@ TEST(BatchMode, OptionLettersGovernTheRunButNeverReachTheSettings) {
   EXPECT_EQ(RunArguments(c, {fast.string(), (out / "out.png").string(), "k", "f11030", "g2.2",
                               "c2", "mnoaa15"}),
             0);
-  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11030);
+  EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 11030);
   EXPECT_EQ(c.Options().Gamma, 2.2f);
   EXPECT_EQ(c.Options().Sharpen, shSharpenMore);
-  EXPECT_EQ(c.VideoDecoder().GetSensorModel(), smNOAA15);
+  EXPECT_EQ(c.DecodeRun().Decoder().GetSensorModel(), smNOAA15);
   EXPECT_EQ(c.Caption(), "noaa - NOAA 15 - Quillmoor's weather satellite decoder");
   EXPECT_TRUE(f.frontEnd.questions.empty());
   // Batch defaults: no input filter, no tape input, 2080-word lines, channel
   // pictures as JPEG, the first colour map.
-  EXPECT_EQ(c.SignalSource().DataSink(), &c.AmDemod());
-  EXPECT_EQ(c.AmDemod().FilterTaps(), 21);
+  EXPECT_EQ(c.DecodeRun().Source().DataSink(), &c.DecodeRun().AmDemod());
+  EXPECT_EQ(c.DecodeRun().AmDemod().FilterTaps(), 21);
   EXPECT_EQ(c.MainPicture().Width(), 2080);
   EXPECT_EQ(c.CurrentColourMapIndex(), 0);
   EXPECT_EQ(FileNamesIn(out),
@@ -126,7 +126,7 @@ TEST(BatchMode, OptionLettersGovernTheRunButNeverReachTheSettings) {
   EXPECT_FALSE(s.CropNoise.Value());
   EXPECT_TRUE(s.EqualiseHistogram.Value());
   EXPECT_EQ(s.NoaaColourMapIndex.Value(), 1);
-  EXPECT_EQ(f.controller->VideoDecoder().RXSampleRate(), 11025);
+  EXPECT_EQ(f.controller->DecodeRun().Decoder().RXSampleRate(), 11025);
   EXPECT_EQ(f.controller->Options().Sharpen, shSharpen);
 }
 

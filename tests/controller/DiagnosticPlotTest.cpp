@@ -183,9 +183,9 @@ TEST(DiagnosticPlot, AfterNoaaAndMeteorRuns) {
   EXPECT_EQ(CurveOf(meteor, pcGreen)->Parts.size(), 1u);
   EXPECT_NE(CurveOf(meteor, pcNavy), nullptr);
 
-  const bool foldShown = c.AnalysisAverage().HasTables() && c.AnalysisAverage().Sweeps() > 0;
+  const bool foldShown = c.DecodeRun().AnalysisAverage().HasTables() && c.DecodeRun().AnalysisAverage().Sweeps() > 0;
   EXPECT_EQ(CurveOf(meteor, pcBlue) != nullptr, foldShown);
-  c.AnalysisAverage().Reset();  // a failed NOAA test clears the fold
+  c.DecodeRun().AnalysisAverage().Reset();  // a failed NOAA test clears the fold
   meteor = LayoutDiagnosticPlot(DiagnosticSourcesOf(c), W, H);
   EXPECT_EQ(CurveOf(meteor, pcBlue), nullptr);
   EXPECT_EQ(CurveOf(meteor, pcRed), nullptr);

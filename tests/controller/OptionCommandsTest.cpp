@@ -273,7 +273,7 @@ TEST(OptionCommands, ReloadAnsweredYesDecodesAgainWithoutTheUnsavedQuestion) {
   EXPECT_EQ(c.SetSampleRate(11030), TOptionEffect::Reloaded);
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Orbitview - reload required"});
   EXPECT_EQ(f.Decodes(), 1);
-  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11030);
+  EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 11030);
   EXPECT_FALSE(c.MainPicture().Empty());
 }
 

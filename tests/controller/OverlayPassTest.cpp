@@ -118,8 +118,8 @@ TEST_P(OverlayPassTest, OverlayLinesLandWhereTheOverlaySaysAndOnTheScene) {
                                               "false-colour bmp pass-c.bmp"}));
 
   const TExtBitmap overlay = LoadPicture(pass.trackerFolder / "passovl.bmp");
-  const TOverlayOffsets offsets = ResetOverlayOffsets(c.VideoDecoder().MinuteMarkerLine(),
-                                                      c.VideoDecoder().FirstCleanLine());
+  const TOverlayOffsets offsets = ResetOverlayOffsets(c.DecodeRun().Decoder().MinuteMarkerLine(),
+                                                      c.DecodeRun().Decoder().FirstCleanLine());
   EXPECT_EQ(c.OverlayOffsets(), offsets);
 
   // Each file holds its plain picture with exactly the overlay's pixels marked.

@@ -197,7 +197,7 @@ TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
   auto& c = *f.controller;
   ASSERT_TRUE(c.OpenSource(file.string()));
   EXPECT_EQ(c.MainPicture().Height(), rows);
-  EXPECT_EQ(c.VideoDecoder().RawPicture()->height, rows);
+  EXPECT_EQ(c.DecodeRun().Decoder().RawPicture()->height, rows);
   EXPECT_TRUE(c.PictureSource());
   EXPECT_EQ(c.SourceStem(), "pass0612");
   EXPECT_EQ(c.Caption(), "pass0612 - NOAA 14 - Quillmoor's weather satellite decoder");
@@ -209,7 +209,7 @@ TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
   const std::vector<std::string> tail(s.end() - 5, s.end());
   const std::string w = std::to_string(c.MainPicture().Width());
   const std::string h = std::to_string(rows);
-  EXPECT_EQ(tail[0], "Minute marker at line: " + std::to_string(c.VideoDecoder().MinuteMarkerLine()));
+  EXPECT_EQ(tail[0], "Minute marker at line: " + std::to_string(c.DecodeRun().Decoder().MinuteMarkerLine()));
   EXPECT_EQ(tail[1], "Main bitmap: " + w + " (W) x  " + h + " (H)");
   EXPECT_EQ(tail[2].rfind("Channel A bitmap: ", 0), 0u);
   EXPECT_EQ(tail[4].rfind("Channel C bitmap: ", 0), 0u);
@@ -379,12 +379,12 @@ TEST(NoaaStatisticsFile, WrittenOnlyWhenAPictureIsReprocessedWithTheSettingOn) {
 
   const std::vector<uint8_t> bytes = ReadBytes(c.NoaaStatisticsFile().string());
   std::string expected;
-  for (int i = 0; i < c.VideoDecoder().RecordCount(); ++i) {
-    const TNoaaLineStats& r = c.VideoDecoder().Records()[i];
+  for (int i = 0; i < c.DecodeRun().Decoder().RecordCount(); ++i) {
+    const TNoaaLineStats& r = c.DecodeRun().Decoder().Records()[i];
     expected += std::to_string(r.SpaceAMean) + " " + std::to_string(r.SpaceAStdDev) + " " +
                 std::to_string(r.SpaceBMean) + " " + std::to_string(r.SpaceBStdDev) + "\r\n";
   }
-  EXPECT_EQ(c.VideoDecoder().RecordCount(), c.MainPicture().Height());
+  EXPECT_EQ(c.DecodeRun().Decoder().RecordCount(), c.MainPicture().Height());
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   EXPECT_TRUE(f.frontEnd.messages.empty());
   // The run report lists it among the files written.

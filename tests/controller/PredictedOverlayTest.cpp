@@ -114,7 +114,7 @@ TEST_P(PredictedOverlayTest, CoastlinesLieOnTheScenesLandAndSeaEdges) {
   const TOverlayOffsets offsets = c.OverlayOffsets();
   const int height = c.ChannelBPicture().Height();
   const int imageStart = noaa::AptGeometryAt(2080, 1039).ImageBStart - 1040;
-  const int firstLine = c.VideoDecoder().FirstCleanLine();
+  const int firstLine = c.DecodeRun().Decoder().FirstCleanLine();
   // Two words' reach: an edge of the scene lies between two words, and a
   // drawn line's pixel is its nearest word.
   constexpr int Reach = 2;
@@ -216,7 +216,7 @@ TEST(PredictedOverlay, ABatchRunWithTheElementsSettingWritesOverlayPicturesWithC
   const TExtBitmap& mainOverlay = c.MainOverlayPicture();
   const TExtBitmap& channelB = c.ChannelBPicture();
   const TExtBitmap& channelBOverlay = c.ChannelBOverlayPicture();
-  const int cropped = c.VideoDecoder().FirstCleanLine(), half = channelB.Width();
+  const int cropped = c.DecodeRun().Decoder().FirstCleanLine(), half = channelB.Width();
   ASSERT_EQ(main.Width(), 2 * half);
   int marked = 0, matched = 0, matchedA = 0;
   for (int y = 0; y < channelB.Height(); ++y)

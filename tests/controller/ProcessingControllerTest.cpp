@@ -93,8 +93,8 @@ TEST(ProcessingController, RequestStopEndsTheReplayAfterTheCurrentBlock) {
   TControllerFixture f;
   auto& controller = *f.controller;
   TStoppingStage decoder(controller);
-  controller.SignalSource().SetDataSink(&decoder);
-  controller.SignalSource().PlayFile(path.string());
+  controller.DecodeRun().Source().SetDataSink(&decoder);
+  controller.DecodeRun().Source().PlayFile(path.string());
   EXPECT_EQ(decoder.blocks, 2);
 }
 
@@ -103,20 +103,20 @@ TEST(ProcessingController, StageTimesAreReportedAndResetAlongTheChain) {
   auto& controller = *f.controller;
   auto& frontEnd = f.frontEnd;
   TSignalProcessor demod("AM_demod2"), decoder("Video_decoder");
-  controller.SignalSource().SetDataSink(&demod);
+  controller.DecodeRun().Source().SetDataSink(&demod);
   demod.SetDataSink(&decoder);
   decoder.SetDataSink(&demod);  // a loop back must not repeat the lines forever
-  controller.SignalSource().SetProcessingTicks(400'000);  // 0.4 ms
+  controller.DecodeRun().Source().SetProcessingTicks(400'000);  // 0.4 ms
   demod.SetProcessingTicks(2'600'000);
   decoder.SetProcessingTicks(1'234'600'000);
 
-  controller.ReportStageTimes();
+  controller.DecodeRun().ReportStageTimes();
   EXPECT_EQ(frontEnd.statistics, (std::vector<std::string>{"  Signal_source    0 ms",
                                                            "  AM_demod2    3 ms",
                                                            "  Video_decoder    1235 ms"}));
-  controller.ResetStageTimes();
+  controller.DecodeRun().ResetStageTimes();
   for (const TSignalProcessor* stage :
-       {static_cast<TSignalProcessor*>(&controller.SignalSource()), &demod, &decoder})
+       {static_cast<TSignalProcessor*>(&controller.DecodeRun().Source()), &demod, &decoder})
     EXPECT_EQ(stage->ProcessingTicks(), 0) << stage->Name();
 }
 
@@ -125,7 +125,7 @@ TEST(ProcessingController, CoreMessageBoxesGoToTheFrontEnd) {
   const auto path = TWaveFileBuilder().FormatTag(3).BitsPerSample(32).DataBytes(std::vector<uint8_t>(64)).WriteTo(dir / "float.wav");
   TControllerFixture f;
   auto& frontEnd = f.frontEnd;
-  f.controller->SignalSource().PlayFile(path.string());
+  f.controller->DecodeRun().Source().PlayFile(path.string());
   f.controller.reset();
   ASSERT_EQ(frontEnd.messages.size(), 1u);
   EXPECT_EQ(frontEnd.messages[0], path.string() + ": File is not a PCM file");

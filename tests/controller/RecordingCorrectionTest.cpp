@@ -264,9 +264,9 @@ TEST(ClockCorrection, PassesOffNominalDecodeStraight) {
     EXPECT_NEAR(measured, trueRate, 0.05) << what;
     EXPECT_NEAR(lineStarts, trueRate, 0.05) << what;
     if (std::abs(trueRate - 11025) > 0.5) {
-      EXPECT_NEAR(run.c().CorrectedFromRate(), trueRate, 0.01) << what;
+      EXPECT_NEAR(run.c().DecodeRun().Result().CorrectedFromRate, trueRate, 0.01) << what;
     } else {
-      EXPECT_EQ(run.c().CorrectedFromRate(), 0.0) << what;
+      EXPECT_EQ(run.c().DecodeRun().Result().CorrectedFromRate, 0.0) << what;
     }
 
     const synth::LinePlacement placement = synth::MeasurePlacement(
@@ -298,7 +298,7 @@ TEST(ClockCorrection, AClockMatchedOnlyBrieflyIsNotApplied) {
   for (const auto& [what, options] : {std::pair{"pass", pass}, std::pair{"wobble", wobble}}) {
     TRun run(options, true, true, false);  // as the program decodes by default
     ASSERT_TRUE(run.produced) << what;
-    EXPECT_EQ(run.c().CorrectedFromRate(), 0.0) << what;
+    EXPECT_EQ(run.c().DecodeRun().Result().CorrectedFromRate, 0.0) << what;
     EXPECT_LT(LoggedValue(run.lines(), "  Clock: sampling freq "), 0) << what;
     EXPECT_GE(LoggedValue(run.lines(), "  Clock: lines matched over "), 0) << what;
     // The wobble moves the lines by several words either way, which no row
@@ -323,7 +323,7 @@ TEST(ClockCorrection, ARateChosenByTheUserTurnsItOff) {
   f.controller->OpenSource(file.string());
   EXPECT_TRUE(HasLine(f.frontEnd.statistics,
                      "  Sampling freq 11030 Hz chosen by the user: clock not corrected"));
-  EXPECT_EQ(f.controller->CorrectedFromRate(), 0.0);
+  EXPECT_EQ(f.controller->DecodeRun().Result().CorrectedFromRate, 0.0);
 
   TControllerFixture batch;
   const auto out = batch.dir / "out" / "pass.png";

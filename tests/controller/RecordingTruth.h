@@ -21,9 +21,9 @@ namespace testsupport {
 // the stream it decoded was converted from headerRate to 11025 Hz and, when
 // its clock was corrected, resampled from the measured rate to 11025 Hz.
 inline std::vector<double> RecordingRowStarts(TProcessingController& c, int headerRate) {
-  const double corrected = c.CorrectedFromRate() > 0 ? c.CorrectedFromRate() / 11025.0 : 1.0;
+  const double corrected = c.DecodeRun().Result().CorrectedFromRate > 0 ? c.DecodeRun().Result().CorrectedFromRate / 11025.0 : 1.0;
   const double scale = corrected * headerRate / 11025.0;
-  std::vector<double> starts = c.VideoDecoder().RowStarts();
+  std::vector<double> starts = c.DecodeRun().Decoder().RowStarts();
   for (double& s : starts) s *= scale;
   return starts;
 }
@@ -38,8 +38,8 @@ inline synth::SceneFit MainPictureFit(TProcessingController& c, const synth::Tru
   picture.Width = main.Width();
   picture.Height = main.Height();
   picture.Pixel = [&main](int x, int y) { return double(main.ScanLine(y)[x]); };
-  const double corrected = c.CorrectedFromRate() > 0 ? c.CorrectedFromRate() / 11025.0 : 1.0;
-  picture.SamplesAcross = c.VideoDecoder().RowSpan() * corrected * headerRate / 11025.0;
+  const double corrected = c.DecodeRun().Result().CorrectedFromRate > 0 ? c.DecodeRun().Result().CorrectedFromRate / 11025.0 : 1.0;
+  picture.SamplesAcross = c.DecodeRun().Decoder().RowSpan() * corrected * headerRate / 11025.0;
   picture.FirstLine = placement.FirstLine;
   picture.Offset = placement.Offset;
   return synth::CompareWithScene(truth, picture);
@@ -50,7 +50,7 @@ inline synth::SceneFit MainPictureFit(TProcessingController& c, const synth::Tru
 // content lags their starts by the detector's delay.
 inline synth::SceneFit MainPictureBestFit(TProcessingController& c,
                                           const synth::Recording& recording) {
-  const TSatelliteVideoDecoder& decoder = c.VideoDecoder();
+  const TSatelliteVideoDecoder& decoder = c.DecodeRun().Decoder();
   const IplImage* raw = decoder.RawPicture();
   const TExtBitmap& main = c.MainPicture();
   if (!raw || main.Empty()) return {};
@@ -82,7 +82,7 @@ inline synth::SceneFit MainPictureBestFit(TProcessingController& c,
 // placed as MainPictureBestFit places them).
 inline synth::SentFit MainPictureAgainstSent(TProcessingController& c,
                                              const synth::Recording& recording) {
-  const TSatelliteVideoDecoder& decoder = c.VideoDecoder();
+  const TSatelliteVideoDecoder& decoder = c.DecodeRun().Decoder();
   const TExtBitmap& main = c.MainPicture();
   if (main.Empty()) return {};
   const int64_t frames = int64_t(recording.Samples.size());

@@ -31,16 +31,16 @@ struct TStartAfterPreparing : TControllerFixture {
 TEST(StartUp, ChainIsConnectedAndNamed) {
   TControllerFixture f;
   auto& c = *f.controller;
-  EXPECT_EQ(c.SignalSource().Name(), "Signal_source");
-  EXPECT_EQ(c.AmDemod().Name(), "AM_demod2");
-  EXPECT_EQ(c.AmSyncDet().Name(), "AM_sync_det");
-  EXPECT_EQ(c.VideoDecoder().Name(), "Video_decoder");
-  EXPECT_EQ(c.SignalSource().DataSink(), &c.AmDemod());
-  EXPECT_EQ(c.AmDemod().DataSink(), static_cast<TSignalProcessor*>(&c.VideoDecoder()));
-  EXPECT_EQ(c.AmSyncDet().DataSink(), static_cast<TSignalProcessor*>(&c.VideoDecoder()));
-  EXPECT_EQ(c.AnalysisAverage().DataSink(), nullptr);
-  EXPECT_FALSE(c.SignalSource().AGC());
-  EXPECT_EQ(c.SignalSource().ChannelSelect(), chMonoToBoth);
+  EXPECT_EQ(c.DecodeRun().Source().Name(), "Signal_source");
+  EXPECT_EQ(c.DecodeRun().AmDemod().Name(), "AM_demod2");
+  EXPECT_EQ(c.DecodeRun().AmSyncDet().Name(), "AM_sync_det");
+  EXPECT_EQ(c.DecodeRun().Decoder().Name(), "Video_decoder");
+  EXPECT_EQ(c.DecodeRun().Source().DataSink(), &c.DecodeRun().AmDemod());
+  EXPECT_EQ(c.DecodeRun().AmDemod().DataSink(), static_cast<TSignalProcessor*>(&c.DecodeRun().Decoder()));
+  EXPECT_EQ(c.DecodeRun().AmSyncDet().DataSink(), static_cast<TSignalProcessor*>(&c.DecodeRun().Decoder()));
+  EXPECT_EQ(c.DecodeRun().AnalysisAverage().DataSink(), nullptr);
+  EXPECT_FALSE(c.DecodeRun().Source().AGC());
+  EXPECT_EQ(c.DecodeRun().Source().ChannelSelect(), chMonoToBoth);
   for (TExtBitmap* grey : {&c.MainPicture(), &c.MainOverlayPicture(), &c.ChannelAPicture(),
                            &c.ChannelBPicture(), &c.ChannelBOverlayPicture(),
                            &c.TemperaturePicture()}) {

@@ -76,7 +76,7 @@ TEST(WavePath, CompleteNoaaRunWritesItsStatisticsInOrder) {
   EXPECT_TRUE(IsTimed(lines[net + 2], "ACF analysis time: ", " msec.")) << lines[net + 2];
   EXPECT_EQ(lines[net + 3], "  ACF derived sampling freq: 11025 Hz  (using 0 Hz tone)");
   EXPECT_EQ(lines[net + 4], "Wave file processing time: " +
-                                std::to_string(c.VideoDecoder().DecodeTime()) +
+                                std::to_string(c.DecodeRun().Decoder().DecodeTime()) +
                                 " millisecs (elapsed)");
   EXPECT_TRUE(IsTimed(lines[net + 5], "  Signal_source    ", " ms")) << lines[net + 5];
   EXPECT_TRUE(IsTimed(lines[net + 6], "  AM_demod2    ", " ms")) << lines[net + 6];
@@ -89,7 +89,7 @@ TEST(WavePath, CompleteNoaaRunWritesItsStatisticsInOrder) {
                                            lines.begin() + long(post));
   EXPECT_TRUE(Contains(noaaLines, "NOAA: Chan A is all sensor 2"));
   EXPECT_EQ(lines[post], "Video post-processing time: " +
-                             std::to_string(c.VideoDecoder().FinishTime()) +
+                             std::to_string(c.DecodeRun().Decoder().FinishTime()) +
                              " millisecs (elapsed)");
   EXPECT_EQ(std::vector<std::string>(lines.begin() + long(post) + 1, lines.end()), SizeLines(c));
 
@@ -136,7 +136,7 @@ TEST(WavePath, MeteorAfterNoaaGivesOnlyAMainPicture) {
   ASSERT_TRUE(c.OpenSource(MeteorRecording().string()));
   EXPECT_EQ(c.Caption(), "meteor - Meteor - Quillmoor's weather satellite decoder");
   EXPECT_FALSE(c.IsNoaa());
-  EXPECT_EQ(c.VideoDecoder().DecodeParameters(), dpMeteor);
+  EXPECT_EQ(c.DecodeRun().Decoder().DecodeParameters(), dpMeteor);
   EXPECT_EQ(c.MainPicture().Width(), 1060);
   const auto& lines = f.frontEnd.statistics;
   ASSERT_GE(lines.size(), 4u);
@@ -288,7 +288,7 @@ TEST(WavePath, UndeterminedTypeAnsweredYesIsDecodedAsNoaa) {
   EXPECT_FALSE(c.OpenSource(NoiseRecording().string()));
   EXPECT_EQ(f.frontEnd.questions.size(), 1u);
   EXPECT_TRUE(c.IsNoaa());
-  EXPECT_EQ(c.VideoDecoder().DecodeParameters(), dpNOAAapt);
+  EXPECT_EQ(c.DecodeRun().Decoder().DecodeParameters(), dpNOAAapt);
   EXPECT_EQ(c.Caption(), "noise - NOAA 14 - Quillmoor's weather satellite decoder");
   const auto& lines = f.frontEnd.statistics;
   const size_t replay = FindLine(lines, "Wave file processing time: ");
@@ -363,7 +363,7 @@ TEST(WavePath, AStageThatRaisesDuringTheReplayIsLogged) {
   TControllerFixture f;
   auto& c = *f.controller;
   EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = true; });
-  c.SignalSource().SetBufferSamples(8);
+  c.DecodeRun().Source().SetBufferSamples(8);
   EXPECT_FALSE(c.OpenSource(NoaaRecording().string()));
   const auto& lines = f.frontEnd.statistics;
   const size_t replay = FindLine(lines, "Wave file processing time: ");
@@ -444,13 +444,13 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
     const std::string what = k.file.filename().string() + (k.inputFilter ? " filter" : "") +
                              " setting " + std::to_string(k.setting);
     EXPECT_TRUE(c.OpenSource(k.file.string())) << what;
-    EXPECT_EQ(c.AmDemod().Bandwidth(), k.bandwidth) << what;
-    EXPECT_EQ(c.AmDemod().FilterTaps(), k.taps) << what;
-    EXPECT_EQ(c.VideoDecoder().MatchedSampling(), k.matched) << what;
-    EXPECT_EQ(c.AmDemod().SampleRate(), 11025) << what;
-    EXPECT_EQ(c.AmDemod().CarrierFrequency(), 2400) << what;
-    EXPECT_EQ(c.SignalSource().DataSink(), &c.AmDemod()) << what;
-    EXPECT_FALSE(c.VideoDecoder().TapeInput()) << what;
+    EXPECT_EQ(c.DecodeRun().AmDemod().Bandwidth(), k.bandwidth) << what;
+    EXPECT_EQ(c.DecodeRun().AmDemod().FilterTaps(), k.taps) << what;
+    EXPECT_EQ(c.DecodeRun().Decoder().MatchedSampling(), k.matched) << what;
+    EXPECT_EQ(c.DecodeRun().AmDemod().SampleRate(), 11025) << what;
+    EXPECT_EQ(c.DecodeRun().AmDemod().CarrierFrequency(), 2400) << what;
+    EXPECT_EQ(c.DecodeRun().Source().DataSink(), &c.DecodeRun().AmDemod()) << what;
+    EXPECT_FALSE(c.DecodeRun().Decoder().TapeInput()) << what;
     const auto& lines = f.frontEnd.statistics;
     const size_t snr = FindLine(lines, "Video SNR: ");
     if (!k.snrLine) {
@@ -474,14 +474,14 @@ TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   // The synchronous detector keeps its table whatever the detector bandwidth.
   EditRunOptions(c, [&](TRunOptions& o) { o.DetectorBandwidth = dbFull; });
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
-  EXPECT_FALSE(c.VideoDecoder().MatchedSampling());
-  EXPECT_EQ(c.SignalSource().DataSink(), &c.AmSyncDet());
-  EXPECT_EQ(c.AmSyncDet().DataSink(), static_cast<TSignalProcessor*>(&c.VideoDecoder()));
-  EXPECT_TRUE(c.VideoDecoder().TapeInput());
-  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 9604);  // 11030 x 9600 / 11025, truncated
-  EXPECT_EQ(c.AmSyncDet().Bandwidth(), 1350);
-  EXPECT_EQ(c.AmSyncDet().FilterTaps(), 21);
-  EXPECT_EQ(c.AmSyncDet().SampleRate(), 11025);
+  EXPECT_FALSE(c.DecodeRun().Decoder().MatchedSampling());
+  EXPECT_EQ(c.DecodeRun().Source().DataSink(), &c.DecodeRun().AmSyncDet());
+  EXPECT_EQ(c.DecodeRun().AmSyncDet().DataSink(), static_cast<TSignalProcessor*>(&c.DecodeRun().Decoder()));
+  EXPECT_TRUE(c.DecodeRun().Decoder().TapeInput());
+  EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 9604);  // 11030 x 9600 / 11025, truncated
+  EXPECT_EQ(c.DecodeRun().AmSyncDet().Bandwidth(), 1350);
+  EXPECT_EQ(c.DecodeRun().AmSyncDet().FilterTaps(), 21);
+  EXPECT_EQ(c.DecodeRun().AmSyncDet().SampleRate(), 11025);
   // The stage lines follow the chain as it was run.
   const auto& lines = f.frontEnd.statistics;
   const size_t stages = FindLine(lines, "  Signal_source    ");
@@ -492,9 +492,9 @@ TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   // The next run without tape input re-points the source and the rate.
   EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = false; });
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
-  EXPECT_EQ(c.SignalSource().DataSink(), &c.AmDemod());
-  EXPECT_FALSE(c.VideoDecoder().TapeInput());
-  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11030);
+  EXPECT_EQ(c.DecodeRun().Source().DataSink(), &c.DecodeRun().AmDemod());
+  EXPECT_FALSE(c.DecodeRun().Decoder().TapeInput());
+  EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 11030);
 }
 
 TEST(WavePath, AStoredRateFarOffDecodesAtTheNominalRate) {
@@ -505,10 +505,10 @@ TEST(WavePath, AStoredRateFarOffDecodesAtTheNominalRate) {
   c.SetSampleRate(250000);
   EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = true; });
   c.OpenSource(NoaaRecording().string());
-  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 9600);
+  EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 9600);
   EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = false; });
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
-  EXPECT_EQ(c.VideoDecoder().RXSampleRate(), 11025);
+  EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 11025);
   EXPECT_EQ(c.Settings().SampleRate.Value(), 250000);  // the stored value is left alone
 }
 

@@ -25,7 +25,7 @@ mutations=(
   # The stereo mix takes the left channel twice and drops the right.
   "src/signal/SoundFiles.cpp|__builtin_shufflevector(a, b, 1, 3, 5, 7)|__builtin_shufflevector(a, b, 0, 2, 4, 6)|test_signal|SoundFileConversion.ChannelsAreAveraged"
   # The report's level gain three times what was applied.
-  "@FReport.LevelGain = gain * FDeclipGain;|FReport.LevelGain = gain * FDeclipGain;|FReport.LevelGain = 3 * gain * FDeclipGain;|test_controller|Report.NoaaPassDescribesTheRunAndTheFilesItWrote"
+  "@FResult.LevelGain = gain * FDeclipGain;|FResult.LevelGain = gain * FDeclipGain;|FResult.LevelGain = 3 * gain * FDeclipGain;|test_controller|Report.NoaaPassDescribesTheRunAndTheFilesItWrote"
   # A clock more than 2 % off given to the short interpolator, which refuses it.
   "@std::abs(rate / NominalRate - 1.0) <= MaxClockRatioDeviation;|std::abs(rate / NominalRate - 1.0) <= MaxClockRatioDeviation;|true;|test_controller|ClockCorrection.PassesOffNominalDecodeStraight"
   # The worker threads counted from the machine instead of the process's share.

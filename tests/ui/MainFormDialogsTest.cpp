@@ -58,7 +58,7 @@ struct TNoaaWindow : TWindowFixture {
   double TemperatureAt(QPoint p) {
     return controller().GreyTemperatures()[controller().TemperaturePicture().ScanLine(p.y())[p.x()]];
   }
-  int32_t DeviationOfRow(int y) { return controller().VideoDecoder().Records()[y].SpaceBStdDev; }
+  int32_t DeviationOfRow(int y) { return controller().DecodeRun().Decoder().Records()[y].SpaceBStdDev; }
 };
 
 }  // namespace
@@ -167,7 +167,7 @@ TEST(WindowDialogs, SignalLevelOfTheDecodedRecording) {
     ASSERT_NE(form, nullptr);
     title = form->windowTitle();
     blue = uitest::ColumnsWith(form->PaintBox()->grab().toImage(), uitest::Bluish);
-    EXPECT_EQ(form->Histogram(), f.controller().VideoDecoder().GetHistogram());
+    EXPECT_EQ(form->Histogram(), f.controller().DecodeRun().Decoder().GetHistogram());
     QTest::mouseClick(form->ButtonClose(), Qt::LeftButton);
   });
   f.Trigger("MenuViewSignalLevel");

@@ -332,7 +332,7 @@ TEST(MainForm, SamplingRateItems) {
   f.Trigger("MenuRate11040");
   EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Orbitview - reload required"});
   EXPECT_GE(runs, 1);
-  EXPECT_EQ(f.controller().VideoDecoder().RXSampleRate(), 11040);
+  EXPECT_EQ(f.controller().DecodeRun().Decoder().RXSampleRate(), 11040);
   EXPECT_TRUE(f.Action("MenuRate11040")->isChecked());
   EXPECT_FALSE(f.controller().MainPicture().Empty());
 }

@@ -1,4 +1,4 @@
-#include "controller/DetectorChoice.h"
+#include "run/DetectorChoice.h"
 
 TDetectorChoice NarrowDetector(bool inputFilter, bool meteorOrResurs) {
   if (!inputFilter) return {1350, 21, false};

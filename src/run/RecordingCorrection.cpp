@@ -1,4 +1,4 @@
-// The wave path's corrections of a recording as users have it, made before
+// A decode run's corrections of a recording as users have it, made before
 // the decode: clipped carrier peaks rebuilt, one fixed gain that brings the
 // signal to the format's recommended level once its type is known, and a
 // resampling that takes a recorder's measured clock to the nominal rate.
@@ -12,10 +12,10 @@
 #include "analysis/AnalysisPosition.h"
 #include "analysis/AnalysisText.h"
 #include "analysis/RecordingMeasures.h"
-#include "controller/ProcessingController.h"
-#include "controller/SignalLevelPlot.h"
 #include "decoder/SignalVideoDecode.h"
 #include "formats/DecodeFormats.h"
+#include "run/DecodeRun.h"
+#include "run/RecommendedLevel.h"
 #include "signal/ClockResampler.h"
 #include "signal/Declipping.h"
 #include "signal/SoundFiles.h"
@@ -37,9 +37,9 @@ double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
 }  // namespace
 
-bool TProcessingController::CorrectClock(int32_t& frames,
+bool TDecodeRun::CorrectClock(int32_t& frames,
                                          int32_t acfRate) {
-  if (!FOptions.CorrectSampleRate) return false;
+  if (!FOptions->CorrectSampleRate) return false;
   const double rate = MeasuredClockRate(frames, acfRate);
   if (rate == NominalRate) return false;
   const int64_t started = PerformanceCounter();
@@ -50,21 +50,21 @@ bool TProcessingController::CorrectClock(int32_t& frames,
   const bool nearNominal = std::abs(rate / NominalRate - 1.0) <= MaxClockRatioDeviation;
   stream.SetSamples(nearNominal ? ResampleClock(stream.Samples(), rate, NominalRate)
                                 : ResampleStream(stream.Samples(), rate, NominalRate));
-  FCorrectedFromRate = rate;
+  FResult.CorrectedFromRate = rate;
   frames = int32_t(stream.Samples().size());
   const std::string resampled = FormatText("clock resampled from %.1f Hz to %d Hz", rate, int(NominalRate));
-  FReport.Conversion = FReport.Conversion ? *FReport.Conversion + "; " + resampled : resampled;
-  LogLine(&FStatistics, "  Clock: resampled from %.1f Hz to %d Hz (%+.0f ppm) in %.0f msec", rate,
+  FResult.Conversion = FResult.Conversion ? *FResult.Conversion + "; " + resampled : resampled;
+  LogLine(&FLog, "  Clock: resampled from %.1f Hz to %d Hz (%+.0f ppm) in %.0f msec", rate,
           int(NominalRate), (rate / NominalRate - 1.0) * 1e6,
           TicksToSeconds(PerformanceCounter() - started) * 1000.0);
   return true;
 }
 
-void TProcessingController::DeclipRecording(const std::string& fileName) {
+void TDecodeRun::Declip() {
   FDeclipGain = 1.0;
   // Rebuilt peaks lie beyond full scale: only the level normalisation that
   // follows can bring them back into range.
-  if (!FOptions.NormaliseLevel) return;
+  if (!FOptions->NormaliseLevel) return;
   // A converted recording was declipped at its own rate, where the flat
   // tops are still flat.
   if (FSourceDeclipping.Clipping.Found()) {
@@ -78,7 +78,7 @@ void TProcessingController::DeclipRecording(const std::string& fileName) {
   std::unique_ptr<TWaveStreamInput> loaded;
   int64_t missing = 0;
   if (!FRecording.Stream()) loaded = FRecording.ReadStream(&missing);
-  NoteFramesMissing(fileName, missing);
+  NoteFramesMissing(missing);
   TWaveStreamInput& stream = loaded ? *loaded : *FRecording.Stream();
   const double carrier = double(CarrierHz) / stream.SampleRate();
   const TClipping clipping = FindClipping(stream.Samples(), carrier);
@@ -86,27 +86,27 @@ void TProcessingController::DeclipRecording(const std::string& fileName) {
   const std::vector<float> rebuilt = ReconstructClipped(stream.Samples(), clipping, carrier);
   FDeclipGain = GainWithinFullScale(rebuilt);
   ScaleSamples(rebuilt, FDeclipGain, stream.MutableSamples());
-  if (loaded) FRecording.HoldStream(std::move(loaded), fileName);
+  if (loaded) FRecording.HoldStream(std::move(loaded), FRecording.FileName());
   LogClipping(clipping, int64_t(rebuilt.size()), TicksToSeconds(PerformanceCounter() - started));
 }
 
-void TProcessingController::LogClipping(const TClipping& clipping, int64_t samples, double seconds) {
-  LogLine(&FStatistics, "  Clipping: %lld samples (%.2f %%) beyond %+d / %+d reconstructed in %.0f msec",
+void TDecodeRun::LogClipping(const TClipping& clipping, int64_t samples, double seconds) {
+  LogLine(&FLog, "  Clipping: %lld samples (%.2f %%) beyond %+d / %+d reconstructed in %.0f msec",
           static_cast<long long>(clipping.Samples), 100.0 * double(clipping.Samples) / double(samples),
           int(clipping.High), int(clipping.Low), seconds * 1000.0);
 }
 
-void TProcessingController::NormaliseLevel(int code, int32_t frames) {
-  if (!FOptions.NormaliseLevel) return;
+void TDecodeRun::NormaliseLevel(int code, int32_t frames) {
+  if (!FOptions->NormaliseLevel) return;
   const double gain = LevelGain(code, frames);
-  FReport.LevelGain = gain * FDeclipGain;
+  FResult.LevelGain = gain * FDeclipGain;
   if (gain != 1.0) ScaleSamples(RecordingStream().MutableSamples(), gain);
 }
 
-double TProcessingController::LevelGain(int code, int32_t frames) {
-  const TSignalLevel level = MeasureSignalLevel(RecordingInput(), FWaveSampleRate, frames);
+double TDecodeRun::LevelGain(int code, int32_t frames) {
+  const TSignalLevel level = MeasureSignalLevel(RecordingInput(), FResult.SampleRate, frames);
   if (level.PeakLevel <= 0.0) {
-    FStatistics.Add("  Signal level: no signal, left unchanged");
+    FLog.Add("  Signal level: no signal, left unchanged");
     return 1.0;
   }
   const double target = RecommendedRawLevel(FormatOfAnalysisCode(code));
@@ -118,55 +118,55 @@ double TProcessingController::LevelGain(int code, int32_t frames) {
   const double peak = level.PeakLevel / FDeclipGain;
   const std::string measured = FormatText("  Signal level: peak %.0f (%.1f dBFS), recommended %.0f: ",
                                           peak, Db(peak / 32768.0), target);
-  FStatistics.Add(measured + (unchanged ? FormatText("left unchanged (within %.1f dB)", LevelDeadBandDb)
+  FLog.Add(measured + (unchanged ? FormatText("left unchanged (within %.1f dB)", LevelDeadBandDb)
                                         : FormatText("gain %+.1f dB", Db(target / peak))));
   return unchanged ? 1.0 : target / level.PeakLevel;
 }
 
-double TProcessingController::MeasuredClockRate(int32_t frames,
+double TDecodeRun::MeasuredClockRate(int32_t frames,
                                                 int32_t acfRate) {
   // A rate the user chose for this run is the rate the decoder is to
   // assume: the stream is left as recorded.
-  const int32_t chosen = FOptions.SampleRate;
+  const int32_t chosen = FOptions->SampleRate;
   if (chosen != NominalRate) {
-    LogLine(&FStatistics, "  Sampling freq %d Hz chosen by the user: clock not corrected", int(chosen));
+    LogLine(&FLog, "  Sampling freq %d Hz chosen by the user: clock not corrected", int(chosen));
     return NominalRate;
   }
-  const TClockMeasurement clock = RefineSamplingRate(RecordingInput(), FWaveSampleRate,
+  const TClockMeasurement clock = RefineSamplingRate(RecordingInput(), FResult.SampleRate,
                                                      frames, acfRate > 0 ? acfRate : NominalRate);
   if (clock.BaselineSeconds < MinimumClockBaselineSeconds) {
-    LogLine(&FStatistics, "  Clock: lines matched over %.0f s only (%.0f s needed), not resampled",
+    LogLine(&FLog, "  Clock: lines matched over %.0f s only (%.0f s needed), not resampled",
             clock.BaselineSeconds, MinimumClockBaselineSeconds);
     return NominalRate;
   }
-  LogLine(&FStatistics, "  Clock: sampling freq %.1f Hz, measured over %.0f s", clock.Rate,
+  LogLine(&FLog, "  Clock: sampling freq %.1f Hz, measured over %.0f s", clock.Rate,
           clock.BaselineSeconds);
-  FReport.MeasuredRate = clock.Rate;
+  FResult.MeasuredRate = clock.Rate;
   if (std::abs(clock.Rate - NominalRate) <= ClockDeadBandHz) {
-    LogLine(&FStatistics, "  Clock: within %.1f Hz of %d Hz, not resampled", ClockDeadBandHz,
+    LogLine(&FLog, "  Clock: within %.1f Hz of %d Hz, not resampled", ClockDeadBandHz,
             int(NominalRate));
     return NominalRate;
   }
   return clock.Rate;
 }
 
-TWaveStreamInput& TProcessingController::RecordingStream() {
+TWaveStreamInput& TDecodeRun::RecordingStream() {
   // A file the reader took as it is comes into memory to be changed.
   int64_t missing = 0;
   TWaveStreamInput& stream = FRecording.LoadStream(&missing);
-  NoteFramesMissing(FRecording.FileName(), missing);
+  NoteFramesMissing(missing);
   return stream;
 }
 
-void TProcessingController::ReportLineStartRate() {
+void TDecodeRun::ReportLineStartRate() {
   // The synchronous detector's samples follow the carrier, not the clock.
-  if (!FOptions.CorrectSampleRate || FOptions.TapeInput) return;
-  const TLineStartFit fit = FitLineStarts(FVideoDecoder->RowStarts(),
-                                          FVideoDecoder->SamplesPerLine(),
-                                          FVideoDecoder->LinesPerSecond());
+  if (!FOptions->CorrectSampleRate || FOptions->TapeInput) return;
+  const TLineStartFit fit = FitLineStarts(FDecoder->RowStarts(),
+                                          FDecoder->SamplesPerLine(),
+                                          FDecoder->LinesPerSecond());
   if (fit.Rate <= 0.0) return;
   // On the recording's own clock, to compare with the measured one.
-  const double scale = FCorrectedFromRate > 0.0 ? FCorrectedFromRate / NominalRate : 1.0;
-  LogLine(&FStatistics, "  Line starts give sampling freq %.1f Hz (%d lines)",
+  const double scale = FResult.CorrectedFromRate > 0.0 ? FResult.CorrectedFromRate / NominalRate : 1.0;
+  LogLine(&FLog, "  Line starts give sampling freq %.1f Hz (%d lines)",
           fit.Rate * scale, int(fit.Rows));
 }
