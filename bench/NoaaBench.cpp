@@ -41,7 +41,7 @@ const IplImage& RawPass() {
     detector.SetFilterTaps(21);
     detector.SetBandwidth(1350);
     decoder.SetDecodeParameters(dpNOAAapt);
-    decoder.SetRXSampleRate(11025);
+    decoder.Prepare(NominalRate, {});
     TWaveMemoryInput input(wave.data(), wave.size());
     source.PlayInput(input, "memory");
     return CloneImage(*decoder.RawPicture());

@@ -44,12 +44,13 @@ TCustomVideoDecoder::TCustomVideoDecoder(std::string name)
     : TSignalProcessor(std::move(name)), FHistogram(new int32_t[HistogramBins]()) {
   FSyncFrequency = 256;
   FLinesPerSecond = 2;
-  SetRXSampleRate(NominalRate);
+  Prepare(NominalRate, TStreamOptions{});
 }
 
 TCustomVideoDecoder::~TCustomVideoDecoder() = default;
 
-void TCustomVideoDecoder::SetRXSampleRate(int32_t rate) {
+void TCustomVideoDecoder::Prepare(int32_t rate, const TStreamOptions& options) {
+  FStreamOptions = options;
   FRXSampleRate = rate;
   ConfigureBuffers();
 }
@@ -198,7 +199,8 @@ void TSatelliteVideoDecoder::StreamStart() {
   // Samples kept back from an earlier stream belong to another recording.
   FStoreFill = 0;
   FStoreBase = 0;
-  FSyncWindow = SyncWatchWindow(FRXSampleRate, FSyncCycles, FSyncFrequency, FTapeInput);
+  FSyncWindow = SyncWatchWindow(FRXSampleRate, FSyncCycles, FSyncFrequency,
+                                FStreamOptions.TapeInput);
   SetSampleSpan(FMatchedSampling && FImageWidth > 0
                     ? double(FRXSampleRate) / (double(FLinesPerSecond) * FImageWidth)
                     : 0.0);
@@ -214,7 +216,8 @@ void TSatelliteVideoDecoder::StreamStart() {
   FNominalRows = rows;
   FRawPicture.reset();
   FRawFromPicture = false;
-  FRawPicture = CreateGrey16(width, rows > 0 && !FSpecifiedDecoding ? rows + TrackingSpareRows : rows, true);
+  const bool tracking = !FStreamOptions.SpecifiedDecoding;
+  FRawPicture = CreateGrey16(width, rows > 0 && tracking ? rows + TrackingSpareRows : rows, true);
 
   FLineCount = 0;
   FMaxLineLength = 0;
@@ -230,12 +233,12 @@ void TSatelliteVideoDecoder::StreamStart() {
   FScanState = ssSearch;
   FTracker.Reset();
   FTrackingLocked = false;
-  FTrackedRows = !FSpecifiedDecoding;
+  FTrackedRows = tracking;
 }
 
 void TSatelliteVideoDecoder::StreamEnd() {
   FDecodeTime = TickCountMs() - FStartTick;
-  if (!FSpecifiedDecoding) {
+  if (!FStreamOptions.SpecifiedDecoding) {
     // The look-ahead kept back holds the recording's last positions.
     if (FStoreFill > 0) {
       TrackSamples(FStore.data(), FStoreFill);
@@ -264,7 +267,7 @@ void TSatelliteVideoDecoder::TrackSamples(const SCplx* samples, int32_t count) {
 }
 
 void TSatelliteVideoDecoder::ScanSamples(const SCplx* samples, int32_t count) {
-  if (!FSpecifiedDecoding) {
+  if (!FStreamOptions.SpecifiedDecoding) {
     TrackSamples(samples, count);
     return;
   }

@@ -14,7 +14,7 @@
 // All timing is in samples at RXSampleRate, the rate at which the recording
 // is believed to have been really sampled; the chain's own rate is not used,
 // so a recording a few hertz off nominal still gives straight pictures when
-// RXSampleRate is set to its true rate.
+// the decoder is prepared at its true rate (Prepare).
 
 #include <array>
 #include <cstdint>
@@ -48,12 +48,12 @@ public:
   const TProgressEvent& OnProgress() const { return FOnProgress; }
   void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
 
-  // Hz; rebuilds the buffers and empties the store. A rate of 0 or below
-  // leaves the buffers as they are.
+  // The streams that follow are at rate Hz and decoded with the options
+  // (they take effect at the next stream start). Rebuilds the buffers and
+  // empties the store; a rate of 0 or below leaves the buffers as they are.
+  void Prepare(int32_t rate, const TStreamOptions& options);
   int32_t RXSampleRate() const { return FRXSampleRate; }
-  void SetRXSampleRate(int32_t rate);
-  void SetTapeInput(bool tapeInput) { FTapeInput = tapeInput; }
-  bool TapeInput() const { return FTapeInput; }
+  const TStreamOptions& StreamOptions() const { return FStreamOptions; }
 
   // Slices the valid part of the block (the count trailer of the synchronous
   // detector says how much), appends it to the store and scans every stored
@@ -152,8 +152,8 @@ protected:
   int32_t FSyncCycles = 0;
   int32_t FSyncFrequency = 256;  // Hz
   int32_t FRXSampleRate = 0;     // Hz
+  TStreamOptions FStreamOptions;
   int32_t FLinesPerSecond = 2;
-  bool FTapeInput = false;
   int32_t FMaxLineLength = 0;
   std::vector<float> FAverageLine;
   std::vector<double> FRowStarts;  // one per row written
@@ -192,12 +192,8 @@ public:
   const TExtBitmap* TempToColourLookup() const { return FTempToColourLookup; }
   void SetTempToColourLookup(const TExtBitmap* lookup) { FTempToColourLookup = lookup; }
 
-  // The specified line assembly (threshold search, refine, end-of-line
-  // watch) instead of the line tracking that holds through noise. Takes
-  // effect at the next stream.
-  bool SpecifiedDecoding() const { return FSpecifiedDecoding; }
-  void SetSpecifiedDecoding(bool value) { FSpecifiedDecoding = value; }
-  // The tracking's state after a stream (unused with SpecifiedDecoding).
+  // The tracking's state after a stream (unused with the specified line
+  // assembly: threshold search, refine, end-of-line watch).
   const TLineTracker& Tracker() const { return FTracker; }
   // Stream samples a raw row spans: the line tracking's rows one line
   // period each, the specified assembly's one sample per column.
@@ -298,7 +294,6 @@ private:
   double FLineStart = 0;  // stream position of the current line's first sample
   bool FMatchedSampling = false;
   bool FTrackedRows = false;  // the raw picture's rows came from the line tracking
-  bool FSpecifiedDecoding = false;
   bool FTrackingLocked = false;  // progress: the tracking has found the sync
   TLineTracker FTracker;
   std::unique_ptr<TSensor> FSensor;

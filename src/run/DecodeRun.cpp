@@ -353,9 +353,7 @@ void TDecodeRun::ConfigureChain(int code, int32_t frames) {
   detector->SetFilterTaps(choice.Taps);
   detector->SetBandwidth(choice.BandwidthHz);
   FSource->SetDataSink(detector);
-  FDecoder->SetTapeInput(FOptions->TapeInput);
   FDecoder->SetMatchedSampling(choice.MatchedSampling);
-  FDecoder->SetSpecifiedDecoding(FOptions->SpecifiedDecoding);
   // The line tracking gets the recording's last lines too: the source sends
   // the short last block and flushes the detector's filter with silence,
   // which the decoder keeps out of the picture. The synchronous detector
@@ -364,8 +362,7 @@ void TDecodeRun::ConfigureChain(int code, int32_t frames) {
   const bool flush = !FOptions->TapeInput && !FOptions->SpecifiedDecoding;
   FSource->SetFlushAtEnd(flush);
   FDecoder->SetChainDelay(flush ? detector->Taps() / 2 : -1);
-  FDecoder->SetRXSampleRate(FOptions->TapeInput ? TapeInputRate(FOptions->SampleRate)
-                                                : FOptions->SampleRate);
+  FDecoder->Prepare(DecoderRate(*FOptions), *FOptions);
 }
 
 void TDecodeRun::Replay() {
@@ -381,7 +378,7 @@ void TDecodeRun::Replay() {
     Warn(error.what());
   }
   NoteFramesMissing(FSource->FramesMissing());
-  FResult.AppliedRate = FDecoder->RXSampleRate();
+  FResult.AppliedRate = DecoderRate(*FOptions);
   const IplImage* raw = FDecoder->RawPicture();
   FResult.LinesDecoded = raw ? raw->height : 0;
   FLog.Add("Wave file processing time: " + std::to_string(FDecoder->DecodeTime()) +

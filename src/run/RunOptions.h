@@ -32,8 +32,8 @@ enum TDetectorBandwidth : int32_t { dbAuto = 0, dbNarrow = 1, dbFull = 2 };
 constexpr int32_t MinBatchSampleRate = 10925;  // Hz
 constexpr int32_t MaxBatchSampleRate = 11125;  // Hz
 
-// Besides these: the decoder's SampleRate, TapeInput, SpecifiedDecoding,
-// AutoBlack and SensorModel, and NOAA processing's Northbound (not
+// Besides these: the decoder's TapeInput, SpecifiedDecoding, AutoBlack and
+// SensorModel, and NOAA processing's Northbound (not
 // persisted, South at start), LargeImage, CropNoise, EqualiseHistogram,
 // LuminanceFromIR, Sharpen and Gamma.
 struct TRunOptions : TDecoderOptions {
@@ -41,6 +41,7 @@ struct TRunOptions : TDecoderOptions {
   bool ConvertOtherFormats = true;  // read any format and rate, converted in memory
   bool NormaliseLevel = true;       // bring the stream to the format's recommended level
   bool CorrectSampleRate = true;    // resample a recorder's measured clock to nominal
+  int32_t SampleRate = NominalRate; // Hz the decoder assumes the recording was sampled at
 
   // Analysis and decoding.
   bool Geostationary = false;
@@ -69,6 +70,13 @@ struct TRunOptions : TDecoderOptions {
 
 // The options the settings give: where every run starts.
 TRunOptions RunOptionsFrom(const TPersistedSettings& settings);
+
+// The rate the decoder's timing runs at in a run with these options (Hz):
+// the assumed sampling rate, or with tape input the synchronous detector's
+// output rate for it.
+constexpr int32_t DecoderRate(const TRunOptions& options) {
+  return options.TapeInput ? TapeInputRate(options.SampleRate) : options.SampleRate;
+}
 
 // A change to a run's options that a long option of the command line asks
 // for; applied after the settings and the option letters.

@@ -450,7 +450,7 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
     EXPECT_EQ(c.DecodeRun().AmDemod().SampleRate(), 11025) << what;
     EXPECT_EQ(c.DecodeRun().AmDemod().CarrierFrequency(), 2400) << what;
     EXPECT_EQ(c.DecodeRun().Source().DataSink(), &c.DecodeRun().AmDemod()) << what;
-    EXPECT_FALSE(c.DecodeRun().Decoder().TapeInput()) << what;
+    EXPECT_FALSE(c.DecodeRun().Decoder().StreamOptions().TapeInput) << what;
     const auto& lines = f.frontEnd.statistics;
     const size_t snr = FindLine(lines, "Video SNR: ");
     if (!k.snrLine) {
@@ -477,7 +477,7 @@ TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   EXPECT_FALSE(c.DecodeRun().Decoder().MatchedSampling());
   EXPECT_EQ(c.DecodeRun().Source().DataSink(), &c.DecodeRun().AmSyncDet());
   EXPECT_EQ(c.DecodeRun().AmSyncDet().DataSink(), static_cast<TSignalProcessor*>(&c.DecodeRun().Decoder()));
-  EXPECT_TRUE(c.DecodeRun().Decoder().TapeInput());
+  EXPECT_TRUE(c.DecodeRun().Decoder().StreamOptions().TapeInput);
   EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 9604);  // 11030 x 9600 / 11025, truncated
   EXPECT_EQ(c.DecodeRun().AmSyncDet().Bandwidth(), 1350);
   EXPECT_EQ(c.DecodeRun().AmSyncDet().FilterTaps(), 21);
@@ -493,7 +493,7 @@ TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = false; });
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
   EXPECT_EQ(c.DecodeRun().Source().DataSink(), &c.DecodeRun().AmDemod());
-  EXPECT_FALSE(c.DecodeRun().Decoder().TapeInput());
+  EXPECT_FALSE(c.DecodeRun().Decoder().StreamOptions().TapeInput);
   EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 11030);
 }
 

@@ -24,6 +24,7 @@ struct TDecodeChain {
   TSignalHilbertAMDetector Detector{"AM_demod2"};
   TSignalHilbertSyncAMDetector SyncDetector{"AM_sync_det"};
   TSatelliteVideoDecoder Decoder{"Video_decoder"};
+  TStreamOptions Options;  // the decoder's, for every stream
 
   explicit TDecodeChain(TDecodeParameters format, int32_t rxSampleRate = 11025, int32_t taps = 21,
                         int32_t bandwidth = 1350) {
@@ -36,17 +37,22 @@ struct TDecodeChain {
     Detector.SetFilterTaps(taps);
     Detector.SetBandwidth(bandwidth);
     Decoder.SetDecodeParameters(format);
-    Decoder.SetTapeInput(false);
-    Decoder.SetRXSampleRate(rxSampleRate);
+    Decoder.Prepare(rxSampleRate, Options);
   }
 
   // The end of the recording as the controller feeds it: to the line
   // tracking behind the envelope detector, the short last block and the
   // detector's delay flushed.
   void ConfigureFlush() {
-    const bool on = !Decoder.SpecifiedDecoding() && !Decoder.TapeInput();
+    const bool on = !Options.SpecifiedDecoding && !Options.TapeInput;
     Source.SetFlushAtEnd(on);
     Decoder.SetChainDelay(on ? Detector.Taps() / 2 : -1);
+  }
+
+  // The specified line assembly instead of the tracking, or back.
+  void UseSpecifiedDecoding(bool on) {
+    Options.SpecifiedDecoding = on;
+    Decoder.Prepare(Decoder.RXSampleRate(), Options);
   }
 
   // "Tape input": the synchronous detector (four samples per carrier cycle,
@@ -60,8 +66,8 @@ struct TDecodeChain {
     SyncDetector.SetBandwidth(Detector.Bandwidth());
     SyncDetector.SetDataSink(&Decoder);
     Source.SetDataSink(&SyncDetector);
-    Decoder.SetTapeInput(true);
-    Decoder.SetRXSampleRate(int32_t(int64_t(Decoder.RXSampleRate()) * 9600 / 11025));
+    Options.TapeInput = true;
+    Decoder.Prepare(int32_t(int64_t(Decoder.RXSampleRate()) * 9600 / 11025), Options);
   }
 
   void PlayFile(const std::string& fileName) {

@@ -34,7 +34,7 @@ constexpr TFormatCase FormatCases[] = {
 };
 
 int32_t WatchWindowAfterStart(TSatelliteVideoDecoder& decoder, bool tape) {
-  decoder.SetTapeInput(tape);
+  decoder.Prepare(NominalRate, {.TapeInput = tape});
   decoder.SetExpectedSamples(0);
   decoder.StreamStart();
   decoder.StreamEnd();
@@ -73,17 +73,17 @@ TEST(DecoderFormats, TheSensorModelIsTheSensorsOwn) {
 TEST(DecoderFormats, RateChangesEveryLength) {
   TSatelliteVideoDecoder decoder;
   decoder.SetDecodeParameters(dpNOAAapt);
-  decoder.SetRXSampleRate(11030);
+  decoder.Prepare(11030, {});
   EXPECT_EQ(decoder.SamplesPerLine(), 5515);
   EXPECT_EQ(decoder.TemplateLength(), 74);
   EXPECT_EQ(decoder.StoreCapacity(), 13236);
   // The synchronous detector's rate for "Tape input" at 11025 Hz.
-  decoder.SetRXSampleRate(9600);
+  decoder.Prepare(9600, {});
   EXPECT_EQ(decoder.SamplesPerLine(), 4800);
   EXPECT_EQ(decoder.TemplateLength(), 64);
   EXPECT_EQ(decoder.KeepBack(), 128);
   // A rate of 0 keeps the buffers of the last valid rate.
-  decoder.SetRXSampleRate(0);
+  decoder.Prepare(0, {});
   EXPECT_EQ(decoder.SamplesPerLine(), 4800);
 }
 

@@ -114,7 +114,7 @@ TEST(EndToEnd, NominalRateOnASlowRecorderSlantsAsTheWatchAllows) {
   // slants left by that much per row.
   const synth::Recording recording = Synthesize(synth::Format::Noaa, 600, 11020);
   TDecodeChain chain(dpNOAAapt, 11025);
-  chain.Decoder.SetSpecifiedDecoding(true);
+  chain.UseSpecifiedDecoding(true);
   DecodeRecording(chain, recording);
   const IplImage* raw = chain.Decoder.RawPicture();
   ASSERT_NE(raw, nullptr);

@@ -36,7 +36,7 @@ TEST(RealRecordings, StrongNoaaPassesDecodeIntoRowsOpeningOnSyncA) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.specified ? " as specified" : " tracked"));
     TDecodeChain chain(dpNOAAapt);
-    chain.Decoder.SetSpecifiedDecoding(c.specified);
+    chain.UseSpecifiedDecoding(c.specified);
     chain.PlayFile(testsupport::Recording(c.file).string());
     const IplImage* raw = chain.Decoder.RawPicture();
     ASSERT_NE(raw, nullptr);
@@ -53,7 +53,7 @@ TEST(RealRecordings, WeakAcquisitionFindsNoFirstSyncAsSpecified) {
   // that accepts a first sync, so the specified search finds none and
   // builds nothing.
   TDecodeChain chain(dpNOAAapt);
-  chain.Decoder.SetSpecifiedDecoding(true);
+  chain.UseSpecifiedDecoding(true);
   chain.PlayFile(testsupport::Recording("noaa-2017-aos-weak-15s.wav").string());
   EXPECT_EQ(chain.Decoder.RawPicture(), nullptr);
   EXPECT_EQ(chain.Decoder.LineCount(), 0);

@@ -120,7 +120,7 @@ TLineSignal NoaaSignal(double firstLineStart) {
 struct TNoaaDecoder : TSatelliteVideoDecoder {
   TNoaaDecoder() {
     SetDecodeParameters(dpNOAAapt);
-    SetSpecifiedDecoding(true);
+    Prepare(NominalRate, {.SpecifiedDecoding = true});
   }
 };
 
@@ -146,7 +146,7 @@ std::vector<std::vector<float>> ReferenceLines(const std::vector<float>& env, in
                                                TDecodeParameters format, bool tape) {
   TSatelliteVideoDecoder geometry;
   geometry.SetDecodeParameters(format);
-  geometry.SetTapeInput(tape);
+  geometry.Prepare(NominalRate, {.TapeInput = tape});
   geometry.SetExpectedSamples(0);
   geometry.StreamStart();
   const int32_t length = geometry.TemplateLength();
@@ -230,9 +230,8 @@ std::vector<std::vector<float>> ReferenceLines(const std::vector<float>& env, in
 void ExpectDecoderMatchesReference(const std::vector<float>& env, int32_t blockSize,
                                    TDecodeParameters format, bool tape, int32_t minLines) {
   TSatelliteVideoDecoder decoder;
-  decoder.SetSpecifiedDecoding(true);
   decoder.SetDecodeParameters(format);
-  decoder.SetTapeInput(tape);
+  decoder.Prepare(NominalRate, {.TapeInput = tape, .SpecifiedDecoding = true});
   Decode(decoder, env, blockSize);
   const auto lines = ReferenceLines(env, blockSize, format, tape);
   const int32_t rows = RawPictureRows(11025, decoder.LinesPerSecond(), int64_t(env.size()));
@@ -442,7 +441,7 @@ TEST(SyncSearch, SichNeedsAPulseNotJustAStep) {
   signal.LinesPerSecond = 4;
   signal.FirstLineStart = 1.3;
   TSatelliteVideoDecoder decoder;
-  decoder.SetSpecifiedDecoding(true);
+  decoder.Prepare(NominalRate, {.SpecifiedDecoding = true});
   decoder.SetDecodeParameters(dpSich);
   Decode(decoder, MakeEnvelope(signal, 8 * 11025));
   EXPECT_EQ(decoder.MaxLineLength(), 2756);
@@ -506,7 +505,7 @@ TEST(SyncSearch, DegenerateRatesDoNotBreakTheDecoder) {
     for (int f = 0; f < DecodeFormatCount; ++f) {
       TSatelliteVideoDecoder decoder;
       decoder.SetDecodeParameters(TDecodeParameters(f));
-      decoder.SetRXSampleRate(rate);
+      decoder.Prepare(rate, {});
       Decode(decoder, env, 512);
       EXPECT_LE(decoder.MaxLineLength(), decoder.SamplesPerLine());
     }

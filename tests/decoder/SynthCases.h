@@ -89,7 +89,7 @@ inline synth::Recording Synthesize(synth::Format format, double seconds, double 
 inline synth::PlacementOptions UsablePlacement(const TSatelliteVideoDecoder& decoder, int64_t frames) {
   synth::PlacementOptions options;
   const int32_t rows = RawPictureRows(decoder.RXSampleRate(), decoder.LinesPerSecond(), frames);
-  if (decoder.SpecifiedDecoding()) {
+  if (decoder.StreamOptions().SpecifiedDecoding) {
     options.UsableSamples = frames / 8192 * 8192 - decoder.KeepBack();
     options.MaxRows = rows - 2;
   } else {
