@@ -10,6 +10,14 @@
 namespace {
 // Each Ctrl+wheel step, and Zoom in / out, change the zoom by this factor.
 constexpr double ZoomStep = 1.25;
+
+constexpr const char* ScrollBarStyle =
+    "QScrollBar { background: palette(window); border: none; }"
+    "QScrollBar:horizontal { height: 12px; } QScrollBar:vertical { width: 12px; }"
+    "QScrollBar::handle { background: palette(dark); border-radius: 4px; margin: 2px; }"
+    "QScrollBar::handle:horizontal { min-width: 24px; } QScrollBar::handle:vertical { min-height: 24px; }"
+    "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+    "QScrollBar::add-page, QScrollBar::sub-page { background: none; }";
 }  // namespace
 
 // Paints the picture scaled to its own size; smooth when shrinking so that
@@ -46,6 +54,13 @@ TPictureView::TPictureView(QWidget* parent)
   FIntroduction->setWordWrap(true);
   FIntroduction->setAttribute(Qt::WA_TransparentForMouseEvents);
   FIntroduction->setObjectName("Introduction");
+  // Fusion, Qt's style where no desktop theme is installed, draws the thumb
+  // a shade lighter than its outlined track: beside a picture the track's
+  // uncovered part reads as the thumb, and the view at the picture's left
+  // edge looks scrolled to its right end. The thumb is drawn darker than the
+  // track here, as most desktops draw it; the arrow buttons go (the track,
+  // the wheel and the keys scroll as before).
+  setStyleSheet(ScrollBarStyle);
 }
 
 const QImage& TPictureView::Picture() const { return FCanvas->picture; }

@@ -794,6 +794,40 @@ TEST(MainForm, FirstViewIsAtTheLeftEdgeOncePerFile) {
   EXPECT_EQ(bar->value(), 7);
 }
 
+// The lightness of a point of a widget as painted.
+int Lightness(const QImage& painted, QPoint at) { return QColor(painted.pixel(at)).lightness(); }
+
+// On every tab after a decode the horizontal bar's range is the shown
+// picture's width beyond the viewport and its thumb, at the left end, is
+// drawn darker than the track beside it: the view at the left edge never
+// looks scrolled to the right.
+TEST(MainForm, ScrollBarsShowTheLeftEdgeOnEveryTab) {
+  TDecodedWindow f(NoaaRecording());
+  TPictureView& view = f.form->PictureView();
+  QScrollBar* bar = view.horizontalScrollBar();
+  ASSERT_EQ(f.form->Tabs().count(), 4);
+  EXPECT_EQ(f.form->CurrentTab(), 3);  // false colour first
+  for (int tab = 3; tab >= 0; --tab) {
+    f.form->Tabs().setCurrentIndex(tab);
+    QApplication::processEvents();
+    const int pictureWidth = int(std::lround(view.Picture().width() * view.Zoom()));
+    const int viewportWidth = view.viewport()->width();
+    ASSERT_GT(pictureWidth, viewportWidth) << tab;
+    EXPECT_EQ(bar->minimum(), 0) << tab;
+    EXPECT_EQ(bar->maximum(), pictureWidth - viewportWidth) << tab;
+    EXPECT_EQ(bar->pageStep(), viewportWidth) << tab;
+    EXPECT_EQ(bar->value(), 0) << tab;
+    EXPECT_EQ(view.widget()->mapTo(view.viewport(), QPoint(0, 0)).x(), 0) << tab;
+
+    const QImage painted = bar->grab().toImage();
+    const int thumbEnd = bar->width() * bar->pageStep() / (bar->maximum() + bar->pageStep());
+    const int middle = painted.height() / 2;
+    const int thumb = Lightness(painted, QPoint(thumbEnd / 2, middle));
+    const int track = Lightness(painted, QPoint((thumbEnd + bar->width()) / 2, middle));
+    EXPECT_LT(thumb + 40, track) << tab << ": thumb " << thumb << ", track " << track;
+  }
+}
+
 }  // namespace
 
 namespace {
