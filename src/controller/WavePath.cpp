@@ -110,8 +110,9 @@ void TProcessingController::RecordingAccepted() {
 void TProcessingController::RateMeasured() { FFrontEnd.DiagnosticsChanged(); }
 
 bool TProcessingController::DecodeUndeterminedAsNoaa() {
+  // No and Cancel alike leave the recording undecoded.
   return !FBatchMode &&
-         FFrontEnd.Ask(UndeterminedTitle, UndeterminedQuestion, abYesNo, aaNo) == aaYes;
+         FFrontEnd.Ask(UndeterminedTitle, UndeterminedQuestion, abYesNoCancel, aaNo) == aaYes;
 }
 
 void TProcessingController::FormatDecided(int code) {

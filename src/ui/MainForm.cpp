@@ -651,6 +651,7 @@ void TFormMain::RunCommandLine() {
 void TFormMain::RunStarted(bool picturePath) {
   FRunInProgress = true;
   FViewCentred = false;
+  FResultsOfRun = false;
   FStopAsked = false;
   ShowStatus("");
   // The old pictures go: the main tab shows the rows as they are decoded.
@@ -690,6 +691,10 @@ void TFormMain::RunEnded() {
     // An empty picture area says why it is empty.
     if (none) FPictureView->SetIntroduction(text);
   }
+  // A run that ended before decoding (a question declined, a file that
+  // cannot be read) leaves the controller's pictures as they were: the
+  // view, cleared at its start, shows them again.
+  if (!FResultsOfRun && !FController->MainPicture().Empty()) ResultsChanged();
   FTabs->setEnabled(true);
   FOpenButton->setText("Open");
   FDirection->setEnabled(true);
@@ -759,6 +764,7 @@ void TFormMain::PostProcessEnded() {
 
 void TFormMain::ResultsChanged() {
   auto& c = *FController;
+  FResultsOfRun = true;
   SetSaveEnabled(true);
   RebuildTabs();
   // A greyscale picture shown before keeps its tab; false colour, or

@@ -288,6 +288,7 @@ private:
   const TExtBitmap* FShownPicture = nullptr;
   bool FShowingColour = false;  // the view shows a 24-bit picture
   bool FViewCentred = false;
+  bool FResultsOfRun = false;  // the run in progress, or the last one, brought results
   bool FRunInProgress = false;
   bool FPostProcessing = false;
   bool FCloseAfterRun = false;

@@ -1026,4 +1026,46 @@ TEST(MainForm, CancelAtTheUnsavedQuestionOpensNothing) {
   EXPECT_FALSE(f.controller().MainPicture().Empty());
 }
 
+// Every question the window asks can be declined with Cancel, which is also
+// what Esc and closing the box give; the pictures shown stay.
+TEST(MainForm, EveryQuestionOffersCancel) {
+  struct TCase {
+    const char* title;
+    std::function<void(TWindowFixture&)> ask;
+  } cases[] = {
+      {"Orbitview cannot determine satellite type",
+       [](TWindowFixture& f) {
+         f.form->OpenFile(QString::fromStdString(testsupport::NoiseRecording().string()));
+         f.Idle();
+       }},
+      {"Orbitview - reload required", [](TWindowFixture& f) { f.Trigger("MenuRate11030"); }},
+      {"Unsaved image?", [](TWindowFixture& f) { f.Click("ButtonOpen"); }},
+      {"Orbitview - unsaved image data", [](TWindowFixture& f) { f.Click("ButtonExit"); }},
+      {"Overwrite existing file?",
+       [](TWindowFixture& f) {
+         f.Click("ButtonSave");
+         f.Click("ButtonSave");
+       }},
+  };
+  for (const auto& c : cases) {
+    TDecodedWindow f;
+    const QImage shown = uitest::ShownImage(*f.form);
+    QMessageBox::StandardButtons offered;
+    bool escapeCancels = false;
+    f.modals.handlers.push_back([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      offered = box->standardButtons();
+      escapeCancels = box->escapeButton() && box->escapeButton() == box->button(QMessageBox::Cancel);
+      box->escapeButton() ? box->escapeButton()->click() : box->reject();
+    });
+    c.ask(f);
+    EXPECT_EQ(f.modals.Titles(), std::vector<QString>{c.title});
+    EXPECT_TRUE(offered.testFlag(QMessageBox::Cancel)) << c.title;
+    EXPECT_TRUE(escapeCancels) << c.title;
+    EXPECT_TRUE(f.form->isVisible()) << c.title;
+    EXPECT_EQ(uitest::ShownImage(*f.form), shown) << c.title;
+  }
+}
+
 }  // namespace
