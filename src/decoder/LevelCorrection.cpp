@@ -204,7 +204,8 @@ bool CorrectLevels(TIplImagePtr& picture, const float* average, const TFinishSet
   const int32_t width = picture->width;
   const TAverageLineMeasures measures = MeasureAverageLine(
       average, width, format, settings.Rate, settings.SyncCycles, settings.SyncFrequency);
-  TReferenceStretches ref = LocateReferences(*picture, average, measures, format, settings.Rate, log);
+  TReferenceStretches ref =
+      LocateReferences(*picture, average, measures, format, settings.Rate, log, settings.TrackedRows);
 
   TRowReferences rowRefs;
   if (HasRowReferences(format)) rowRefs = MeasureRowReferences(*picture, ref);

@@ -524,6 +524,13 @@ std::vector<double> TLineTracker::LinesBeforeLock() const {
   return starts;
 }
 
+void TLineTracker::RestartLead() {
+  FLeadStarts.clear();
+  FLeadKept.clear();
+  FLeadPoints.clear();
+  FLineNumber = 0;
+}
+
 void TLineTracker::ForgetLeadPoints() {
   FLeadPoints.clear();
   FLeadKept.assign(FLeadKept.size(), true);
@@ -566,7 +573,15 @@ void TLineTracker::MeasureLine() {
     }
     if (FStepLines >= StepLines) {
       FFit.clear();
-      ForgetLeadPoints();
+      // A burst's lines step by a cycle or more during the lead when the
+      // lock took a side peak (the fold of a weak burst): the lead starts
+      // again here, as after a relock, so that the held lines move with it.
+      // A smaller step is the timing's own (a join, where the held lines
+      // before it keep their starts).
+      if (FLeading && !FHoldClearestFit && std::fabs(FStepDeparture) >= 0.5 * FGeometry.CycleSamples)
+        RestartLead();
+      else
+        ForgetLeadPoints();
       FHaveLastMatch = false;
       convincing = true;
     }
@@ -586,6 +601,11 @@ void TLineTracker::MeasureLine() {
   const bool fitted = FitLine(FCurrent, FPeriod);
   FCurrentFitted = fitted;
   if (!fitted) FPredictionSpread = FGate;  // the whole gate until the syncs are fitted
+  // Without a fit (a loss, or a burst fading out of a pass) the lines run on
+  // at the period the syncs last showed clearly: the last fits, of the
+  // faintest syncs, may be a hundredth of a sample per line off, a word
+  // after two hundred lines.
+  if (!fitted && FAnchored && !FHoldClearestFit) FPeriod = FAnchorPeriod;
   if (!fitted && convincing && !FAnchored) {
     // Too few syncs for a fit yet: take this one, and the period from it
     // and the line before when that one convinced too (a receiver rate a
@@ -683,6 +703,13 @@ int64_t TLineTracker::RowReach(double templateStart) const {
 void TLineTracker::CutRow(double templateStart) {
   const double pitch = RowPitch();
   const double start = templateStart + FGeometry.SyncStart + RowOffsetSamples * pitch;
+  // A row opening at the stream's start (a step's sync opens before its
+  // template) reads the interpolation's reach before it as the first value.
+  const int64_t firstRead = int64_t(std::floor(start)) - (InterpolationTaps / 2 - 1);
+  if (firstRead < FBase && !FHistory.empty()) {
+    FHistory.insert(FHistory.begin(), size_t(FBase - firstRead), FHistory.front());
+    FBase = firstRead;
+  }
   const int32_t n = FGeometry.RowLength;
   const TInterpolationTable& table = Interpolation();
   // The row's positions advance by about one sample each, so the
@@ -732,10 +759,7 @@ void TLineTracker::AdvanceLine() {
         // The lock was false (the picture matched the sync in the noise):
         // the lead starts again here, and the lines before are placed
         // backwards from this phase instead.
-        FLeadStarts.clear();
-        FLeadKept.clear();
-        FLeadPoints.clear();
-        FLineNumber = 0;
+        RestartLead();
         FHaveLastMatch = false;
       } else {
         ForgetLeadPoints();

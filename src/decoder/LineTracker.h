@@ -110,6 +110,9 @@ private:
   void FinishLead();
   // The timing moved: the syncs so far no longer place the held rows.
   void ForgetLeadPoints();
+  // The lock was false: the lead starts again at the line being measured,
+  // and the lines before it are placed backwards from there.
+  void RestartLead();
   // A relock during the lead: the lock was false.
   bool FalseLead() const;
   struct TLineFit;

@@ -334,7 +334,8 @@ int32_t FindNoaaSyncB(const float* average, int32_t width, float mean, int32_t r
 
 TReferenceStretches LocateReferences(const IplImage& picture, const float* average,
                                      const TAverageLineMeasures& measures,
-                                     TDecodeParameters format, int32_t rate, TStatisticsLog* log) {
+                                     TDecodeParameters format, int32_t rate, TStatisticsLog* log,
+                                     bool trackedRows) {
   TReferenceStretches ref;
   if (measures.Width < 1) return ref;
   switch (format) {
@@ -345,7 +346,9 @@ TReferenceStretches LocateReferences(const IplImage& picture, const float* avera
     case dpSich: LocateSich(picture, average, measures, rate, ref); break;
     case dpOkeanO: LocateOkeanO(picture, ref); break;
     case dpMeteosat: LocateFixedStretch(picture, 29, 8, ref); break;
-    case dpWEFAX: LocateFixedStretch(picture, 13, 14, ref); break;
+    case dpWEFAX:
+      LocateFixedStretch(picture, trackedRows ? WefaxTrackedWhiteFrom840 : WefaxWhiteFrom840, 14, ref);
+      break;
   }
   return ref;
 }

@@ -44,10 +44,22 @@ inline constexpr const char* NoaaSyncBNotFound =
 
 // picture: the working copy (rows of W columns); average: W values. Every
 // index examined stays inside the line; a wedge that is not found falls
-// back to its nominal position with the three log lines.
+// back to its nominal position with the three log lines. trackedRows: the
+// rows are the line tracking's, which open on the sync's start (see
+// WefaxTrackedWhiteFrom840).
 TReferenceStretches LocateReferences(const IplImage& picture, const float* average,
                                      const TAverageLineMeasures& measures,
-                                     TDecodeParameters format, int32_t rate, TStatisticsLog* log);
+                                     TDecodeParameters format, int32_t rate, TStatisticsLog* log,
+                                     bool trackedRows = false);
+
+// WEFAX's white reference, in 840ths of the line from the row's opening:
+// 13 as specified, where a row opens two samples after its step's template,
+// about a word after the line's start, so that the stretch begins on the
+// step (14 words into the line). A tracked row opens on the line's start,
+// and the band-limited step rises over about a word: the stretch begins a
+// word after the step, still 13 words short of the white's end.
+constexpr int32_t WefaxWhiteFrom840 = 13;
+constexpr int32_t WefaxTrackedWhiteFrom840 = 15;
 
 // NOAA: the column just after the channel B sync in the average line (the
 // best of the 39-word pattern laid backwards from each column of the middle

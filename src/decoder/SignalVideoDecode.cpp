@@ -186,7 +186,8 @@ void TSatelliteVideoDecoder::ConfigureBuffers() {
       FSyncCycles > 1 && FDecodeParameters != dpSich ? double(FRXSampleRate) / FSyncFrequency : 0.0;
   geometry.SyncLead =
       FDecodeParameters == dpNOAAapt ? NoaaSyncLeadWords * double(FRXSampleRate) / AptWordsPerSecond : 0.0;
-  geometry.SyncStart = SyncStartInTemplate(FTemplateLength, FRXSampleRate, FDecodeParameters == dpSich);
+  geometry.SyncStart = SyncStartInTemplate(FTemplateLength, FRXSampleRate, FDecodeParameters == dpSich,
+                                           FSyncCycles, FSyncFrequency);
   FTracker.Configure(std::move(geometry));
   FTracker.SetRowSink([this](const float* row, int32_t count, double start) {
     WriteLine(row, count, start);

@@ -24,11 +24,17 @@ void FillSichTemplate(float* sync, int32_t length) {
   for (int32_t i = 0; i < length; ++i) sync[i] = i < low ? -1.0f : 1.0f;
 }
 
-double SyncStartInTemplate(int32_t length, int32_t rate, bool sich) {
-  if (!sich || rate <= 0) return 0;
-  constexpr double SichLowSeconds = 0.022;
-  const int32_t firstHigh = length * 2 / 3;
-  return (firstHigh - 0.5) - SichLowSeconds * rate;
+double SyncStartInTemplate(int32_t length, int32_t rate, bool sich, int32_t syncCycles,
+                           int32_t syncFrequency) {
+  if (rate <= 0) return 0;
+  if (sich) {
+    constexpr double SichLowSeconds = 0.022;
+    const int32_t firstHigh = length * 2 / 3;
+    return (firstHigh - 0.5) - SichLowSeconds * rate;
+  }
+  if (syncCycles != 1 || syncFrequency <= 0) return 0;
+  // The step: the sync's low half-cycle, then high.
+  return (length / 2 - 0.5) - rate / (2.0 * syncFrequency);
 }
 
 float TemplateCorrelation(const SCplx* samples, const float* sync, int32_t length) {

@@ -15,12 +15,13 @@ void FillToneTemplate(float* sync, int32_t length, int32_t syncCycles, int32_t s
 void FillSichTemplate(float* sync, int32_t length);
 
 // Samples from a template's first sample to the start of the sync it stands
-// for: 0 for a burst. SICH's template matches best with its step midway
-// between its last low and first high sample, while the pulse rises 22 ms
-// after the sync's start: its whole-sample length puts the match that much
-// off. (WEFAX's step keeps where its template puts it: the level
-// references are measured at fixed places of the line after it.)
-double SyncStartInTemplate(int32_t length, int32_t rate, bool sich);
+// for: 0 for a burst. A step's template matches best with the step midway
+// between its last low and first high sample, while the step rises a
+// whole low stretch after the sync's start (SICH: 22 ms; a one-cycle tone
+// sync: half a cycle, WEFAX's 1/240 s of black): the template's
+// whole-sample length puts the match that much off.
+double SyncStartInTemplate(int32_t length, int32_t rate, bool sich, int32_t syncCycles,
+                           int32_t syncFrequency);
 
 // (1/L) * sum of sliced(p + i) * sync(i), i < L, over the sliced values held
 // in im of L consecutive store elements. A perfectly matching square wave

@@ -63,13 +63,17 @@ TEST(LineTracking, RowsStayInPlaceThroughNoise) {
       // in the weak ends neither such a match nor the fold moves the lines.
       // Measured (seed 2, the recording starting 0.37 line in), before ->
       // now: peaking at 20 dB 70.4 % -> 99.9 % at 0.067 word, at 10 dB
-      // 81.7 % -> 99.9 % at 0.239. Both with hard steps: with the burst
-      // through the transmitter's filter (a sine of 1200 Hz) the 10 dB pass
-      // keeps 94.3 % in place (relocks on side peaks in the weak ends).
+      // 81.7 % -> 99.9 % at 0.239 (hard steps); through the transmitter's
+      // filter 99.9 % at 0.053 and at 0.266. In the 10 dB pass's weak end
+      // the last fits, of the faintest syncs, put the period 0.015 sample
+      // per line off, and the 200 lines that ran on at it drifted out of
+      // place (94.3 %): lines without a fit now run on at the period the
+      // syncs showed clearly (seeds 1 .. 8, hard steps and filtered: 88.5
+      // .. 99.9 % -> 99.9 % each).
       {"Okean pass peaking at 20 dB", synth::Format::Okean, dpOkean, 300,
-       [](auto& o) { o.HardSteps = true, o.Impair.Pass = true, o.Impair.SnrDb = 20, o.Seed = 2, o.StartPhase = 0.37; }, 99.5, 0.15},
+       [](auto& o) { o.Impair.Pass = true, o.Impair.SnrDb = 20, o.Seed = 2, o.StartPhase = 0.37; }, 99.5, 0.15},
       {"Okean pass peaking at 10 dB", synth::Format::Okean, dpOkean, 300,
-       [](auto& o) { o.HardSteps = true, o.Impair.Pass = true, o.Impair.SnrDb = 10, o.Seed = 2, o.StartPhase = 0.37; }, 99.5, 0.35},
+       [](auto& o) { o.Impair.Pass = true, o.Impair.SnrDb = 10, o.Seed = 2, o.StartPhase = 0.37; }, 99.5, 0.35},
   };
   for (const TPlacementCase& c : cases) ExpectInPlace(c);
 }
@@ -100,15 +104,17 @@ TEST(LineTracking, AStepSyncStaysInPlaceThroughNoise) {
 // A pass peaking at a CNR of 7 dB: its ends lie far below the FM
 // threshold, where clicks match the sync now and then. Measured: 100 % at
 // 0.267 word; with seed 3 100 % at 0.212 (97.8 % when a lone sync after a
-// long loss moved the flywheel by a sample and a half). With hard steps:
-// through the transmitter's filter seed 1 keeps 97.2 % in place. One test
-// per seed, so that the slow receiver channel runs in parallel.
+// long loss moved the flywheel by a sample and a half). Through the
+// transmitter's filter: seed 1 100 % at 0.151 (97.2 % when the lock took
+// a side peak a cycle late, and the lines held until the step back kept
+// it), seed 3 100 % at 0.056. One test per seed, so that the slow receiver
+// channel runs in parallel.
 class LineTrackingThroughTheReceiver : public testing::TestWithParam<TPlacementCase> {};
 
 TEST_P(LineTrackingThroughTheReceiver, RowsOfAPassStayInPlace) { ExpectInPlace(GetParam()); }
 
 std::function<void(synth::Options&)> ReceiverPass(uint64_t seed) {
-  return [seed](synth::Options& o) { o.HardSteps = true, o.Impair.Pass = true, o.Impair.FmCnrDb = 7, o.Seed = seed; };
+  return [seed](synth::Options& o) { o.Impair.Pass = true, o.Impair.FmCnrDb = 7, o.Seed = seed; };
 }
 
 INSTANTIATE_TEST_SUITE_P(

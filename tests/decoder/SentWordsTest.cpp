@@ -50,20 +50,15 @@ synth::SentFit DecodeAgainstSent(const TFormatCase& format, const synth::Recordi
 // pulse's), Okean-O 26.0 / 25.7, Meteosat 35.4 / 37.4; NOAA's sync A opens
 // 245, 236, 14, 16 against 242, 242, 13, 12. With the rows opened two
 // samples after the sync, as the specified assembly has it, every word
-// read the mean of two (NOAA 22.2 dB, sync A 254, 111, 2, 143). WEFAX's
-// rows open where its template puts the step, 1.6 samples after it, as
-// its level references expect: a word late (20.8 / 26.8 dB; 26.1 when
-// opened on the step, which moves the white reference onto the edge).
+// read the mean of two (NOAA 22.2 dB, sync A 254, 111, 2, 143). WEFAX
+// 26.4 / 26.8: its rows open on the line's start, 1.4 samples before its
+// step template's start (20.8 dB and a word late when they opened there).
 TEST(SentWords, EveryCleanFormatReadsEachWordInItsColumnAndItsSyncAsSent) {
   for (const TFormatCase& format : FormatCases()) {
     SCOPED_TRACE(format.Name);
     const synth::Recording recording = Synthesize(format.SynthFormat, 60);
     const synth::SentFit fit = DecodeAgainstSent(format, recording, 127, 2300);
     ASSERT_GT(fit.Pairs, 0);
-    if (format.Format == dpWEFAX) {
-      EXPECT_EQ(fit.WordOffset, 1);
-      continue;
-    }
     EXPECT_EQ(fit.WordOffset, 0);
     EXPECT_GT(fit.Psnr, fit.LimitPsnr - 2.5);
     if (format.Format == dpNOAAapt) {

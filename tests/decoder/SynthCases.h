@@ -52,7 +52,8 @@ struct TFormatCase {
   double RowOffset() const { return SyncStart() + 0.5 + 10; }
   // Samples from the template the tests locate to the row's first sample.
   double RowOpening(int rate = 11025) const {
-    return TrackedRowOpening + SyncStartInTemplate(SichStep ? SichTemplateLength(rate) : 0, rate, SichStep);
+    const int32_t length = SichStep ? SichTemplateLength(rate) : SyncTemplateLength(rate, SyncCycles, int32_t(SyncHz));
+    return TrackedRowOpening + SyncStartInTemplate(length, rate, SichStep, SyncCycles, int32_t(SyncHz));
   }
   double RowOffsetTolerance() const { return SyncTolerance() + (SyncCycles > 1 ? 0.5 : 2.0); }
 };
