@@ -323,8 +323,10 @@ void TDecodeRun::ApplySatelliteType(int code) {
 TDetectorChoice TDecodeRun::ChooseDetector(int code, int32_t frames) {
   const TDetectorChoice narrow =
       NarrowDetector(FOptions->InputFilter, code == arMeteor || code == arResurs);
-  // The synchronous detector of tape input keeps its table.
-  if (FOptions->TapeInput || FOptions->DetectorBandwidth == dbNarrow) return narrow;
+  // The synchronous detector of tape input keeps its table, and the
+  // specified line assembly its detector.
+  if (FOptions->TapeInput || FOptions->SpecifiedDecoding || FOptions->DetectorBandwidth == dbNarrow)
+    return narrow;
   const TDetectorChoice full = FullBandDetector();
   if (FOptions->DetectorBandwidth == dbFull) return full;
   // Auto: only APT video carries detail beyond the narrow band.

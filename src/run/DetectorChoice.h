@@ -24,6 +24,10 @@
 // full), 0.8 dB at 15 dB (full against narrow; at CNR 5 and a lower video
 // SNR full gains 3.4 dB over narrow) and on the chart at 20 dB 2.4 dB (full
 // against wide, where the natural scene gains 0.7 dB with full).
+// Full starts at a video SNR of 20 dB, not 14: at 15 dB (16.99) narrow
+// gives 0.78 dB more than full, and at 20 dB with 10 dB fading (19.03)
+// full's noisier telemetry wedges lose the channel identification that
+// narrow keeps; from 20 dB (21.9) and CNR 7 (21.1) on, full gains.
 
 #include <cstdint>
 
@@ -44,7 +48,7 @@ TDetectorChoice WideBandDetector();
 // 1.5 dB above the recording's SNR) from which on each band gives the
 // better main picture, as measured above.
 constexpr double WideBandMinimumSnrDb = 23;
-constexpr double FullBandMinimumSnrDb = 14;
+constexpr double FullBandMinimumSnrDb = 20;
 
 struct TBandChoice {
   TDetectorChoice Detector;

@@ -125,7 +125,7 @@ TPersistedSettings::TPersistedSettings(TSettingsStore& store, const std::string&
       CorrectSampleRate(store, keyPath, "CorrectSampleRate", true),
       SpecifiedDecoding(store, keyPath, "SpecifiedDecoding", false),
       RecentFiles(store, keyPath, "RecentFiles", ""),
-      DetectorBandwidth(store, keyPath, "DetectorBandwidth", 1),
+      DetectorBandwidth(store, keyPath, "DetectorBandwidth", 0),
       LayoutRecognition(store, keyPath, "LayoutRecognition", true),
       SatelliteFormat(store, keyPath, "SatelliteFormat", 0),
       OrbitElementsFile(store, keyPath, "OrbitElementsFile", ""),
@@ -147,7 +147,7 @@ int32_t OutputFormatForSetting(int32_t code) { return code >= ofBMP && code <= o
 
 int32_t SatelliteModelForSetting(int32_t code) { return code >= 1 && code <= 3 ? code : 2; }
 
-int32_t DetectorBandwidthForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : 1; }
+int32_t DetectorBandwidthForSetting(int32_t code) { return code >= 0 && code <= 2 ? code : 0; }
 
 int32_t SatelliteFormatForSetting(int32_t code) { return code >= 0 && code <= 8 ? code : 0; }
 

@@ -142,7 +142,7 @@ struct TPersistedSettings {
   TRegistryBoolean SpecifiedDecoding;
   // The File menu's recent sources, most recent first, one full path a line.
   TRegistryString RecentFiles;
-  TRegistryInteger DetectorBandwidth;    // 0 auto (by the video SNR), 1 narrow (default), 2 full
+  TRegistryInteger DetectorBandwidth;    // 0 auto (by the video SNR, default), 1 narrow, 2 full
   // Recognition by the formats' line layouts over the whole recording, after
   // the tone tests (off: the tone tests alone).
   TRegistryBoolean LayoutRecognition;
@@ -169,5 +169,5 @@ constexpr int32_t MaxUserSampleRate = 11150;
 // default 11025: a hand-edited rate far off would size the decoder's
 // buffers by it.
 int32_t SampleRateForSetting(int32_t rate);
-int32_t DetectorBandwidthForSetting(int32_t code);  // 0 .. 2, default 1
+int32_t DetectorBandwidthForSetting(int32_t code);  // 0 .. 2, default 0
 int32_t SatelliteFormatForSetting(int32_t code);    // 0 .. 8, default 0

@@ -82,6 +82,8 @@ TEST(BatchMode, OptionLettersGovernTheRunButNeverReachTheSettings) {
   for (const char* name : {"InputFilter", "TapeInput", "LargeImage"})
     f.store.WriteInteger(KeyPath, name, 1);
   for (const char* name : {"NoaaJpegOutput", "CropNoise"}) f.store.WriteInteger(KeyPath, name, 0);
+  // The specified detector, whose taps show the input filter (47 with it).
+  f.store.WriteInteger(KeyPath, "DetectorBandwidth", dbNarrow);
   f.store.WriteInteger(KeyPath, "NoaaColourMapIndex", 1);
   f.Restart();
   auto& c = *f.controller;

@@ -197,7 +197,12 @@ TEST(HostileCases, EachEndsWithItsMessageAndExitCodeAndNothingLost) {
       {"sox-made MP3 without an exact length",
        [](TProgramRun& p) {
          EXPECT_EQ(std::system(("sox " + In(p, "pass.wav") + " " + In(p, "pass.mp3")).c_str()), 0);
-         return Batch(p, {"--report", In(p, "r.json")}, In(p, "pass.mp3"), "o.");
+         // The narrow detector: sox's MP3 of 16 kbit/s holds coding noise
+         // (a video SNR of 21 dB) that puts the telemetry wedges of the
+         // full band over their noise limits, so no channel identification
+         // and no false-colour picture.
+         return Batch(p, {"--report", In(p, "r.json"), "--detector-bandwidth=narrow"},
+                      In(p, "pass.mp3"), "o.");
        },
        ecPicturesWritten, "",
        [](TProgramRun& p) {

@@ -54,19 +54,23 @@ struct TDifference {
   double mean = 0;
 };
 
-// Over rows first .. last - 1 of two pictures of one size.
-TDifference Compare(const TExtBitmap& a, const TExtBitmap& b, int first = 0, int last = -1) {
+constexpr int SyncAWords = 39;
+
+// Over rows first .. last - 1 and bytes from firstByte on of two pictures
+// of one size.
+TDifference Compare(const TExtBitmap& a, const TExtBitmap& b, int first = 0, int last = -1,
+                    int firstByte = 0) {
   if (last < 0) last = a.Height();
   TDifference d;
   double sum = 0;
   const int bytes = a.RowBytes();
   for (int y = first; y < last; ++y)
-    for (int x = 0; x < bytes; ++x) {
+    for (int x = firstByte; x < bytes; ++x) {
       const int diff = std::abs(int(a.ScanLine(y)[x]) - int(b.ScanLine(y)[x]));
       d.max = std::max(d.max, diff);
       sum += diff;
     }
-  d.mean = sum / (double(bytes) * std::max(1, last - first));
+  d.mean = sum / (double(std::max(1, bytes - firstByte)) * std::max(1, last - first));
   return d;
 }
 
@@ -142,10 +146,13 @@ TEST(PicturePath, ASavedMainPictureReopenedGivesTheSameChannels) {
     const TExtBitmap& a0 = decoded.c().ChannelAPicture();
     const TExtBitmap& a1 = again.c().ChannelAPicture();
     // The 3.7 um part is stretched over a narrower range of levels: one
-    // level of the saved picture spans about two of the channel's.
-    const TDifference infrared = Compare(a0, a1, switchRow);
+    // level of the saved picture spans about two of the channel's. Sync A
+    // (the first 39 words) is left out: its white words overshoot full
+    // scale in the video band's sharp picture, and the saved picture clips
+    // them (242 in the channel, 233 again).
+    const TDifference infrared = Compare(a0, a1, switchRow, -1, SyncAWords);
     EXPECT_LE(infrared.max, 6) << extension;
-    const TDifference visible = Compare(a0, a1, 0, switchRow);
+    const TDifference visible = Compare(a0, a1, 0, switchRow, SyncAWords);
     EXPECT_LE(visible.max, 16) << extension;
     EXPECT_LT(visible.mean, 6.5) << extension;
     const TDifference colour =

@@ -159,16 +159,22 @@ TEST(Program, LongOptionsChooseFolderFormatAndProgress) {
 }
 
 // --detector-bandwidth chooses this run's detector; the setting keeps its
-// value (narrow). Auto measures the NOAA video and says what it chose.
+// value (narrow, stored before). Auto measures the NOAA video and says what
+// it chose.
 TEST(Program, DetectorBandwidthOptionIsForTheRunOnly) {
   TProgramRun p;
+  {
+    TSettingsStore store(p.dir / "config" / "Quillmoor" / "settings.json");
+    store.WriteInteger(ProgramKeyPath(ORBITVIEW_PROGRAM_EXE), "DetectorBandwidth", dbNarrow);
+    ASSERT_TRUE(store.Flush());
+  }
   ASSERT_EQ(p.Run({"--detector-bandwidth=auto", "-platform", "offscreen",
                    NoaaRecording().string(), (p.out / "pass.png").string()}),
             0)
       << p.stdErr;
   EXPECT_NE(p.stdOut.find("\nVideo SNR: "), std::string::npos) << p.stdOut;
   EXPECT_NE(p.stdOut.find("wide detector bandwidth (2300 Hz)"), std::string::npos);
-  EXPECT_EQ(p.StoredInteger("DetectorBandwidth"), 1);
+  EXPECT_EQ(p.StoredInteger("DetectorBandwidth"), dbNarrow);
 }
 
 // Without a display the program still draws the overlay caption: Qt runs

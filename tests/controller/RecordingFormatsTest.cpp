@@ -64,6 +64,9 @@ TDecoded Decode(const TFormatCase& k, const std::filesystem::path& folder) {
   TControllerFixture f;
   auto& c = *f.controller;
   EditRunOptions(c, [&](TRunOptions& o) { o.CropNoise = false; });
+  // One detector for every form: the automatic choice would follow each
+  // form's coding noise, and the scene comparison takes no detector delay.
+  EditRunOptions(c, [&](TRunOptions& o) { o.DetectorBandwidth = dbNarrow; });
   TDecoded decoded;
   decoded.produced = c.OpenSource(file.string());
   decoded.lines = f.frontEnd.statistics;

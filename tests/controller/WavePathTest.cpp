@@ -57,7 +57,9 @@ std::vector<std::string> Titles(const std::vector<std::string>& calls) {
 TEST(WavePath, CompleteNoaaRunWritesItsStatisticsInOrder) {
   TControllerFixture f;
   auto& c = *f.controller;
-  // The specified sequence: nothing converted, levelled or resampled.
+  // The specified sequence: nothing converted, levelled or resampled, and
+  // the specified detector (the automatic choice adds its video SNR line).
+  EditRunOptions(c, [&](TRunOptions& o) { o.DetectorBandwidth = dbNarrow; });
   EditRunOptions(c, [&](TRunOptions& o) { o.ConvertOtherFormats = false; });
   EditRunOptions(c, [&](TRunOptions& o) { o.NormaliseLevel = false; });
   EditRunOptions(c, [&](TRunOptions& o) { o.CorrectSampleRate = false; });
@@ -408,7 +410,7 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
       return synth::Synthesize(options);
     });
   };
-  const auto weak = noisy("noaa.15dB.wav", 15);
+  const auto weak = noisy("noaa.20dB.wav", 20);
   const auto weaker = noisy("noaa.8dB.wav", 8);
   struct TCase {
     std::filesystem::path file;
@@ -418,6 +420,7 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
     bool matched;
     const char* snrLine;  // the start of the auto choice's line, or null for none
     const char* band = nullptr;  // the band it names
+    bool specified = false;      // SpecifiedDecoding
   };
   const std::vector<TCase> cases = {
       {MeteorRecording(), false, dbNarrow, 1350, 21, false, nullptr},
@@ -430,19 +433,24 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
       {MeteorRecording(), false, dbFull, 2100, 63, true, nullptr},
       // Auto: the measured video SNR of a NOAA recording logged, and the
       // band that gives the better picture at it: wide when clean (a video
-      // SNR of 58 dB), full at 15 dB (17 dB), narrow at 8 dB (9 dB).
+      // SNR of 58 dB), full at 20 dB (22 dB), narrow at 8 dB (9 dB).
       {NoaaRecording(), false, dbAuto, 2300, 127, false, "Video SNR: 5", "wide detector bandwidth (2300 Hz)"},
-      {weak, false, dbAuto, 2100, 63, true, "Video SNR: 1", "full detector bandwidth (2100 Hz)"},
+      {weak, false, dbAuto, 2100, 63, true, "Video SNR: 2", "full detector bandwidth (2100 Hz)"},
       {weaker, false, dbAuto, 1350, 21, false, "Video SNR: ", "narrow detector bandwidth (1350 Hz)"},
       {MeteorRecording(), false, dbAuto, 1350, 21, false, nullptr},
+      // The specified line assembly keeps the specified detector.
+      {NoaaRecording(), false, dbAuto, 1350, 21, false, nullptr, nullptr, true},
+      {NoaaRecording(), false, dbFull, 1350, 21, false, nullptr, nullptr, true},
   };
   for (const auto& k : cases) {
     TControllerFixture f;
     auto& c = *f.controller;
     EditRunOptions(c, [&](TRunOptions& o) { o.InputFilter = k.inputFilter; });
     EditRunOptions(c, [&](TRunOptions& o) { o.DetectorBandwidth = TDetectorBandwidth(k.setting); });
+    EditRunOptions(c, [&](TRunOptions& o) { o.SpecifiedDecoding = k.specified; });
     const std::string what = k.file.filename().string() + (k.inputFilter ? " filter" : "") +
-                             " setting " + std::to_string(k.setting);
+                             (k.specified ? " specified" : "") + " setting " +
+                             std::to_string(k.setting);
     EXPECT_TRUE(c.OpenSource(k.file.string())) << what;
     EXPECT_EQ(c.DecodeRun().AmDemod().Bandwidth(), k.bandwidth) << what;
     EXPECT_EQ(c.DecodeRun().AmDemod().FilterTaps(), k.taps) << what;

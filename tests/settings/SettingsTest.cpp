@@ -227,7 +227,7 @@ TEST(SettingCodes, OutOfRangeValuesFallBackToDefaults) {
   };
   const Case cases[] = {
       {0, 1.0, 0, 2, 0, ofBMP}, {1, 1.5, 1, 1, 1, ofJPEG}, {2, 2.2, 2, 2, 2, ofPNG},
-      {3, 3.5, 1, 3, 1, ofJPEG}, {4, 1.5, 1, 2, 1, ofJPEG}, {-1, 1.5, 1, 2, 1, ofJPEG},
+      {3, 3.5, 1, 3, 0, ofJPEG}, {4, 1.5, 1, 2, 0, ofJPEG}, {-1, 1.5, 1, 2, 0, ofJPEG},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(GammaForSetting(c.code), c.gamma) << c.code;

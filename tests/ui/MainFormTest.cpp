@@ -167,7 +167,7 @@ TEST(MainForm, StartsAsAFirstStartShowsIt) {
   EXPECT_EQ(f.Widget<QPushButton>("ButtonSave")->toolTip(), "Save files to folder: ");
 
   // The first start's ticks.
-  for (const char* ticked : {"MenuConvertOtherFormats", "MenuNormaliseLevel", "MenuDetectorBandwidth1",
+  for (const char* ticked : {"MenuConvertOtherFormats", "MenuNormaliseLevel", "MenuDetectorBandwidth0",
                              "MenuCorrectSampleRate", "MenuFormat1", "MenuNoaaJpegOutput", "MenuCropNoise", "MenuGamma1",
                              "MenuAutoBlack", "MenuAutoUpdate", "MenuSharpen1",
                              "MenuEqualiseHistogram", "MenuRate11025", "MenuNoaa14",
@@ -398,7 +398,7 @@ TEST(MainForm, OptionsThatNeverAskAndTickedItemsChosenAgain) {
       {"MenuFormat2", 0},
       {"MenuColourMap1", 1},
       {"RadioNorth", 1},
-      {"MenuDetectorBandwidth1", 0},  // the ticked detector bandwidth asks nothing
+      {"MenuDetectorBandwidth0", 0},  // the ticked detector bandwidth asks nothing
   };
   for (const auto& c : cases) {
     const int before = f.PostProcessRuns();
