@@ -72,12 +72,12 @@ TProcessingController::TAfterChange TProcessingController::Rebuild() {
 
 TOptionEffect TProcessingController::SetDetectorBandwidth(int32_t code) {
   if (Running()) return TOptionEffect::Refused;
-  code = DetectorBandwidthForSetting(code);
-  const bool changed = code != FOptions.DetectorBandwidth;
+  const TDetectorBandwidth bandwidth = DetectorBandwidthOfCode(code);
+  const bool changed = bandwidth != FOptions.DetectorBandwidth;
   const int32_t before = FSettings->DetectorBandwidth.Value();
   const TDetectorBandwidth optionBefore = FOptions.DetectorBandwidth;
-  FSettings->DetectorBandwidth.SetValue(code);
-  FOptions.DetectorBandwidth = TDetectorBandwidth(code);
+  FSettings->DetectorBandwidth.SetValue(bandwidth);
+  FOptions.DetectorBandwidth = bandwidth;
   return changed ? OfferReload("detector bandwidth",
                                [&] {
                                  FSettings->DetectorBandwidth.SetValue(before);

@@ -141,7 +141,7 @@ public:
   TOptionEffect SetLayoutRecognition(bool on);
   // 0: the format as recognised; 1 .. 8: that format (the analysis' codes).
   TOptionEffect SetSatelliteFormat(int32_t code);
-  // TDetectorBandwidth: 0 auto (by the measured video SNR), 1 narrow, 2 full.
+  // code: the menu's (run/DetectorBandwidth.h); 0 auto (by the measured video SNR), 1 narrow, 2 full.
   TOptionEffect SetDetectorBandwidth(int32_t code);
   // The predicted overlay's element set file (empty: none) and the station
   // ("LAT,LON[,HEIGHT]", empty: none; another text is refused with a

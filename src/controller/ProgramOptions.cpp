@@ -200,14 +200,6 @@ std::optional<TOutputFormat> OutputFormatNamed(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<TDetectorBandwidth> DetectorBandwidthNamed(const std::string& name) {
-  const std::string lower = LowerCase(name);
-  if (lower == "auto") return dbAuto;
-  if (lower == "narrow") return dbNarrow;
-  if (lower == "full") return dbFull;
-  return std::nullopt;
-}
-
 std::optional<int32_t> SatelliteFormatNamed(const std::string& name) {
   static const char* const names[] = {"auto", "meteor", "resurs", "noaa", "okean",
                                       "sich", "okeano", "meteosat", "wefax"};

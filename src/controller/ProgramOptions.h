@@ -82,9 +82,6 @@ std::optional<TOutputFormat> OutputFormatNamed(const std::string& name);
 // analysis' result codes, in any case.
 std::optional<int32_t> SatelliteFormatNamed(const std::string& name);
 
-// "auto", "narrow" and "full", in any case.
-std::optional<TDetectorBandwidth> DetectorBandwidthNamed(const std::string& name);
-
 // The command line of the program's forms, parsed once, with --output-dir
 // DIR applied: SOURCE [N|S] becomes a batch run that saves under DIR with
 // the source's name (SOURCE DIR/NAME. [S]); a relative OUTPUT of the batch

@@ -12,8 +12,7 @@ TRunOptions RunOptionsFrom(const TPersistedSettings& settings) {
   options.InputFilter = settings.InputFilter.Value();
   options.TapeInput = settings.TapeInput.Value();
   options.SpecifiedDecoding = settings.SpecifiedDecoding.Value();
-  options.DetectorBandwidth =
-      TDetectorBandwidth(DetectorBandwidthForSetting(settings.DetectorBandwidth.Value()));
+  options.DetectorBandwidth = DetectorBandwidthOfCode(settings.DetectorBandwidth.Value());
   options.LayoutRecognition = settings.LayoutRecognition.Value();
   options.SatelliteFormat = SatelliteFormatForSetting(settings.SatelliteFormat.Value());
   options.AutoBlack = settings.AutoBlack.Value();

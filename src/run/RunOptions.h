@@ -20,10 +20,8 @@
 #include "formats/DecodeFormats.h"
 #include "formats/DecodeTypes.h"
 #include "orbit/EarthFrames.h"
+#include "run/DetectorBandwidth.h"
 #include "settings/RegistryVariables.h"
-
-// Which envelope detector a wave run uses (run/DetectorChoice.h).
-enum TDetectorBandwidth : int32_t { dbAuto = 0, dbNarrow = 1, dbFull = 2 };
 
 // The assumed sampling rate that batch option F sets: 10925 .. 11125 Hz.
 // The window's rate dialog (and so a stored setting) allows a little more,

@@ -317,8 +317,7 @@ void TFormMain::SyncMenus() {
   for (int32_t i = 0; i < int32_t(FFormatItems.size()); ++i) FFormatItems[size_t(i)]->setChecked(i == format);
   for (QAction* item : FColourMapItems) item->setChecked(item->data().toInt() == c.CurrentColourMapIndex());
 
-  const int32_t detector = DetectorBandwidthForSetting(c.Options().DetectorBandwidth);
-  FDetectorItems[size_t(detector)]->setChecked(true);
+  FDetectorItems[size_t(c.Options().DetectorBandwidth)]->setChecked(true);
   FSatelliteFormatItems[size_t(SatelliteFormatForSetting(c.Options().SatelliteFormat))]->setChecked(true);
   (c.Options().Northbound ? FNorth : FSouth)->setChecked(true);
   FProcessButton->setVisible(!s.AutoUpdate.Value() && !FRunInProgress && !FPostProcessing);
