@@ -126,9 +126,10 @@ TEST(SynthProgram, RefusesBadArgumentsWithAClearMessage) {
       {{"--format", "meteor", "--overlay", dir.path().string(), out}, "--overlay needs --format noaa"},
       {{"--format", "noaa", "--overlay", dir.path().string(), "--explain"},
        "--overlay names its files after the output file"},
-      {{"--format", "noaa", "--seconds", "2", "--overlay", "/nonexistent-folder",
-        (dir / "kept.wav").string()},
-       "cannot write the overlay file /nonexistent-folder/keptovl.bmp"},
+      // A file where the overlay folder would go: the recording is not
+      // written either.
+      {{"--format", "noaa", "--seconds", "2", "--overlay", notPng + "/results", out},
+       "cannot create the overlay folder "},
       {{"--format", "meteor", "--tle", "x.tle", "--start", "2016-08-10T12:00:00Z", out}, "--tle is for --format noaa"},
       {{"--format", "noaa", "--tle", "x.tle", out}, "--tle needs the recording's start: --start TIME"},
       {{"--format", "noaa", "--start", "yesterday", out}, "--start needs an ISO 8601 time"},
@@ -202,13 +203,15 @@ TEST(SynthPictures, ContrastPullsThePictureTowardsMidGrey) {
 TEST(SynthProgram, OverlayFilesTraceTheMinuteRowsAndTheGridOfThePass) {
   testsupport::TempDir dir;
   std::string errors;
+  // The tracker's results folder is made, parents and all.
+  const std::filesystem::path results = dir / "tracker" / "results";
   ASSERT_EQ(RunSynth({"--format", "noaa", "--seconds", "70", "--marker-line", "30", "--overlay",
-                      dir.path().string(), (dir / "pass.0612.wav").string()},
+                      results.string(), (dir / "pass.0612.wav").string()},
                      &errors),
             0)
       << errors;
-  const auto bmp = ReadFile((dir / "passovl.bmp").string());
-  const auto caption = ReadFile((dir / "passovl.txt").string());
+  const auto bmp = ReadFile((results / "passovl.bmp").string());
+  const auto caption = ReadFile((results / "passovl.txt").string());
   ASSERT_GT(bmp.size(), 1078u);
   auto u32 = [&](size_t at) {
     return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 |

@@ -25,9 +25,13 @@ int main(int argc, char** argv) {
     }
     const synth::Recording recording = synth::Synthesize(cmd.Options);
     if (cmd.Explain) std::fputs(synth::Explain(recording).c_str(), stdout);
-    // The overlay is made first: a pass it cannot be made for writes nothing.
+    // The overlay and its folder are made first: a pass they cannot be made
+    // for writes nothing.
     std::optional<synth::TrackerOverlay> overlay;
-    if (!cmd.OverlayFolder.empty()) overlay = synth::MakeTrackerOverlay(cmd.Options, recording);
+    if (!cmd.OverlayFolder.empty()) {
+      overlay = synth::MakeTrackerOverlay(cmd.Options, recording);
+      synth::MakeOverlayFolder(cmd.OverlayFolder);
+    }
     if (!cmd.Output.empty()) synth::WriteWave(cmd.Output, recording);
     if (overlay) synth::WriteTrackerOverlay(cmd.OverlayFolder, cmd.Output, *overlay);
     return 0;

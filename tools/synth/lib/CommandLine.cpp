@@ -236,7 +236,8 @@ Pictures:
   --header TEXT        meteosat: the 50-character header of the first line
   --overlay DIR        noaa: also write the pass tracker's overlay for the
                        recording into DIR (STEMovl.bmp: grid and the scene's
-                       checkerboard edges as a coastline; STEMovl.txt: caption)
+                       checkerboard edges as a coastline; STEMovl.txt: caption);
+                       DIR and its missing parents are made first
 
 NOAA APT:
   --tle FILE           a pass over the Earth: the pictures show land and sea from

@@ -1,5 +1,7 @@
 #include "TrackerOverlay.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "TestScene.h"
@@ -117,6 +119,14 @@ std::vector<uint8_t> EncodeOverlayBmp(const Image& pixels) {
   return out;
 }
 
+void MakeOverlayFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw SynthError("cannot create the overlay folder " + folder.string() + ": " + ec.message());
+  if (!std::filesystem::is_directory(folder, ec))
+    throw SynthError("cannot create the overlay folder " + folder.string() + ": it is not a folder");
+}
+
 void WriteTrackerOverlay(const std::filesystem::path& folder, const std::filesystem::path& wave,
                          const TrackerOverlay& overlay) {
   std::string stem = wave.filename().string();
@@ -129,10 +139,13 @@ void WriteTrackerOverlay(const std::filesystem::path& folder, const std::filesys
   } files[] = {{folder / (stem + "ovl.bmp"), reinterpret_cast<const char*>(bmp.data()), bmp.size()},
                {folder / (stem + "ovl.txt"), overlay.Caption.data(), overlay.Caption.size()}};
   for (const auto& file : files) {
+    errno = 0;
     std::ofstream out(file.name, std::ios::binary | std::ios::trunc);
     out.write(file.data, std::streamsize(file.size));
     out.close();
-    if (!out) throw SynthError("cannot write the overlay file " + file.name.string());
+    if (!out)
+      throw SynthError("cannot write the overlay file " + file.name.string() +
+                       (errno ? std::string(": ") + std::strerror(errno) : std::string()));
   }
 }
 

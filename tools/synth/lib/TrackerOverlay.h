@@ -38,9 +38,15 @@ struct TrackerOverlay {
 // Throws SynthError unless the recording is NOAA.
 TrackerOverlay MakeTrackerOverlay(const Options& options, const Recording& recording);
 
+// Makes the overlay folder, with any missing parents, as a tracker's results
+// folder would be made before its first pass. Throws SynthError naming the
+// folder and the reason when it cannot be made (a file in the way, no
+// permission); called before anything is written, so nothing is left then.
+void MakeOverlayFolder(const std::filesystem::path& folder);
+
 // The tracker's two files in folder for a recording named like `wave`
 // (stem: its name up to the first "."). Throws SynthError naming the file
-// when one cannot be written.
+// and the reason when one cannot be written.
 void WriteTrackerOverlay(const std::filesystem::path& folder, const std::filesystem::path& wave,
                          const TrackerOverlay& overlay);
 
