@@ -23,6 +23,11 @@ namespace {
 // Fewer rows than this hold too little of the 128-line telemetry frame.
 constexpr int MinimumRows = 192;
 constexpr int NominalWords = 2080;
+// Without the wedge table there is no thermal calibration of this pass, and
+// so neither false colour nor temperatures.
+constexpr const char* ChannelsNotIdentifiedText =
+    "NOAA: Channels not identified (a telemetry wedge or the channel B space view has no row "
+    "clear of noise): no false colour, no temperatures.";
 constexpr int LargeWords = 3120;
 
 void Progress(const TProgressEvent& handler, int percent, const char* message) {
@@ -69,8 +74,8 @@ TAptGeometry AlignOnSyncB(IplImage& picture, TStatisticsLog* log) {
 
 // The channel identification, strict first and then with three times the
 // noise limits; on a pass too noisy for those, from the rows the calibration
-// trusts with limits above the noise they show. A successful one is logged.
-// The last attempt's findings are used either way.
+// trusts with limits above the noise they show. Its outcome is logged either
+// way; the last attempt's findings are used.
 TChannelIdentification IdentifyChannels(std::span<const TNoaaLineStats> records, int wedgePhase,
                                         int minuteMarkerLine, const TZeroAndGainFit& fit,
                                         const TProgressEvent& onProgress, TStatisticsLog* log) {
@@ -79,7 +84,10 @@ TChannelIdentification IdentifyChannels(std::span<const TNoaaLineStats> records,
   const int noisy = NoiseLimitFactor(fit.Noise);
   if (!id.Complete && noisy > 3)
     id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, noisy, fit.Rows);
-  if (!id.Complete) return id;
+  if (!id.Complete) {
+    if (log) log->Warn(ChannelsNotIdentifiedText);
+    return id;
+  }
   if (log) {
     log->Add(ChannelAContentText(id.Content));
     log->Add("NOAA: Channel switch line: " + std::to_string(id.SwitchLine));

@@ -277,6 +277,34 @@ TEST(ProcessNoaaApt, WithoutFalseColourNoIdentification) {
   EXPECT_FALSE(run.ChannelA.Empty());
 }
 
+constexpr const char* ChannelsNotIdentified =
+    "NOAA: Channels not identified (a telemetry wedge or the channel B space view has no row "
+    "clear of noise): no false colour, no temperatures.";
+
+TEST(ProcessNoaaApt, ChannelsNotIdentifiedAreSaidInTheStatistics) {
+  // Wedge 4 (rows 24 .. 31 of each 128-row frame) drowned in noise in both
+  // channels' telemetry, far above three times its limit of 350: the
+  // channel pictures are made, the false colour is not, and the statistics
+  // say why.
+  TAptScene scene = ThermalScene(300);
+  scene.Noise = [](int row, int word) {
+    const bool telemetry = (word >= 995 && word < 1040) || word >= 2035;
+    return telemetry && row % 128 >= 24 && row % 128 < 32 ? 4000.0 : 0.0;
+  };
+  TNoaaRun run;
+  ASSERT_TRUE(run.Run(BuildRawPicture(scene).get()));
+  EXPECT_FALSE(run.Results.Identification.Complete);
+  EXPECT_FALSE(run.ChannelB.Empty());
+  EXPECT_TRUE(run.FalseColour.Empty());
+  EXPECT_TRUE(run.Logged(ChannelsNotIdentified));
+  EXPECT_FALSE(run.Logged("NOAA: Chan A is all sensor 2"));
+
+  TNoaaRun identified;
+  ASSERT_TRUE(identified.Run(BuildRawPicture(ThermalScene(300)).get()));
+  EXPECT_TRUE(identified.Results.Identification.Complete);
+  EXPECT_FALSE(identified.Logged(ChannelsNotIdentified));
+}
+
 TEST(ProcessNoaaApt, ResultsAreReplacedByTheNextCall) {
   const auto raw = BuildRawPicture(ThermalScene(300));
   TNoaaRun run;
