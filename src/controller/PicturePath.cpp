@@ -32,14 +32,31 @@ bool TProcessingController::ChannelPicturesMade(const std::string& fileName) {
   // The main picture is the file itself: without channel pictures the run
   // made nothing, and says why.
   if (!FChannelBPicture.Empty()) return true;
-  const std::string reason =
-      FRun.Decoder().NoaaResults().ChannelBSyncMissing
-          ? fileName + " is not a NOAA picture: no channel B sync."
-          : "No channel pictures could be made from " + fileName + " (the statistics say why).";
-  FReport.Fail(FRun.Decoder().NoaaResults().ChannelBSyncMissing ? roNotNoaaPicture : roNoPicture,
-               reason);
-  FFrontEnd.ShowMessage(reason, "");
+  const TNoaaResults& noaa = FRun.Decoder().NoaaResults();
+  if (noaa.ChannelBSyncMissing) {
+    FailPicture(roNotNoaaPicture, fileName + " is not a NOAA picture: no channel B sync.");
+  } else if (noaa.TooFewRows) {
+    FailPicture(roTooFewLines, "No channel pictures: " + fileName + " has " +
+                                   std::to_string(FMainPicture.Height()) + " rows, at least " +
+                                   std::to_string(NoaaMinimumRows) + " are needed.");
+  } else {
+    FailPicture(roNoPicture,
+                "No channel pictures could be made from " + fileName + " (the statistics say why).");
+  }
   return false;
+}
+
+void TProcessingController::FailPicture(TRunOutcome outcome, const std::string& reason) {
+  FReport.Fail(outcome, reason);
+  FFrontEnd.ShowMessage(reason, "");
+}
+
+void TProcessingController::DropOddLastRow() {
+  const int rows = FMainPicture.Height();
+  if (rows % 2 == 0) return;
+  FMainPicture.SetHeight(rows - 1);
+  FStatistics.Warn("Main bitmap has an odd number of rows (" + std::to_string(rows) +
+                   "): the last one is dropped.");
 }
 
 bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
@@ -49,8 +66,7 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
   if (!std::filesystem::exists(fileName, ec)) {
     const std::string reason =
         ec ? fileName + " cannot be read: " + ec.message() + "." : fileName + " does not exist.";
-    FReport.Fail(roUnreadableSource, reason);
-    FFrontEnd.ShowMessage(reason, "");
+    FailPicture(roUnreadableSource, reason);
     return false;
   }
 
@@ -73,7 +89,7 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
 
   bool result = false;
   if (LoadSourcePicture(fileName)) {
-    if (FMainPicture.Height() % 2 != 0) FMainPicture.SetHeight(FMainPicture.Height() - 1);
+    DropOddLastRow();
     FMainPicture.SetGreyPalette();
     if (FQuorumVariant) ConvertQuorumPicture(FMainPicture);
     if (FRun.Decoder().LoadRawPicture(&FMainPicture)) {
@@ -98,8 +114,7 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
 bool TProcessingController::LoadSourcePicture(const std::string& fileName) {
   std::error_code ec;
   if (std::filesystem::is_directory(fileName, ec)) {
-    FReport.Fail(roUnreadableSource, fileName + " is a folder, not a picture file.");
-    FFrontEnd.ShowMessage(fileName + " is a folder, not a picture file.", "");
+    FailPicture(roUnreadableSource, fileName + " is a folder, not a picture file.");
     FMainPicture.SetSize(0, 0);
     return false;
   }
@@ -127,8 +142,7 @@ bool TProcessingController::LoadSourcePicture(const std::string& fileName) {
       return false;
     }
   } catch (const EPictureError& error) {
-    FReport.Fail(roUnreadableSource, PictureErrorText(error, fileName));
-    FFrontEnd.ShowMessage(PictureErrorText(error, fileName), "");
+    FailPicture(roUnreadableSource, PictureErrorText(error, fileName));
     FMainPicture.ResetGrey();
     return false;
   }

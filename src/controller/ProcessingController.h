@@ -289,8 +289,14 @@ private:
   void ReplayStarted() override;
   void ReplayEnded(bool completed) override;
   // Picture path: whether reprocessing made the channel pictures; when not,
-  // the run fails saying why (not a NOAA picture, or no pictures at all).
+  // the run fails saying why (not a NOAA picture, too few rows, or no
+  // pictures at all).
   bool ChannelPicturesMade(const std::string& fileName);
+  // The run fails for reason, which the user is shown.
+  void FailPicture(TRunOutcome outcome, const std::string& reason);
+  // The picture path takes an even number of rows: an odd last row goes,
+  // and the statistics say so.
+  void DropOddLastRow();
   void SetSourceNames(const std::string& fileName);
   void ReportPictureSizes();
   void EndRun();

@@ -20,8 +20,6 @@ using namespace noaa;
 
 namespace {
 
-// Fewer rows than this hold too little of the 128-line telemetry frame.
-constexpr int MinimumRows = 192;
 constexpr int NominalWords = 2080;
 // Without the wedge table there is no thermal calibration of this pass, and
 // so neither false colour nor temperatures.
@@ -36,7 +34,17 @@ void Progress(const TProgressEvent& handler, int percent, const char* message) {
 
 bool UsableRawPicture(const IplImage* raw) {
   return raw && raw->imageData && raw->nChannels == 1 && raw->depth == IPL_DEPTH_16U &&
-         raw->width > 0 && raw->height >= MinimumRows;
+         raw->width > 0 && raw->height > 0;
+}
+
+// A short pass is a normal outcome, but the user should see why the
+// channels are missing.
+bool TooFewRows(const IplImage& raw, TNoaaResults& results, TStatisticsLog* log) {
+  results.TooFewRows = raw.height < NoaaMinimumRows;
+  if (results.TooFewRows && log)
+    log->Warn("NOAA: " + std::to_string(raw.height) + " lines, at least " +
+              std::to_string(NoaaMinimumRows) + " are needed for the channel pictures.");
+  return results.TooFewRows;
 }
 
 // The raw rows resampled across to `words` columns (cubic), row for row.
@@ -115,14 +123,10 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   // Every unsuccessful call leaves the channel pictures it was given empty.
   if (ChannelAPicture) ChannelAPicture->SetHeight(0);
   if (ChannelBPicture) ChannelBPicture->SetHeight(0);
-  if (!UsableRawPicture(RawPicture) || !ChannelAPicture || !ChannelBPicture) {
-    // A short pass is a normal outcome, but the user should see why the
-    // channels are missing.
-    if (Log && RawPicture && RawPicture->height > 0 && RawPicture->height < MinimumRows)
-      Log->Warn("NOAA: " + std::to_string(RawPicture->height) + " lines, at least " +
-               std::to_string(MinimumRows) + " are needed for the channel pictures.");
-    return false;
-  }
+  if (!UsableRawPicture(RawPicture) || !ChannelAPicture || !ChannelBPicture) return false;
+  // A short decode is said at once; a short loaded picture is first looked
+  // at for the channel B sync, so that one of another kind is called that.
+  if (!RowsFromPicture && TooFewRows(*RawPicture, Results, Log)) return false;
 
   const bool largeImage = Options.LargeImage;
   const int words = largeImage ? LargeWords : NominalWords;
@@ -141,6 +145,8 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
                                   "slanted by a wrong sampling rate setting?).");
     return false;
   }
+
+  if (TooFewRows(*RawPicture, Results, Log)) return false;
 
   Results.Records.assign(size_t(h), TNoaaLineStats{});
   const std::span<TNoaaLineStats> records(Results.Records);

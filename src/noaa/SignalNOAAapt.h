@@ -47,6 +47,10 @@ struct TNoaaLineStats {
 // Temperature (degrees Celsius) of each 8-bit thermal value.
 using TGreyTemperatures = std::array<double, 256>;
 
+// Fewer rows than this hold too little of the 128-line telemetry frame for
+// the channel pictures.
+inline constexpr int NoaaMinimumRows = 192;
+
 // What NOAA processing found besides its pictures; a call starts it afresh.
 struct TNoaaResults {
   std::vector<TNoaaLineStats> Records;  // one per raw row; empty when none were made
@@ -56,13 +60,14 @@ struct TNoaaResults {
   // for, or it stopped earlier) or it failed.
   noaa::TChannelIdentification Identification;
   bool ChannelBSyncMissing = false;     // the rows carry no channel B sync: no NOAA picture
+  bool TooFewRows = false;              // fewer than NoaaMinimumRows rows: no channel pictures
 };
 
 // Turns a NOAA raw picture (16-bit, one row per line, each row starting on
 // the channel A sync) into the NOAA products. True when the channel pictures
 // were produced; on false both channel pictures are empty.
 //
-// RawPicture: the raw picture; at least 192 rows. ChannelAPicture,
+// RawPicture: the raw picture; at least NoaaMinimumRows rows. ChannelAPicture,
 //   ChannelBPicture: required; they become 8-bit grey pictures.
 // FalseColourPicture: becomes 24-bit; null skips the channel identification,
 //   the thermal calibration and the false colour.
@@ -78,7 +83,7 @@ struct TNoaaResults {
 // Log: the statistics list, or null.
 // RowsFromPicture: the rows are a loaded picture's, not a decode's (a
 //   missing sync then says the picture is not NOAA, not that the lines may
-//   be slanted).
+//   be slanted, and is looked for before the rows are counted).
 //
 // Never throws for bad input (it returns false), only for memory exhaustion.
 bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,

@@ -134,6 +134,7 @@ TEST(PicturePath, ASavedMainPictureReopenedGivesTheSameChannels) {
     EXPECT_EQ(Identification(again.fixture.frontEnd.statistics), decoded.identification)
         << extension;
     EXPECT_FALSE(again.c().TemperaturePicture().Empty()) << extension;
+    EXPECT_EQ(again.c().Report().Warnings, std::vector<std::string>{}) << extension;
     if (std::string(extension) == ".jpg") continue;
 
     // Lossless files: the thermal channel within 8-bit rounding of the
@@ -194,7 +195,7 @@ TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
   TDecodedPass decoded;
   TExtBitmap odd = decoded.c().MainPicture();
   ASSERT_EQ(odd.Height() % 2, 0);
-  odd.SetHeight(odd.Height() + 1);
+  odd.SetHeight(odd.Height() - 1);
   const int rows = odd.Height() - 1;
   const auto file = decoded.fixture.dir / "pass0612.bmp";
   odd.SaveToFile(file.string());
@@ -212,6 +213,10 @@ TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
   EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded");
 
   const std::vector<std::string>& s = f.frontEnd.statistics;
+  const std::string dropped = "Main bitmap has an odd number of rows (" +
+                              std::to_string(rows + 1) + "): the last one is dropped.";
+  EXPECT_EQ(std::count(s.begin(), s.end(), dropped), 1);
+  EXPECT_EQ(c.Report().Warnings, std::vector<std::string>{dropped});
   ASSERT_GE(s.size(), 5u);
   const std::vector<std::string> tail(s.end() - 5, s.end());
   const std::string w = std::to_string(c.MainPicture().Width());
@@ -328,9 +333,10 @@ std::vector<uint8_t> OneBitBmp(int width, int height) {
   return b;
 }
 
-// Pictures that are not NOAA pictures: reprocessing them makes nothing, and
-// the run says so and fails rather than report a success with no file.
-TEST(PicturePath, APictureThatIsNotNoaaSaysSoAndFails) {
+// Pictures that are not NOAA pictures, or too short for the channel
+// pictures: reprocessing them makes nothing, and the run says which and
+// fails rather than report a success with no file.
+TEST(PicturePath, APictureThatIsNotNoaaOrTooShortSaysSoAndFails) {
   TControllerFixture decoded;
   synth::Options meteor;
   meteor.Format = synth::Format::Meteor;
@@ -339,20 +345,43 @@ TEST(PicturePath, APictureThatIsNotNoaaSaysSoAndFails) {
   synth::WriteWave(recording, synth::Synthesize(meteor));
   const auto out = decoded.UseOutputFolder();
   ASSERT_EQ(RunArguments(*decoded.controller, {recording.string(), (out / "meteor.jpg").string()}), 0);
+  // Main pictures the program wrote, cut to 150 rows: fewer than the 192
+  // the channel pictures need.
+  const auto cut = [&](TExtBitmap picture, const char* name) {
+    picture.SetHeight(150);
+    picture.SaveToFile((decoded.dir / name).string());
+    return decoded.dir / name;
+  };
+  const auto shortMeteor = cut(decoded.controller->MainPicture(), "short-meteor.bmp");
+  const auto shortNoaa = cut(TDecodedPass().c().MainPicture(), "short-noaa.bmp");
   const auto bmp = decoded.dir / "onebit.bmp";
   WriteBytes(bmp, OneBitBmp(2080, 200));
 
-  for (const auto& picture : {out / "meteor.jpg", bmp}) {
+  const auto notNoaa = [](const std::filesystem::path& picture) {
+    return picture.string() + " is not a NOAA picture: no channel B sync.";
+  };
+  const struct {
+    std::filesystem::path picture;
+    TRunOutcome outcome;
+    std::string reason;
+  } cases[] = {
+      {out / "meteor.jpg", roNotNoaaPicture, notNoaa(out / "meteor.jpg")},
+      {bmp, roNotNoaaPicture, notNoaa(bmp)},
+      {shortMeteor, roNotNoaaPicture, notNoaa(shortMeteor)},
+      {shortNoaa, roTooFewLines,
+       "No channel pictures: " + shortNoaa.string() + " has 150 rows, at least 192 are needed."},
+  };
+  for (const auto& c : cases) {
     TControllerFixture f;
     const auto again = f.UseOutputFolder();
-    EXPECT_EQ(RunArguments(*f.controller, {picture.string(), (again / "again.").string()}), 1)
-        << picture;
+    EXPECT_EQ(RunArguments(*f.controller, {c.picture.string(), (again / "again.").string()}), 1)
+        << c.picture;
     const TRunReport& report = f.controller->Report();
-    EXPECT_EQ(report.Outcome, roNotNoaaPicture) << picture;
-    EXPECT_EQ(report.Reason, picture.string() + " is not a NOAA picture: no channel B sync.");
-    EXPECT_EQ(f.frontEnd.messages, std::vector<std::string>{": " + report.Reason}) << picture;
-    EXPECT_TRUE(report.Files.empty()) << picture;
-    EXPECT_TRUE(FileNamesIn(again).empty()) << picture;
+    EXPECT_EQ(report.Outcome, c.outcome) << c.picture;
+    EXPECT_EQ(report.Reason, c.reason);
+    EXPECT_EQ(f.frontEnd.messages, std::vector<std::string>{": " + report.Reason}) << c.picture;
+    EXPECT_TRUE(report.Files.empty()) << c.picture;
+    EXPECT_TRUE(FileNamesIn(again).empty()) << c.picture;
     // No hint at a sampling rate: a picture's lines are what they are.
     for (const std::string& line : f.frontEnd.statistics)
       EXPECT_EQ(line.find("sampling rate"), std::string::npos) << line;
