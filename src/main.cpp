@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     controller.SetProgramRun(line, options.RunEdits);
     controller.Report().Arguments = programArgs;
     if (!loaded) controller.Report().Warn(store.LoadProblem());
-    if (!displayNote.empty()) controller.Report().Warn(displayNote);
+    if (!displayNote.empty()) controller.AddRunNote(displayNote);
     for (const std::string& note : commandNotes) controller.Report().Warn(note);
 #if ORBITVIEW_HAS_UI
     controller.SetCaptionCanvasProvider(&captions);

@@ -13,4 +13,5 @@ void TFrontEndStatistics::Warn(const std::string& line) {
 void TFrontEndStatistics::Clear() {
   FLines.clear();
   FFrontEnd.StatisticsCleared();
+  for (const std::string& note : FNotes) Add(note);
 }

@@ -36,11 +36,15 @@ public:
       : FFrontEnd(frontEnd), FReport(report) {}
   void Add(const std::string& line) override;
   void Warn(const std::string& line) override;
+  // Empties the list; the kept notes head it again.
   void Clear();
+  // A line that heads the list after every Clear from now on.
+  void KeepNote(const std::string& line) { FNotes.push_back(line); }
   const std::vector<std::string>& Lines() const { return FLines; }
 
 private:
   TFrontEnd& FFrontEnd;
   TRunReport& FReport;
   std::vector<std::string> FLines;
+  std::vector<std::string> FNotes;
 };

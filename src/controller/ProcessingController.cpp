@@ -24,6 +24,11 @@ void TProcessingController::Tell(const std::string& text) {
   FFrontEnd.ShowMessage(text, "");
 }
 
+void TProcessingController::AddRunNote(const std::string& note) {
+  FReport.Warn(note);
+  FStatistics.KeepNote(note);
+}
+
 TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore& store,
                                              TControllerPaths paths,
                                              const std::string& windowFontName)

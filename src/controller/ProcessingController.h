@@ -231,6 +231,10 @@ public:
 
   // The statistics list of the last run, in order.
   const std::vector<std::string>& Statistics() const { return FStatistics.Lines(); }
+  // A note on how the program came to run as it does (a display that could
+  // not be reached): a warning of the report, and a line that heads the
+  // statistics of every run from now on.
+  void AddRunNote(const std::string& note);
 
   const std::string& SourceFileName() const { return FSourceFileName; }
   const std::string& SourceStem() const { return FSourceStem; }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "ControllerFixture.h"
@@ -45,6 +46,14 @@ std::string FreeDisplay() {
   for (int n = 97; n > 10; --n)
     if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return display += std::to_string(n);
   return display += "97";
+}
+
+// Whether a line of the statistics (standard output) starts with `start`.
+bool StatisticsLineStarts(const TProgramRun& p, const std::string& start) {
+  std::istringstream lines(p.stdOut);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(start, 0) == 0) return true;
+  return false;
 }
 
 bool CanWriteMp3() {
@@ -140,14 +149,21 @@ TEST(HostileCases, EachEndsWithItsMessageAndExitCodeAndNothingLost) {
          return std::vector<std::string>{In(p, "pass.wav"), In(p, "o.")};
        },
        ecPicturesWritten, "No display could be reached (DISPLAY=:",
-       [](TProgramRun& p) { EXPECT_TRUE(StartsWithBytes(p.out / "o-a.jpg", JpegStart)); }},
+       [](TProgramRun& p) {
+         EXPECT_TRUE(StartsWithBytes(p.out / "o-a.jpg", JpegStart));
+         EXPECT_TRUE(StatisticsLineStarts(p, "No display could be reached (DISPLAY=:")) << p.stdOut;
+       }},
       {"stale WAYLAND_DISPLAY",
        [](TProgramRun& p) {
          p.environment = {"WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=" + p.dir.path().string()};
          return std::vector<std::string>{In(p, "pass.wav"), In(p, "o.")};
        },
        ecPicturesWritten, "No display could be reached (WAYLAND_DISPLAY=wayland-9)",
-       [](TProgramRun& p) { EXPECT_TRUE(StartsWithBytes(p.out / "o.jpg", JpegStart)); }},
+       [](TProgramRun& p) {
+         EXPECT_TRUE(StartsWithBytes(p.out / "o.jpg", JpegStart));
+         EXPECT_TRUE(StatisticsLineStarts(p, "No display could be reached (WAYLAND_DISPLAY=wayland-9)"))
+             << p.stdOut;
+       }},
       {"unknown platform",
        [](TProgramRun& p) {
          return std::vector<std::string>{"-platform", "bogus", In(p, "pass.wav"), In(p, "o.")};

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "controller/ProcessingController.h"
+#include "picture/BMPExtImage.h"
 #include "support/TestPaths.h"
 #include "support/WaveFileBuilder.h"
 #include "ControllerFixture.h"
@@ -133,6 +136,33 @@ TEST(ProcessingController, CoreMessageBoxesGoToTheFrontEnd) {
   // Once the controller is gone, the front end hears nothing more.
   ShowMessageBox("after", "test");
   EXPECT_EQ(frontEnd.messages.size(), 1u);
+}
+
+TEST(ProcessingController, ARunNoteHeadsTheStatisticsOfEveryRunAndWarnsOnce) {
+  testsupport::TempDir dir;
+  // A grey picture too small for the decoder: each opening is a short run
+  // that clears the statistics.
+  TExtBitmap small;
+  small.SetSize(40, 20);
+  const std::string picture = (dir / "small.bmp").string();
+  small.SaveToFile(picture);
+  TControllerFixture f;
+  f.controller->AddRunNote("a note of this program run");
+  for (int run = 0; run < 2; ++run) {
+    f.controller->OpenSource(picture);
+    ASSERT_FALSE(f.frontEnd.statistics.empty()) << run;
+    EXPECT_EQ(f.frontEnd.statistics.front(), "a note of this program run") << run;
+    EXPECT_EQ(std::count(f.frontEnd.statistics.begin(), f.frontEnd.statistics.end(),
+                         "a note of this program run"),
+              1)
+        << run;
+    EXPECT_EQ(f.controller->Statistics(), f.frontEnd.statistics) << run;
+    // A start-up warning of the report: it belongs to the first run only.
+    const std::vector<std::string>& warnings = f.controller->Report().Warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "a note of this program run"),
+              run == 0 ? 1 : 0)
+        << run;
+  }
 }
 
 }  // namespace
