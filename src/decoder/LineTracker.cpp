@@ -29,6 +29,12 @@ constexpr float MinConvincingScore = 0.5f;
 // MinFitSpan lines the nominal period holds.
 constexpr int64_t FitLines = 48;
 constexpr int64_t MinFitSpan = 6;
+// Lines without a fit (a loss, or a burst fading out of a pass) run on at
+// the period of the convincing syncs among the last RunOnLines lines: the
+// last fits, of the faintest syncs, may be a hundredth of a sample per
+// line off (a word after two hundred lines), and the period the syncs last
+// showed clearly may be older than the drift of the recorder's clock allows.
+constexpr int64_t RunOnLines = 256;
 // A fitted sync further off its line than this many of its own spreads
 // (or than one sample) is left out of the fit: a click or a picture
 // feature near the sync.
@@ -223,6 +229,7 @@ void TLineTracker::Reset() {
   FRows = 0;
   FHaveRelock = false;
   FFit.clear();
+  FRunOnFit.clear();
   FLeading = false;
   FLeadStarts.clear();
   FLeadKept.clear();
@@ -573,6 +580,7 @@ void TLineTracker::MeasureLine() {
     }
     if (FStepLines >= StepLines) {
       FFit.clear();
+      FRunOnFit.clear();
       // A burst's lines step by a cycle or more during the lead when the
       // lock took a side peak (the fold of a weak burst): the lead starts
       // again here, as after a relock, so that the held lines move with it.
@@ -590,6 +598,7 @@ void TLineTracker::MeasureLine() {
     FStepLines = 0;
     const double spread = MatchSpread(match.Score);
     FFit.push_back({FLineNumber, match.Position, spread, 1 / (spread * spread)});
+    FRunOnFit.push_back(FFit.back());
     if (FLeading) FLeadPoints.push_back(FFit.back());
     FMisses = 0;
     FFolding = false;
@@ -597,15 +606,13 @@ void TLineTracker::MeasureLine() {
     StartFold(int64_t(std::floor(FPredicted)));
   }
   while (!FFit.empty() && FFit.front().Line <= FLineNumber - FitLines) FFit.erase(FFit.begin());
+  while (!FRunOnFit.empty() && FRunOnFit.front().Line <= FLineNumber - RunOnLines)
+    FRunOnFit.erase(FRunOnFit.begin());
   FCurrent = FPredicted;
   const bool fitted = FitLine(FCurrent, FPeriod);
   FCurrentFitted = fitted;
   if (!fitted) FPredictionSpread = FGate;  // the whole gate until the syncs are fitted
-  // Without a fit (a loss, or a burst fading out of a pass) the lines run on
-  // at the period the syncs last showed clearly: the last fits, of the
-  // faintest syncs, may be a hundredth of a sample per line off, a word
-  // after two hundred lines.
-  if (!fitted && FAnchored && !FHoldClearestFit) FPeriod = FAnchorPeriod;
+  if (!fitted && FAnchored && !FHoldClearestFit) FPeriod = RunOnPeriod();
   if (!fitted && convincing && !FAnchored) {
     // Too few syncs for a fit yet: take this one, and the period from it
     // and the line before when that one convinced too (a receiver rate a
@@ -627,6 +634,15 @@ void TLineTracker::MeasureLine() {
     FHaveLastMatch = true;
   }
   FHaveCurrent = true;
+}
+
+double TLineTracker::RunOnPeriod() const {
+  if (FRunOnFit.size() < 3 || FRunOnFit.back().Line - FRunOnFit.front().Line < MinFitSpan) return FPeriod;
+  const double nominal = FGeometry.LinePeriod;
+  TLineFit fit(FRunOnFit.back().Position, nominal, FPeriod, LoosePeriodSpread);
+  for (const TFitPoint& p : FRunOnFit) fit.Add(double(p.Line - FRunOnFit.back().Line), p.Position, p.Weight);
+  if (fit.Determinant() <= 0) return FPeriod;
+  return std::clamp(nominal + fit.Slope(), nominal * (1 - PeriodRange), nominal * (1 + PeriodRange));
 }
 
 bool TLineTracker::FitLine(double& position, double& period) {
@@ -755,6 +771,7 @@ void TLineTracker::AdvanceLine() {
     if (std::fabs(shift) > ignored) {
       FPredicted += shift;
       FFit.clear();  // the old lines' positions say nothing of the new ones
+      FRunOnFit.clear();
       if (FLeading && (!FHoldClearestFit || FalseLead())) {
         // The lock was false (the picture matched the sync in the noise):
         // the lead starts again here, and the lines before are placed

@@ -98,6 +98,9 @@ private:
   // Position (template start) of this line and the period from the fit of
   // the recent convincing syncs; false while they are too few.
   bool FitLine(double& position, double& period);
+  // The period lines without a fit run on at: the slope of the convincing
+  // syncs of a longer stretch than the fit's.
+  double RunOnPeriod() const;
   // The row of the line starting at this template start: one line period
   // in RowLength samples.
   void CutRow(double templateStart);
@@ -176,6 +179,7 @@ private:
     double Weight = 0;     // 1 / Spread^2
   };
   std::vector<TFitPoint> FFit;
+  std::vector<TFitPoint> FRunOnFit;  // the convincing syncs of the last RunOnLines lines
   // Leading: from the lock until the period is clear, rows are held (their
   // template starts) with the convincing syncs since the lock.
   bool FLeading = false;

@@ -64,12 +64,12 @@ TEST(LineTracking, RowsStayInPlaceThroughNoise) {
       // Measured (seed 2, the recording starting 0.37 line in), before ->
       // now: peaking at 20 dB 70.4 % -> 99.9 % at 0.067 word, at 10 dB
       // 81.7 % -> 99.9 % at 0.239 (hard steps); through the transmitter's
-      // filter 99.9 % at 0.053 and at 0.266. In the 10 dB pass's weak end
+      // filter 99.9 % at 0.028 and at 0.146. In the 10 dB pass's weak end
       // the last fits, of the faintest syncs, put the period 0.015 sample
       // per line off, and the 200 lines that ran on at it drifted out of
-      // place (94.3 %): lines without a fit now run on at the period the
-      // syncs showed clearly (seeds 1 .. 8, hard steps and filtered: 88.5
-      // .. 99.9 % -> 99.9 % each).
+      // place (94.3 %): lines without a fit now run on at the period of the
+      // last 256 lines' syncs (seeds 1 .. 8, hard steps and filtered: 88.5
+      // .. 99.9 % at 0.036 .. 0.249 -> 99.9 % at 0.021 .. 0.213 each).
       {"Okean pass peaking at 20 dB", synth::Format::Okean, dpOkean, 300,
        [](auto& o) { o.Impair.Pass = true, o.Impair.SnrDb = 20, o.Seed = 2, o.StartPhase = 0.37; }, 99.5, 0.15},
       {"Okean pass peaking at 10 dB", synth::Format::Okean, dpOkean, 300,
@@ -105,9 +105,9 @@ TEST(LineTracking, AStepSyncStaysInPlaceThroughNoise) {
 // threshold, where clicks match the sync now and then. Measured: 100 % at
 // 0.267 word; with seed 3 100 % at 0.212 (97.8 % when a lone sync after a
 // long loss moved the flywheel by a sample and a half). Through the
-// transmitter's filter: seed 1 100 % at 0.151 (97.2 % when the lock took
+// transmitter's filter: seed 1 100 % at 0.102 (97.2 % when the lock took
 // a side peak a cycle late, and the lines held until the step back kept
-// it), seed 3 100 % at 0.056. One test per seed, so that the slow receiver
+// it), seed 3 100 % at 0.062. One test per seed, so that the slow receiver
 // channel runs in parallel.
 class LineTrackingThroughTheReceiver : public testing::TestWithParam<TPlacementCase> {};
 
