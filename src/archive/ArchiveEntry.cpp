@@ -28,21 +28,26 @@ const ordered_json& Object(const ordered_json& node, const char* key) {
   return it != node.end() && it->is_object() ? *it : none;
 }
 
+// A path a job runner's report names, as the index reads it: an absolute
+// one as it is, a relative one from the report's own folder. The folder the
+// job ran in is not recorded, and the current one is none of the report's
+// business: the index is the same from wherever it is made.
+fs::path FromReport(const fs::path& reportFile, const std::string& named) {
+  const fs::path path(named);
+  return path.is_absolute() ? path : reportFile.parent_path() / path;
+}
+
 // A file the report names, relative to the output folder: the archive
 // runner's names are already; a job runner's are as its command gave them
-// (relative to where it ran, or absolute), found beside the report when
-// nothing else holds them.
+// (absolute, or relative to the report's folder), found beside the report
+// when nothing else holds them.
 std::string OutputRelative(const fs::path& outputFolder, const fs::path& reportFile,
                            const std::string& named) {
   std::error_code ec;
   const fs::path path(named);
   std::vector<fs::path> candidates;
-  if (path.is_absolute()) {
-    candidates.push_back(path);
-  } else {
-    candidates.push_back(outputFolder / path);
-    candidates.push_back(fs::absolute(path, ec));
-  }
+  if (!path.is_absolute()) candidates.push_back(outputFolder / path);
+  candidates.push_back(FromReport(reportFile, named));
   candidates.push_back(reportFile.parent_path() / path.filename());
   const fs::path base = fs::weakly_canonical(outputFolder, ec);
   for (const fs::path& candidate : candidates) {
@@ -89,7 +94,8 @@ void ReadNoaa(const ordered_json& report, TArchiveEntry& entry) {
   entry.TemperatureMax = Number<double>(temperature, "max");
 }
 
-void ReadTime(const ordered_json& archive, const std::string& inputFile, TArchiveEntry& entry) {
+void ReadTime(const ordered_json& archive, const fs::path& reportFile, const std::string& inputFile,
+              TArchiveEntry& entry) {
   if (archive.contains("time")) {
     entry.Time = Number<int64_t>(archive, "time");
     entry.TimeFrom = Text(archive, "time_from");
@@ -97,7 +103,8 @@ void ReadTime(const ordered_json& archive, const std::string& inputFile, TArchiv
   }
   // A job runner's report: the recording's name, or its file if still there.
   if (inputFile.empty()) return;
-  const TRecordingTime time = RecordingTimeOf(inputFile, entry.Seconds.value_or(0.0));
+  const TRecordingTime time =
+      RecordingTimeOf(FromReport(reportFile, inputFile), entry.Seconds.value_or(0.0));
   entry.Time = time.Seconds;
   if (time.Seconds) entry.TimeFrom = time.From;
 }
@@ -139,7 +146,7 @@ std::optional<TArchiveEntry> ReadArchiveEntry(const fs::path& outputFolder, cons
 
   ReadInput(document, entry);
   ReadNoaa(document, entry);
-  ReadTime(archive, inputFile, entry);
+  ReadTime(archive, reportFile, inputFile, entry);
   if (const auto files = document.find("files"); files != document.end() && files->is_array())
     for (const ordered_json& file : *files)
       if (file.is_object())

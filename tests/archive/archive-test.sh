@@ -150,7 +150,12 @@ cmp "$work/index.html" "$work/full/index.html" || fail "--archive-index wrote an
     [ "$f" = flac/okean.flac ] && format=png
     "$program" --quiet --format $format --report "$work/jobs/$f.json" -- "$f" "$work/jobs/$f." >/dev/null 2>&1 || true
   done )
-"$program" --archive-index "$work/jobs"
+# The index is the same from any folder: made where the jobs ran (where
+# their relative source names would resolve) and from the root.
+( cd "$src" && "$program" --archive-index "$work/jobs" )
+cp "$work/jobs/index.json" "$work/jobs-index.json"
+( cd / && "$program" --archive-index "$work/jobs" )
+cmp "$work/jobs-index.json" "$work/jobs/index.json" || fail "--archive-index gave another index from another folder"
 "$python" - "$work/jobs" <<'EOF'
 import json, os, sys
 index = json.load(open(os.path.join(sys.argv[1], "index.json")))
