@@ -4,6 +4,11 @@
 // runs on one output name never interleave (one run's main picture beside
 // the other's channels). The lock is the kernel's advisory lock on the
 // folder itself: it leaves no file behind and goes with the process.
+// It is the folder's, not the output name's: byte-range locks (which could
+// stand for one name each) are refused on a folder's descriptor, a lock file
+// per name would be left behind by a killed run, and an abstract socket name
+// does not reach runs in another network namespace sharing the folder. Runs
+// on other names in the folder wait only while one saves.
 
 #include <functional>
 #include <string>
