@@ -140,9 +140,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orbitview: %s\n", StopSignalText().c_str());
     return StopExitCode();
   }
-  // A failure the run did not explain on standard error already.
-  if (report.Failed && !frontEnd.Shown(report.Reason))
-    std::fprintf(stderr, "orbitview: %s\n", report.Reason.c_str());
+  // What the run did not explain of its failure on standard error already.
+  if (const std::string unshown = report.Failed ? frontEnd.Unshown(report.Reason) : "";
+      !unshown.empty())
+    std::fprintf(stderr, "orbitview: %s\n", unshown.c_str());
   if (!store.Flush()) {
     frontEnd.ShowMessage(store.FlushProblem(), "Orbitview");
     report.Warn(store.FlushProblem());

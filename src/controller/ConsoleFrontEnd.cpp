@@ -107,8 +107,12 @@ TAskAnswer TConsoleFrontEnd::Ask(const std::string& title, const std::string& te
 
 void TConsoleFrontEnd::ProcessPendingEvents() {}
 
-bool TConsoleFrontEnd::Shown(const std::string& text) const {
-  return std::find(FMessages.begin(), FMessages.end(), text) != FMessages.end();
+std::string TConsoleFrontEnd::Unshown(const std::string& text) const {
+  size_t shown = 0;
+  for (const std::string& message : FMessages)
+    if (!message.empty() && message.size() > shown && text.starts_with(message)) shown = message.size();
+  const size_t rest = text.find_first_not_of(' ', shown);
+  return rest == std::string::npos ? std::string() : text.substr(rest);
 }
 
 void TConsoleFrontEnd::ClearProgressLine() {

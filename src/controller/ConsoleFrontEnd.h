@@ -39,8 +39,10 @@ public:
                  TAskAnswer defaultButton) override;
   void ProcessPendingEvents() override;
 
-  // Whether a message with exactly this text has been printed.
-  bool Shown(const std::string& text) const;
+  // What of text no message has printed yet: all of it, the rest after a
+  // printed message it begins with (a run's failure reason that adds the
+  // figures to the message shown), or nothing.
+  std::string Unshown(const std::string& text) const;
 
 private:
   void ClearProgressLine();

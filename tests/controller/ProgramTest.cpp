@@ -158,6 +158,26 @@ TEST(Program, LongOptionsChooseFolderFormatAndProgress) {
   }
 }
 
+// A refused recording's message is printed once, quiet or not; what the
+// failure reason adds to it (the rate and length found) follows on a line
+// of its own.
+TEST(Program, RefusalIsPrintedOnce) {
+  for (const bool quiet : {true, false}) {
+    TProgramRun p;
+    std::vector<std::string> args{"-platform", "offscreen", testsupport::ShortRecording().string(),
+                                  (p.out / "x.").string()};
+    if (quiet) args.insert(args.begin(), "--quiet");
+    EXPECT_EQ(p.Run(args), 1) << p.stdErr;
+    std::vector<std::string> lines = Lines(p.stdErr);
+    // Progress lines before the refusal are not the question here.
+    std::erase_if(lines, [](const std::string& line) { return line.ends_with('%'); });
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Orbitview expects an 11025 Hz sampling rate wave  file lasting at least 30 seconds.",
+                         "orbitview: This one is sampled at 11025 Hz and lasts 29.9 s."}))
+        << quiet << "\n" << p.stdErr;
+  }
+}
+
 // --detector-bandwidth chooses this run's detector; the setting keeps its
 // value (narrow, stored before). Auto measures the NOAA video and says what
 // it chose.
