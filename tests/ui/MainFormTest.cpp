@@ -920,9 +920,10 @@ TEST(MainForm, ExitDuringARunStopsItAndThenAsksAboutTheResults) {
 
 namespace {
 
-// At the smallest window size every control of the strip keeps the width its
-// caption needs, with the overlay controls shown and a readout in use, and
-// during a run with the progress display.
+// At the smallest window size the controls of the strip keep the widths
+// their captions need and overlap nowhere, in its two fullest states: after
+// a run, with the overlay controls, the Process button (automatic update
+// off) and both readouts in use; during a run, with the progress display.
 TEST(MainForm, StripFitsTheSmallestWindowUnclipped) {
   TWindowFixture f;
   // Asked for less, the window keeps its minimum.
@@ -930,18 +931,21 @@ TEST(MainForm, StripFitsTheSmallestWindowUnclipped) {
   QApplication::processEvents();
   EXPECT_EQ(f.form->size(), f.form->minimumSize());
   auto* strip = f.Widget<QWidget>("ControlStrip");
+  auto* process = f.Widget<QPushButton>("ButtonProcess");
   struct TCase {
     const char* name;
     std::function<void()> set;
   } cases[] = {
-      {"overlay controls and temperature",
+      {"after a run",
        [&] {
          f.form->SetOverlayControlsVisible(true);
+         process->show();
          f.form->TemperatureReadout().setText("-100°C");
-       }},
-      {"progress", [&] {
-         f.form->SetOverlayControlsVisible(false);
          f.form->SnrReadout().setText("SNR = 58 dB");
+       }},
+      {"during a run", [&] {
+         f.form->SetOverlayControlsVisible(false);
+         process->hide();
          f.form->ProgressShown("Processing wave file", 42);
        }},
   };
@@ -951,6 +955,7 @@ TEST(MainForm, StripFitsTheSmallestWindowUnclipped) {
     EXPECT_LE(strip->minimumSizeHint().width(), strip->width()) << c.name;
     EXPECT_LE(f.form->minimumSizeHint().width(), f.form->width()) << c.name;
     EXPECT_LE(f.form->minimumSizeHint().height(), f.form->height()) << c.name;
+    std::vector<std::pair<QWidget*, QRect>> placed;
     for (QWidget* w : strip->findChildren<QWidget*>()) {
       if (!w->isVisible() || w->objectName().isEmpty()) continue;
       const std::string name = c.name + std::string(" ") + w->objectName().toStdString();
@@ -962,6 +967,12 @@ TEST(MainForm, StripFitsTheSmallestWindowUnclipped) {
       if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
       if (auto* group = qobject_cast<QGroupBox*>(w)) text = group->title();
       EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text)) << name;
+      // No control lies over another (a group's own buttons lie in it).
+      for (const auto& [other, at] : placed) {
+        if (other->isAncestorOf(w) || w->isAncestorOf(other)) continue;
+        EXPECT_FALSE(at.intersects(inStrip)) << name << " over " << other->objectName().toStdString();
+      }
+      placed.emplace_back(w, inStrip);
     }
   }
 }
