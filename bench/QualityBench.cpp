@@ -20,6 +20,7 @@
 //   jitter    RMS line-start error of those rows, APT words (1/4160 s)
 //   chan      NOAA channel pictures made (1) or not (0)
 //   vsnr      the video SNR the automatic detector choice measured, dB
+//   detail    the picture's detail near the band edge it measured, dB
 //   sent      main picture against the words as sent, over the whole line,
 //             column c against word c from the first word of the row's
 //             sync burst (CompareWithSent), after a linear level fit, dB;
@@ -30,6 +31,9 @@
 //             (the limit's after the slash; "-" above the format's Nyquist)
 //   first     the first four columns (NOAA: sync A's first cycle, sent 255,
 //             255, 0, 0) in word levels, and the centre samples there
+//   patch C   NOAA: the temperature picture's mean error on each of the
+//             thermal scene's patches (the levels with 100 uniform pixels
+//             or more, by scene level), against the temperatures sent, C
 //
 // Each case is decoded as specified (column det "spec": the specified line
 // assembly and detector, setting SpecifiedDecoding), and with the line
@@ -52,6 +56,7 @@
 #include <vector>
 
 #include "Measure.h"
+#include "RecordingTruth.h"
 #include "Synth.h"
 #include "controller/ProcessingController.h"
 #include "decoder/SignalVideoDecode.h"
@@ -71,9 +76,12 @@ public:
   void StatisticsCleared() override {}
   // The video SNR the automatic detector choice measured, if it did.
   void StatisticsLine(const std::string& line) override {
-    if (line.rfind("Video SNR: ", 0) == 0) VideoSnr = std::atof(line.c_str() + 11);
+    if (line.rfind("Video SNR: ", 0) != 0) return;
+    VideoSnr = std::atof(line.c_str() + 11);
+    const size_t detail = line.find("detail ");
+    if (detail != std::string::npos) Detail = std::atof(line.c_str() + detail + 7);
   }
-  double VideoSnr = 0;
+  double VideoSnr = 0, Detail = 0;
   void CaptionChanged(const std::string&) override {}
   void TitleChanged(const std::string&) override {}
   void ProgressShown(const std::string&, int) override {}
@@ -121,6 +129,7 @@ std::vector<TCase> Cases() {
       {"noaa chart clean", chart(synth::Format::Noaa)},
       {"noaa chart 30 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.SnrDb = 30; }},
       {"noaa chart 20 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.SnrDb = 20; }},
+      {"noaa chart 15 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.SnrDb = 15; }},
       {"noaa chart 10 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.SnrDb = 10; }},
       {"noaa chart fm cnr 30 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.FmCnrDb = 30; }},
       {"noaa chart fm cnr 14 dB", [](synth::Options& o) { o.Scene = synth::BuiltInScene::Chart; o.Impair.FmCnrDb = 14; }},
@@ -197,7 +206,8 @@ struct TResult {
   synth::LinePlacement Placement;
   bool Channels = false;
   double RunSeconds = 0;
-  double VideoSnr = 0;
+  double VideoSnr = 0, Detail = 0;
+  testsupport::TTemperatureMatch Temperatures;
 };
 
 struct TDetector {
@@ -234,6 +244,7 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   controller.ProcessWaveFile(wave.string());
   result.RunSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.VideoSnr = frontEnd.VideoSnr;
+  result.Detail = frontEnd.Detail;
 
   const TSatelliteVideoDecoder& decoder = controller.DecodeRun().Decoder();
   const IplImage* raw = decoder.RawPicture();
@@ -282,6 +293,8 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
     result.Sent = synth::CompareWithSent(recording.Truth, sentView);
   }
   result.Channels = !controller.ChannelAPicture().Empty() && !controller.ChannelBPicture().Empty();
+  if (options.Format == synth::Format::Noaa)
+    result.Temperatures = testsupport::TemperatureMatch(controller, recording.Truth);
   return result;
 }
 
@@ -305,20 +318,22 @@ std::string SentColumns(const synth::SentFit& f) {
 int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const TFolder folder;
-  std::printf("%-30s %-6s %7s %8s %6s %6s %8s %8s %5s %6s %6s %13s %4s %11s %11s %11s %11s %s\n",
+  std::printf("%-30s %-6s %7s %8s %6s %6s %8s %8s %5s %6s %6s %6s %13s %4s %11s %11s %11s %11s %s\n",
               "case", "det", "psnr", "psnr_raw", "gain", "follow", "in_place", "jitter", "chan",
-              "run_s", "vsnr", "sent/lim", "woff", "r500", "r1000", "r1500", "r1900", "first / lim");
+              "run_s", "vsnr", "detail", "sent/lim", "woff", "r500", "r1000", "r1500", "r1900", "first / lim  patch C");
   for (const TCase& c : Cases()) {
     for (const TDetector& detector : Detectors) {
       if ((std::string(c.Name) + " " + detector.Name).find(filter) == std::string::npos) continue;
       const TResult r = Measure(folder, c, detector);
       const double gain = r.Main.Slope != 0 ? 1 / r.Main.Slope : 0;
       const double follow = r.Main.Correlation * r.Main.Correlation * gain;
-      std::printf("%-30s %-6s %7.2f %8.2f %6.3f %6.3f %7.1f%% %8.3f %5d %6.2f %6.2f ", c.Name,
+      std::printf("%-30s %-6s %7.2f %8.2f %6.3f %6.3f %7.1f%% %8.3f %5d %6.2f %6.2f %6.1f ", c.Name,
                   detector.Name, r.Main.Psnr, r.Raw.Psnr, gain, follow,
                   r.Placement.InPlacePercent, r.Placement.JitterWords, int(r.Channels),
-                  r.RunSeconds, r.VideoSnr);
-      std::printf("%s\n", SentColumns(r.Sent).c_str());
+                  r.RunSeconds, r.VideoSnr, r.Detail);
+      std::printf("%s ", SentColumns(r.Sent).c_str());
+      for (const auto& [level, error] : r.Temperatures.MeanError) std::printf(" %+.2f", error);
+      std::printf("\n");
       std::fflush(stdout);
     }
   }

@@ -7,6 +7,12 @@
 // sync A burst of the same line. Both come through the same detector, so
 // the ratio holds for white noise and for a receiver's rising noise and
 // clicks alike. The wave path chooses the detector's bandwidth by it.
+//
+// Beside it, the picture's detail near the band edge: the power of channel
+// A's picture after a high-pass that passes most from 1.5 kHz up, against
+// the same of the space views' noise. Fine detail (a resolution chart, sharp
+// coasts) shows above the noise there; a smooth scene at the same SNR does
+// not, and a wider detector then adds mostly noise.
 
 #include <cstdint>
 
@@ -17,6 +23,9 @@ struct TVideoSnr {
   bool Measured = false;  // enough lines with a sync were found
   double Db = 0.0;        // 20 log10(sync swing / noise RMS), at most MaxVideoSnrDb
   int32_t Lines = 0;      // lines measured
+  // 10 log10 of the picture's high-passed power above the noise's, per the
+  // noise's (MaxVideoSnrDb when noiseless; -MaxVideoSnrDb when none shows).
+  double DetailDb = 0.0;
 };
 
 constexpr double MaxVideoSnrDb = 99.0;

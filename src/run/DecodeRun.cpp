@@ -337,9 +337,9 @@ TDetectorChoice TDecodeRun::ChooseDetector(int code, int32_t frames) {
     FLog.Add("Video SNR: no sync found, narrow detector bandwidth");
     return narrow;
   }
-  const TBandChoice band = BandForVideoSnr(snr.Db, narrow);
-  FLog.Add(FormatText("Video SNR: %.2f dB over %d lines, %s detector bandwidth (%d Hz)", snr.Db,
-                      snr.Lines, band.Name, band.Detector.BandwidthHz));
+  const TBandChoice band = BandForVideoSnr(snr.Db, snr.DetailDb, narrow);
+  FLog.Add(FormatText("Video SNR: %.2f dB over %d lines, detail %.1f dB, %s detector bandwidth (%d Hz)",
+                      snr.Db, snr.Lines, snr.DetailDb, band.Name, band.Detector.BandwidthHz));
   return band.Detector;
 }
 

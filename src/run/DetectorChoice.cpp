@@ -15,8 +15,12 @@ TDetectorChoice FullBandDetector() { return {2100, 63, true}; }
 // still ends above 0 Hz.
 TDetectorChoice WideBandDetector() { return {2300, 127, false}; }
 
-TBandChoice BandForVideoSnr(double videoSnrDb, const TDetectorChoice& narrow) {
-  if (videoSnrDb >= WideBandMinimumSnrDb) return {WideBandDetector(), "wide"};
-  if (videoSnrDb >= FullBandMinimumSnrDb) return {FullBandDetector(), "full"};
+TBandChoice BandForVideoSnr(double videoSnrDb, double detailDb, const TDetectorChoice& narrow) {
+  if (videoSnrDb >= WideBandMinimumSnrDb ||
+      (videoSnrDb >= FullBandMinimumSnrDb && detailDb >= WideBandDetailDb))
+    return {WideBandDetector(), "wide"};
+  if (videoSnrDb >= FullBandMinimumSnrDb ||
+      (videoSnrDb >= DetailedFullBandMinimumSnrDb && detailDb >= FullBandDetailDb))
+    return {FullBandDetector(), "full"};
   return {narrow, "narrow"};
 }

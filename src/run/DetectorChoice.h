@@ -5,29 +5,24 @@
 // taps). Full carries the whole APT video band (4160 words a second: detail
 // up to 2080 Hz) and integrates each row sample over its picture element.
 // Wide carries the band to 2300 Hz with 127 taps and reads each word at its
-// centre, unintegrated. Auto measures the NOAA video's SNR before decoding,
-// logs it, and takes wide from WideBandMinimumSnrDb on, full from
-// FullBandMinimumSnrDb, narrow below.
+// centre, unintegrated. Auto, the default, measures the NOAA video's SNR
+// and the picture's detail near the band edge before decoding, logs both,
+// and chooses by them (BandForVideoSnr).
 //
-// Measured on synthesized NOAA recordings against the words as sent, over
-// the whole line (bench/QualityBench, 120 s; narrow / full / wide, the
-// video SNR in brackets): clean 27.3 / 31.7 / 37.7 dB (57.8), 35 dB 27.1 /
-// 31.0 / 34.8 (36.8), 30 dB 26.8 / 29.8 / 31.8 (31.8), 25 dB 25.8 / 27.5 /
-// 27.7 (26.8), 20 dB 23.8 / 23.9 / 23.2 (21.7), 15 dB 20.6 / 19.8 / 18.8
-// (16.8), 10 dB 16.9 / 15.8 / 14.8 (11.4), 6 dB 14.0 / 13.1 / 12.5 (6.5);
-// through the receiver at CNR 30 27.2 / 31.3 / 36.7 (53.1), 14 27.1 / 30.9
-// / 34.9 (37.9), 9 26.5 / 29.2 / 30.9 (32.5), 7 24.5 / 25.4 / 25.1 (24.0),
-// 5 16.7 / 20.1 / 19.3 (15.1). The resolution chart: clean 19.2 / 22.8 /
-// 32.6, 30 dB 19.1 / 22.5 / 30.1, 20 dB 18.4 / 20.7 / 23.1, 10 dB 14.7 /
-// 14.5 / 14.1, CNR 7 18.3 / 20.5 / 23.5. No one band is within 0.3 dB of
-// the best everywhere. The thresholds lose 0.2 dB at CNR 7 (wide against
-// full), 0.8 dB at 15 dB (full against narrow; at CNR 5 and a lower video
-// SNR full gains 3.4 dB over narrow) and on the chart at 20 dB 2.4 dB (full
-// against wide, where the natural scene gains 0.7 dB with full).
-// Full starts at a video SNR of 20 dB, not 14: at 15 dB (16.99) narrow
-// gives 0.78 dB more than full, and at 20 dB with 10 dB fading (19.03)
-// full's noisier telemetry wedges lose the channel identification that
-// narrow keeps; from 20 dB (21.9) and CNR 7 (21.1) on, full gains.
+// Measured on synthesized NOAA recordings of 300 s against the words as
+// sent, over the whole line (bench/QualityBench-sent-words.txt; narrow /
+// full / wide, the video SNR and the detail in brackets): clean 27.4 /
+// 31.8 / 37.7 dB (57.7, 28.9), 30 dB 26.8 / 29.9 / 31.8 (31.8, 9.0), 25 dB
+// 25.9 / 27.5 / 27.7 (26.9, 4.2), 20 dB 23.8 / 24.0 / 23.2 (21.9, -0.4),
+// 15 dB 20.6 / 19.8 / 18.8 (17.0, -4.7), 10 dB 16.9 / 15.8 / 14.8 (11.6,
+// -8.4); with 10 dB fading at 20 dB 15.8 / 15.7 / 15.4 (19.0, -3.2), where
+// full's noisier telemetry wedges also lose the channel identification;
+// through the receiver at CNR 7 24.6 / 25.4 / 25.2 (21.1, -8.6), CNR 5
+// 20.1 / 20.2 / 19.4 (14.4, none). The resolution chart: clean 19.1 / 22.8
+// / 32.8 (55.3, 36.9), 20 dB 18.4 / 20.7 / 23.1 (21.9, 9.8), 15 dB 17.2 /
+// 18.0 / 18.5 (17.0, 4.8), 10 dB 14.7 / 14.5 / 14.1 (11.6, -0.1), CNR 7
+// 18.3 / 20.5 / 23.5 (21.4, 9.4). At one video SNR the chart gains with a
+// wider band where the natural scene loses: the detail tells them apart.
 
 #include <cstdint>
 
@@ -46,13 +41,18 @@ TDetectorChoice WideBandDetector();
 
 // The video SNR (MeasureAptVideoSnr with the full-band detector, about
 // 1.5 dB above the recording's SNR) from which on each band gives the
-// better main picture, as measured above.
+// better main picture, as measured above: wide from 23 dB; full from 20 dB,
+// and wide there too when the detail reaches WideBandDetailDb; from 14 dB
+// full when the detail reaches FullBandDetailDb; narrow below.
 constexpr double WideBandMinimumSnrDb = 23;
 constexpr double FullBandMinimumSnrDb = 20;
+constexpr double DetailedFullBandMinimumSnrDb = 14;
+constexpr double WideBandDetailDb = 5;
+constexpr double FullBandDetailDb = 1;
 
 struct TBandChoice {
   TDetectorChoice Detector;
   const char* Name = "narrow";  // as the statistics line names it
 };
-// Auto's choice for a measured video SNR.
-TBandChoice BandForVideoSnr(double videoSnrDb, const TDetectorChoice& narrow);
+// Auto's choice for a measured video SNR and picture detail.
+TBandChoice BandForVideoSnr(double videoSnrDb, double detailDb, const TDetectorChoice& narrow);

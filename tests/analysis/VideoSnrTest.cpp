@@ -58,6 +58,23 @@ TEST(VideoSnr, FallsWithTheReceiversCarrierToNoiseRatio) {
   }
 }
 
+// The detail near the band edge: a resolution chart's bars stand above the
+// noise there, the natural scene's smooth land and sea do not; a clean
+// recording has no noise to measure it against.
+TEST(VideoSnr, DetailTellsAChartFromASmoothScene) {
+  synth::Options options;
+  options.Seconds = 120;  // the middle ten seconds cross the chart's bars
+  options.Impair.SnrDb = 20;
+  const TVideoSnr natural = Measure(options);
+  options.Scene = synth::BuiltInScene::Chart;
+  const TVideoSnr chart = Measure(options);
+  ASSERT_TRUE(natural.Measured && chart.Measured);
+  EXPECT_LT(natural.DetailDb, 1.0);
+  EXPECT_GT(chart.DetailDb, 6.0);
+  options.Impair.SnrDb.reset();
+  EXPECT_GT(Measure(options).DetailDb, 20.0);
+}
+
 TEST(VideoSnr, NotMeasuredOnTooFewLines) {
   synth::Options options;
   options.Seconds = 1.4;  // two whole lines
