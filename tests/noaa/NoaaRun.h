@@ -26,6 +26,7 @@ struct TNoaaRun {
     return options;
   }();
   bool WithFalseColour = true;
+  bool RowsFromPicture = false;  // the rows are a loaded picture's
   TExtBitmap ColourMap = MakeColourModel(cmHSV);
   TSensor Sensor;
 
@@ -49,7 +50,7 @@ struct TNoaaRun {
     };
     Result = ProcessNoaaApt(raw, &ChannelA, &ChannelB, WithFalseColour ? &FalseColour : nullptr,
                             Sensor, Options, progress, &Temperature, &GreyTemperatures,
-                            &ColourMap, Results, &Log);
+                            &ColourMap, Results, &Log, RowsFromPicture);
     return Result;
   }
   int32_t RecordCount() const { return int32_t(Results.Records.size()); }

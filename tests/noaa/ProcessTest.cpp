@@ -264,6 +264,35 @@ TEST(ProcessNoaaApt, ChannelASwitchIsFoundAndStretchedApart) {
   }
 }
 
+// A decode too short for the channel pictures is said at once; a loaded
+// picture is first looked at for the channel B sync, so that a short
+// picture of another kind is not taken for a short NOAA one.
+TEST(ProcessNoaaApt, AShortPictureIsLookedAtForTheSyncBeforeItsRowsAreCounted) {
+  const struct {
+    const char* what;
+    TIplImagePtr raw;
+    bool fromPicture, tooFewRows, syncMissing;
+  } cases[] = {
+      {"short NOAA decode", BuildRawPicture(ThermalScene(191)), false, true, false},
+      {"short NOAA picture", BuildRawPicture(ThermalScene(191)), true, true, false},
+      {"one-row NOAA picture", BuildRawPicture(ThermalScene(1)), true, true, false},
+      {"short flat decode", PictureWithProfile(std::vector<int32_t>(2080, 8000), 100), false, true,
+       false},
+      {"short flat picture", PictureWithProfile(std::vector<int32_t>(2080, 8000), 100), true, false,
+       true},
+      {"flat picture", PictureWithProfile(std::vector<int32_t>(2080, 8000), 300), true, false, true},
+  };
+  for (const auto& c : cases) {
+    TNoaaRun run;
+    run.RowsFromPicture = c.fromPicture;
+    EXPECT_FALSE(run.Run(c.raw.get())) << c.what;
+    EXPECT_EQ(run.Results.TooFewRows, c.tooFewRows) << c.what;
+    EXPECT_EQ(run.Results.ChannelBSyncMissing, c.syncMissing) << c.what;
+    EXPECT_TRUE(run.ChannelB.Empty()) << c.what;
+    EXPECT_EQ(run.Records(), nullptr) << c.what;
+  }
+}
+
 TEST(ProcessNoaaApt, WithoutFalseColourNoIdentification) {
   const auto raw = BuildRawPicture(ThermalScene(300));
   TNoaaRun run;
