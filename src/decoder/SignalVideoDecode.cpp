@@ -8,6 +8,7 @@
 #include "formats/DecodeFormats.h"
 #include "decoder/LevelCorrection.h"
 #include "decoder/MeteosatHeader.h"
+#include "decoder/ParkedPicture.h"
 #include "decoder/PictureFinishing.h"
 #include "decoder/PictureGeometry.h"
 #include "picture/BMPExtImage.h"
@@ -34,6 +35,19 @@ constexpr int LinesPerReport = 20;
 constexpr double NoaaSyncLeadWords = 4;
 // Rows allocated beyond the stream's nominal count for the line tracking.
 constexpr int32_t TrackingSpareRows = 2;
+
+// Lines kept back to be listed later, in their order.
+class TDeferredLog final : public TStatisticsLog {
+public:
+  void Add(const std::string& line) override { FLines.push_back({line, false}); }
+  void Warn(const std::string& line) override { FLines.push_back({line, true}); }
+  void AppendTo(TStatisticsLog& log) const {
+    for (const auto& [line, warning] : FLines) warning ? log.Warn(line) : log.Add(line);
+  }
+
+private:
+  std::vector<std::pair<std::string, bool>> FLines;
+};
 
 }  // namespace
 
@@ -419,17 +433,40 @@ bool TSatelliteVideoDecoder::BuildPictures(const TDecoderOptions& options,
   finishing.Gamma = FinishingGamma(options.Gamma);
   FSensor->SetModel(finishing.SensorModel);
   const int32_t rows = FRawPicture ? FRawPicture->height : 0;
-  if (FRawPicture) {
-    if (rows >= MinPictureRows && FDecodeParameters == dpNOAAapt)
-      HandOffToNoaa(finishing, channelAPicture, log, greyTemperatures, temperaturePicture,
-                    falseColourPicture, channelBPicture);
-    if (rows >= MeteosatHeaderRows && FDecodeParameters == dpMeteosat && log)
-      log->Add("Meteosat header: " + PrintableHeader(DecodeMeteosatHeader(*FRawPicture, FRXSampleRate)));
-  }
+  const bool noaa = FRawPicture && rows >= MinPictureRows && FDecodeParameters == dpNOAAapt;
+  const bool main = mainPicture && FRawPicture && rows >= MinPictureRows;
   bool built = false;
-  if (mainPicture && FRawPicture && rows >= MinPictureRows) {
-    BuildMainPicture(*mainPicture, finishing, log);
+  // A main picture that consumes a long raw picture goes first, and leaves a
+  // copy in a scratch file for the NOAA products, which free it once they
+  // have read it: their working pictures are never held beside the raw
+  // picture. The statistics keep their order: NOAA's lines, then the main
+  // picture's.
+  TParkedPicture copy;
+  std::string reason;
+  if (noaa && main && FFinishOnRawPicture && copy.Copy(*FRawPicture, {}, reason)) {
+    TDeferredLog mainLines;
+    BuildMainPicture(*mainPicture, finishing, log ? &mainLines : nullptr);
     built = true;
+    // NOAA processing takes its lines at their width as they are.
+    TIplImagePtr lines = copy.RestoreInBands(
+        [&](const IplImage& band) { return ResampleNoaaLines(band, finishing.LargeImage); }, reason);
+    if (lines)
+      HandOffToNoaa(lines, finishing, channelAPicture, log, greyTemperatures, temperaturePicture,
+                    falseColourPicture, channelBPicture, false);
+    else if (log)
+      log->Warn("No NOAA products: " + reason);
+    FRawPicture.reset();
+    if (log) mainLines.AppendTo(*log);
+  } else {
+    if (noaa)
+      HandOffToNoaa(FRawPicture, finishing, channelAPicture, log, greyTemperatures,
+                    temperaturePicture, falseColourPicture, channelBPicture, true);
+    if (FRawPicture && rows >= MeteosatHeaderRows && FDecodeParameters == dpMeteosat && log)
+      log->Add("Meteosat header: " + PrintableHeader(DecodeMeteosatHeader(*FRawPicture, FRXSampleRate)));
+    if (main && FRawPicture) {
+      BuildMainPicture(*mainPicture, finishing, log);
+      built = true;
+    }
   }
   FFinishOnRawPicture = false;
   FFinishTime = TickCountMs() - FStartTick;

@@ -276,9 +276,13 @@ private:
   void BuildMainPicture(TExtBitmap& mainPicture, const TDecoderOptions& options,
                         TStatisticsLog* log);
   // NOAA processing of the raw picture (NoaaHandOff.cpp).
-  void HandOffToNoaa(const TNoaaOptions& options, TExtBitmap* channelAPicture, TStatisticsLog* log,
+  // picture: the raw picture, or its lines resampled to NOAA's width.
+  // keepRaw: it is needed afterwards (a long one then waits in a scratch
+  // file while the products are made); else it is freed once read.
+  void HandOffToNoaa(TIplImagePtr& picture, const TNoaaOptions& options,
+                     TExtBitmap* channelAPicture, TStatisticsLog* log,
                      TGreyTemperatures* greyTemperatures, TExtBitmap* temperaturePicture,
-                     TExtBitmap* falseColourPicture, TExtBitmap* channelBPicture);
+                     TExtBitmap* falseColourPicture, TExtBitmap* channelBPicture, bool keepRaw);
 
   TScanState FScanState = ssSearch;
   int32_t FSyncWindow = 0;  // end-of-line watch window, samples

@@ -112,11 +112,16 @@ int ScaleRow(int row, int fromRows, int toRows) {
 
 }  // namespace
 
+TIplImagePtr ResampleNoaaLines(const IplImage& raw, bool largeImage) {
+  return ResampleLines(raw, largeImage ? LargeWords : NominalWords);
+}
+
 bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
                     TExtBitmap* ChannelBPicture, TExtBitmap* FalseColourPicture, TSensor& Sensor,
                     const TNoaaOptions& Options, const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
                     TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
-                    TNoaaResults& Results, TStatisticsLog* Log, bool RowsFromPicture) {
+                    TNoaaResults& Results, TStatisticsLog* Log, bool RowsFromPicture,
+                    const std::function<void()>& RawPictureRead) {
   // Results of an earlier pass must not survive a call that stops early.
   Results = TNoaaResults{};
 
@@ -132,8 +137,11 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
   const int words = largeImage ? LargeWords : NominalWords;
   const int h = RawPicture->height;
   Progress(OnProgress, 1, "NOAA input resampling");
-  TIplImagePtr picture = ResampleLines(*RawPicture, words);
+  TIplImagePtr picture = ResampleNoaaLines(*RawPicture, largeImage);
   if (!picture) return false;
+  // The raw picture may be freed here: below this line only the resampled
+  // lines are read.
+  if (RawPictureRead) RawPictureRead();
 
   const TAptGeometry geometry = AlignOnSyncB(*picture, Log);
   if (geometry.SyncPosition <= (19 * words) / 40) {
@@ -146,7 +154,8 @@ bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
     return false;
   }
 
-  if (TooFewRows(*RawPicture, Results, Log)) return false;
+  // The resampled lines are as many as the raw picture's, which may be gone.
+  if (TooFewRows(*picture, Results, Log)) return false;
 
   Results.Records.assign(size_t(h), TNoaaLineStats{});
   const std::span<TNoaaLineStats> records(Results.Records);

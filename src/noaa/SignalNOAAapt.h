@@ -16,12 +16,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "formats/DecodeTypes.h"
 #include "noaa/ChannelIdentification.h"
 #include "noaa/NoaaOptions.h"
 #include "noaa/Thermal.h"
+#include "vendor/ipl/IplGrey16.h"
 
 struct IplImage;
 class TExtBitmap;
@@ -63,6 +65,13 @@ struct TNoaaResults {
   bool TooFewRows = false;              // fewer than NoaaMinimumRows rows: no channel pictures
 };
 
+// The rows of a raw picture resampled across to the words of a NOAA line
+// (3120 with largeImage, else 2080; cubic): ProcessNoaaApt's first step, so
+// that a raw picture of that width goes through it as it is. A row depends
+// on its own row alone: a picture resampled a band of rows at a time is the
+// same. Null when memory runs out.
+TIplImagePtr ResampleNoaaLines(const IplImage& raw, bool largeImage);
+
 // Turns a NOAA raw picture (16-bit, one row per line, each row starting on
 // the channel A sync) into the NOAA products. True when the channel pictures
 // were produced; on false both channel pictures are empty.
@@ -84,10 +93,13 @@ struct TNoaaResults {
 // RowsFromPicture: the rows are a loaded picture's, not a decode's (a
 //   missing sync then says the picture is not NOAA, not that the lines may
 //   be slanted, and is looked for before the rows are counted).
+// RawPictureRead: may be empty; called once the raw picture has been read,
+//   which it is not again in this call (its memory may go elsewhere).
 //
 // Never throws for bad input (it returns false), only for memory exhaustion.
 bool ProcessNoaaApt(const IplImage* RawPicture, TExtBitmap* ChannelAPicture,
                     TExtBitmap* ChannelBPicture, TExtBitmap* FalseColourPicture, TSensor& Sensor,
                     const TNoaaOptions& Options, const TProgressEvent& OnProgress, TExtBitmap* TemperaturePicture,
                     TGreyTemperatures* GreyTemperatures, const TExtBitmap* TempToColourLookup,
-                    TNoaaResults& Results, TStatisticsLog* Log, bool RowsFromPicture = false);
+                    TNoaaResults& Results, TStatisticsLog* Log, bool RowsFromPicture = false,
+                    const std::function<void()>& RawPictureRead = {});

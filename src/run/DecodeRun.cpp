@@ -371,7 +371,10 @@ void TDecodeRun::Replay() {
   ResetStageTimes();
   try {
     FHost->ReplayStarted();
-    FSource->PlayInput(FRecording.Input(), FRecording.FileName(), 0, 0);
+    std::string inMemory;
+    TWaveInput& input = FRecording.ReplayInput(inMemory);
+    if (!inMemory.empty()) FLog.Add("Recording replayed from memory: " + inMemory);
+    FSource->PlayInput(input, FRecording.FileName(), 0, 0);
     FHost->ReplayEnded(true);
   } catch (const std::exception& error) {
     FHost->ReplayEnded(false);

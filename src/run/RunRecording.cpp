@@ -26,3 +26,9 @@ TWaveStreamInput& TRunRecording::LoadStream(int64_t* missing) {
   if (!FStream) HoldStream(ReadStream(missing), FFileName);
   return *FStream;
 }
+
+TWaveInput& TRunRecording::ReplayInput(std::string& reason) {
+  reason.clear();
+  if (FStream && FStream->Size() >= MinFileBytes) FStream->MoveToFile(FScratchFolder, reason);
+  return *FInput;
+}

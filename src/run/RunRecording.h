@@ -4,7 +4,8 @@
 // itself while the wave reader replays it as it is, otherwise the 16-bit
 // 11025 Hz samples in memory (converted from another format or rate, or
 // read from the file to be declipped, levelled or clock-corrected). The run
-// reads it through this holder, and releases it once the replay is done.
+// reads it through this holder, and releases it once the replay is done. A
+// long stream is replayed from a scratch file, out of the process's memory.
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,16 @@ public:
   const std::string& FileName() const { return FFileName; }
   // What the replay reads.
   TWaveInput& Input() { return *FInput; }
+  // The same once a long stream in memory has gone to a scratch file, since
+  // nothing changes it any more and the picture grows while it is read;
+  // where no scratch file can be made it is read from memory, and reason
+  // says why (else it is left empty).
+  TWaveInput& ReplayInput(std::string& reason);
+  // Where the scratch file goes (empty, the default: $TMPDIR, else /tmp).
+  void SetScratchFolder(std::string folder) { FScratchFolder = std::move(folder); }
+  // A stream of fewer bytes stays in memory: about 6 minutes at 11025 Hz,
+  // which costs less than the picture it gives.
+  static constexpr uint64_t MinFileBytes = uint64_t(8) << 20;
   // What the analyses read.
   TAnalysisInput AnalysisInput() const { return TAnalysisInput(*FInput, FFileName); }
   // The samples in memory; null while the file is read as it is.
@@ -41,4 +52,5 @@ private:
   std::unique_ptr<TWaveInput> FInput;
   TWaveStreamInput* FStream = nullptr;  // FInput, when it is in memory
   std::string FFileName;
+  std::string FScratchFolder;
 };

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/ScratchFile.h"
 #include "files/StopSignals.h"
 #include "formats/MessageBox.h"
 #include "signal/SignalProcessing.h"
@@ -86,14 +87,50 @@ TWaveStreamInput::TWaveStreamInput(int32_t sampleRate, std::vector<int16_t> samp
   SetSamples(std::move(samples));
 }
 
+const std::vector<int16_t>& TWaveStreamInput::Samples() const {
+  BringBack();
+  return FSamples;
+}
+
+std::vector<int16_t>& TWaveStreamInput::MutableSamples() {
+  BringBack();
+  return FSamples;
+}
+
 void TWaveStreamInput::SetSamples(std::vector<int16_t> samples) {
+  FFile.reset();
   FSamples = std::move(samples);
   if (FSamples.size() > MaxStreamSamples) FSamples.resize(MaxStreamSamples);
+  FCount = FSamples.size();
   WriteHeader();
 }
 
+bool TWaveStreamInput::MoveToFile(const std::string& folder, std::string& reason) {
+  if (FFile) return true;
+  std::shared_ptr<TScratchFile> file = TScratchFile::Create(folder, reason);
+  if (!file) return false;
+  if (!file->WriteAt(0, FSamples.data(), FCount * sizeof(int16_t))) {
+    reason = "cannot write a temporary file: " + file->Reason();
+    return false;
+  }
+  FFile = std::move(file);
+  std::vector<int16_t>().swap(FSamples);
+  return true;
+}
+
+void TWaveStreamInput::BringBack() const {
+  if (!FFile) return;
+  std::vector<int16_t> samples(FCount);
+  const size_t bytes = FCount * sizeof(int16_t);
+  std::string reason = "it is shorter";
+  if (FFile->ReadAt(0, samples.data(), bytes, &reason) != bytes)
+    throw EWaveInError("cannot read the recording back from its temporary file: " + reason);
+  FSamples = std::move(samples);
+  FFile.reset();
+}
+
 void TWaveStreamInput::WriteHeader() {
-  const uint32_t dataBytes = uint32_t(FSamples.size() * 2);
+  const uint32_t dataBytes = uint32_t(FCount * 2);
   std::memcpy(FHeader, "RIFF", 4);
   PutLe32(FHeader + 4, 36 + dataBytes);
   std::memcpy(FHeader + 8, "WAVEfmt ", 8);
@@ -108,7 +145,7 @@ void TWaveStreamInput::WriteHeader() {
   PutLe32(FHeader + 40, dataBytes);
 }
 
-uint64_t TWaveStreamInput::Size() const { return sizeof FHeader + uint64_t(FSamples.size()) * 2; }
+uint64_t TWaveStreamInput::Size() const { return sizeof FHeader + uint64_t(FCount) * 2; }
 
 size_t TWaveStreamInput::ReadAt(uint64_t offset, void* dst, size_t count) {
   const uint64_t size = Size();
@@ -120,11 +157,13 @@ size_t TWaveStreamInput::ReadAt(uint64_t offset, void* dst, size_t count) {
     done = std::min<size_t>(count, size_t(sizeof FHeader - offset));
     std::memcpy(out, FHeader + offset, done);
   }
-  if (done < count) {
-    // Samples are little-endian in memory as in the file (checked above).
-    const auto* bytes = reinterpret_cast<const unsigned char*>(FSamples.data());
-    std::memcpy(out + done, bytes + (offset + done - sizeof FHeader), count - done);
-  }
+  if (done == count) return count;
+  const uint64_t at = offset + done - sizeof FHeader;
+  // A read error of the scratch file ends the input where it happened.
+  if (FFile) return done + FFile->ReadAt(at, out + done, count - done);
+  // Samples are little-endian in memory as in the file (checked above).
+  const auto* bytes = reinterpret_cast<const unsigned char*>(FSamples.data());
+  std::memcpy(out + done, bytes + at, count - done);
   return count;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class TScratchFile;
+
 class EWaveInError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -71,26 +73,42 @@ private:
 // A 16-bit mono stream held in memory and read as the PCM wave file that
 // would hold it (a 44-byte header, then the samples): what a recording
 // converted in memory replays through. The samples may be changed in place
-// (level, clock) while nothing reads the input.
+// (level, clock) while nothing reads the input. A long stream that is not
+// changed any more can move to a scratch file (files/ScratchFile.h), from
+// which it is read; asked for its samples again it comes back into memory.
 class TWaveStreamInput final : public TWaveInput {
 public:
   // sampleRate: Hz, 1 .. INT32_MAX.
   TWaveStreamInput(int32_t sampleRate, std::vector<int16_t> samples);
 
   int32_t SampleRate() const { return FSampleRate; }
-  const std::vector<int16_t>& Samples() const { return FSamples; }
+  size_t SampleCount() const { return FCount; }
+  // The samples in memory, brought back from the scratch file first if they
+  // are there (EWaveInError when it cannot be read).
+  const std::vector<int16_t>& Samples() const;
   // Replaces the samples; the header follows the new length.
   void SetSamples(std::vector<int16_t> samples);
-  std::vector<int16_t>& MutableSamples() { return FSamples; }
+  std::vector<int16_t>& MutableSamples();
+
+  // Moves the samples to a scratch file in folder (empty: the default
+  // folder) and frees their memory. False, the samples still in memory, when
+  // no scratch file can be made or written; reason then says why.
+  bool MoveToFile(const std::string& folder, std::string& reason);
+  bool InFile() const { return FFile != nullptr; }
 
   uint64_t Size() const override;
   size_t ReadAt(uint64_t offset, void* dst, size_t count) override;
 
 private:
   void WriteHeader();
+  void BringBack() const;
 
   int32_t FSampleRate;
-  std::vector<int16_t> FSamples;
+  size_t FCount = 0;  // samples, in memory or in the file
+  // Empty while the samples are in the file.
+  mutable std::vector<int16_t> FSamples;
+  // Shared by copies: nothing writes it once the samples are in it.
+  mutable std::shared_ptr<const TScratchFile> FFile;
   unsigned char FHeader[44] = {};
 };
 

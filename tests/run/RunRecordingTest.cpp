@@ -4,6 +4,8 @@
 #include "run/RunRecording.h"
 #include "support/TestPaths.h"
 
+#include <filesystem>
+
 namespace {
 
 // The file is held as it is until the run needs its samples; then they are
@@ -38,6 +40,42 @@ TEST(RunRecording, TheFileComesIntoMemoryOnceWhenItsSamplesAreNeeded) {
   recording.Release();
   EXPECT_FALSE(recording.Held());
   EXPECT_EQ(recording.Stream(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Only a long stream goes to a scratch file for its replay; a folder that
+// cannot hold one keeps it in memory and says why.
+TEST(RunRecording, ALongStreamIsReplayedFromAScratchFile) {
+  testsupport::TempDir dir;
+  const size_t longSamples = TRunRecording::MinFileBytes / 2;
+  const struct {
+    size_t samples;
+    const char* folder;
+    bool inFile;
+    bool reason;
+  } cases[] = {{longSamples, "", true, false},
+               {longSamples - 100, "", false, false},
+               {longSamples, "missing", false, true}};
+  for (const auto& c : cases) {
+    std::vector<int16_t> samples(c.samples);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i * 7919);
+    TRunRecording recording;
+    recording.SetScratchFolder((dir / c.folder).string());
+    recording.HoldStream(std::make_unique<TWaveStreamInput>(11025, samples), "pass.flac");
+    std::string reason = "before";
+    TWaveInput& input = recording.ReplayInput(reason);
+    EXPECT_EQ(&input, &recording.Input());
+    ASSERT_NE(recording.Stream(), nullptr);
+    EXPECT_EQ(recording.Stream()->InFile(), c.inFile) << c.samples << " in '" << c.folder << "'";
+    EXPECT_EQ(!reason.empty(), c.reason) << reason;
+    std::vector<int16_t> read(samples.size());
+    EXPECT_EQ(input.ReadAt(44, read.data(), read.size() * 2), read.size() * 2);
+    EXPECT_EQ(read, samples);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()) || c.folder[0] != '\0');
+  }
 }
 
 }  // namespace

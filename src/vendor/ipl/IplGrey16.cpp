@@ -15,6 +15,8 @@ TIplImagePtr CreateGrey16(int width, int height, bool zeroFill) {
   return image;
 }
 
+int Grey16WidthStep(int width) { return ipl_internal::AlignedRowBytes(width, IPL_DEPTH_16U); }
+
 TIplImagePtr CloneImage(const IplImage& image) {
   TIplImagePtr copy(iplCloneImage(&image));
   if (copy && !copy->imageData) return nullptr;

@@ -17,6 +17,8 @@ using TIplImagePtr = std::unique_ptr<IplImage, TIplImageRelease>;
 // A "GRAY" 16-bit unsigned image with 8-byte aligned rows, zero filled when
 // asked; null when either size is below 1 or memory runs out.
 TIplImagePtr CreateGrey16(int width, int height, bool zeroFill);
+// Bytes from one row to the next in such an image of this width (>= 1).
+int Grey16WidthStep(int width);
 // An independent copy; null when memory runs out.
 TIplImagePtr CloneImage(const IplImage& image);
 // Keeps only the top-left width x height of an image without a region of
