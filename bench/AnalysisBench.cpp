@@ -51,7 +51,7 @@ void BM_AnalyseFileNoaa(benchmark::State& state) {
   TSignalAverage average;
   for (auto _ : state) {
     const auto outcome = AnalyseFile(TAnalysisInput(input, "noaa.wav"), false, nullptr, &average, 0.5);
-    if (outcome.Result != arNOAA) state.SkipWithError("the NOAA file was not recognised");
+    if (outcome.Result != dpNOAAapt) state.SkipWithError("the NOAA file was not recognised");
     benchmark::DoNotOptimize(outcome);
   }
   const double audio = ReplayedSeconds(9) + ReplayedSeconds(2) + ReplayedSeconds(2);

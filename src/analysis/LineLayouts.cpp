@@ -22,7 +22,7 @@ struct TLayoutPart {
 };
 
 struct TFormatLayout {
-  TAnalysisResult Format;
+  TDecodeParameters Format;
   int32_t LinesPerSecond;
   std::vector<TLayoutPart> Parts;  // the fixed parts only: pictures and piano keys change
 };
@@ -32,33 +32,33 @@ struct TFormatLayout {
 const std::vector<TFormatLayout>& Layouts() {
   constexpr double Word = 1000.0 / 4160.0;  // ms of a NOAA APT word
   static const std::vector<TFormatLayout> layouts = {
-      {arMeteor, 2,
+      {dpMeteor, 2,
        {{0.0, 46.875, TPart::Burst, 256.0}, {46.875, 51.0, TPart::Black},
         {51.0, 82.2, TPart::Wedge, 0.0, 3.9}, {82.2, 86.0, TPart::Black},
         {498.0, 500.0, TPart::Black}}},
-      {arResurs, 2,
+      {dpResurs, 2,
        {{0.0, 54.6875, TPart::Burst, 256.0}, {54.6875, 56.0, TPart::Black},
         {429.0, 440.1, TPart::Black}, {440.1, 469.4, TPart::White},
         {469.4, 500.0, TPart::Wedge, 0.0, 3.9}}},
       // Sync A: seven 1040 Hz cycles between black; sync B: seven pulses at
       // 832 per second (three white and two black words each).
-      {arNOAA, 2,
+      {dpNOAAapt, 2,
        {{0.0, 4 * Word, TPart::Black}, {4 * Word, 32 * Word, TPart::Burst, 1040.0},
         {32 * Word, 39 * Word, TPart::Black}, {1040 * Word, 1044 * Word, TPart::Black},
         {1044 * Word, 1079 * Word, TPart::Burst, 832.0}}},
-      {arOkean, 4,
+      {dpOkean, 4,
        {{0.0, 1000.0 * 50 / 1200, TPart::Burst, 1200.0}, {1000.0 * 50 / 1200, 45.6, TPart::Black},
         {62.0, 64.0, TPart::Black}, {236.0, 250.0, TPart::Black}}},
-      {arSich, 4,
+      {dpSich, 4,
        {{0.0, 22.0, TPart::Black}, {22.0, 33.0, TPart::White}, {33.0, 52.0, TPart::Black},
         {228.0, 250.0, TPart::Black}}},
-      {arOkeanO, 4,
+      {dpOkeanO, 4,
        {{0.0, 10.0, TPart::Burst, 1200.0}, {10.0, 11.0, TPart::Black},
         {198.0, 199.0, TPart::Black}, {199.0, 214.0, TPart::White},
         {214.0, 250.0, TPart::Black}}},
-      {arMeteosat, 4,
+      {dpMeteosat, 4,
        {{0.0, 1000.0 * 7 / 840, TPart::Burst, 840.0}, {1000.0 * 7 / 840, 11.9, TPart::White}}},
-      {arWEFAX, 4,
+      {dpWEFAX, 4,
        {{0.0, 1000.0 / 240, TPart::Black}, {1000.0 / 240, 8.3, TPart::White},
         {246.0, 250.0, TPart::Black}}},
   };
@@ -234,18 +234,19 @@ double MeanOfBest(std::vector<double> values) {
   return sum / double(take);
 }
 
-const TLayoutMatch& MatchOf(const std::vector<TLayoutMatch>& matches, TAnalysisResult format) {
+const TLayoutMatch& MatchOf(const std::vector<TLayoutMatch>& matches, TDecodeParameters format) {
   return *std::find_if(matches.begin(), matches.end(),
                        [format](const TLayoutMatch& m) { return m.Format == format; });
 }
 
 // The one format among the candidates whose layout matches clearly and
 // clearly better than every other candidate's; none otherwise.
-TAnalysisResult ClearBest(const std::vector<TLayoutMatch>& matches, double minimum,
-                          std::initializer_list<TAnalysisResult> candidates) {
-  TAnalysisResult best = arNotRecognised;
+std::optional<TDecodeParameters> ClearBest(const std::vector<TLayoutMatch>& matches,
+                                           double minimum,
+                                           std::initializer_list<TDecodeParameters> candidates) {
+  std::optional<TDecodeParameters> best;
   double first = 0.0, second = 0.0;
-  for (TAnalysisResult format : candidates) {
+  for (TDecodeParameters format : candidates) {
     const double m = MatchOf(matches, format).Match;
     if (m > first) {
       second = first;
@@ -255,35 +256,35 @@ TAnalysisResult ClearBest(const std::vector<TLayoutMatch>& matches, double minim
       second = std::max(second, m);
     }
   }
-  return first >= minimum && first - second >= LayoutMargin ? best : arNotRecognised;
+  if (first >= minimum && first - second >= LayoutMargin) return best;
+  return std::nullopt;
 }
 
-TAnalysisResult Decide(TAnalysisResult toneResult, const std::vector<TLayoutMatch>& matches) {
-  switch (toneResult) {
-    case arNotRecognised:
-      // No tone test passed: any format whose line the recording carries,
-      // but for WEFAX, whose black-to-white step every picture's edges have.
-      return ClearBest(matches, MinimumLayoutMatch,
-                       {arMeteor, arResurs, arNOAA, arOkean, arSich, arOkeanO, arMeteosat});
-    case arSich: {
-      // Four lines a second without a 1200 Hz or 840 Hz burst in the tone
-      // tests: the SICH pulse, a short Okean-O or Meteosat burst the tests
-      // missed, or else WEFAX's step.
-      const TAnalysisResult clear = ClearBest(matches, MinimumDoubleSpeedMatch, {arSich, arOkeanO, arMeteosat});
-      if (clear != arNotRecognised) return clear;
-      const TLayoutMatch& wefax = MatchOf(matches, arWEFAX);
-      return wefax.Match >= MinimumWefaxMatch && wefax.Span >= MinimumWefaxSpan ? arWEFAX
-                                                                               : arNotRecognised;
-    }
-    default:
-      return toneResult;
+std::optional<TDecodeParameters> Decide(std::optional<TDecodeParameters> toneResult,
+                                        const std::vector<TLayoutMatch>& matches) {
+  if (!toneResult) {
+    // No tone test passed: any format whose line the recording carries,
+    // but for WEFAX, whose black-to-white step every picture's edges have.
+    return ClearBest(matches, MinimumLayoutMatch,
+                     {dpMeteor, dpResurs, dpNOAAapt, dpOkean, dpSich, dpOkeanO, dpMeteosat});
   }
+  if (*toneResult != dpSich) return toneResult;
+  // Four lines a second without a 1200 Hz or 840 Hz burst in the tone
+  // tests: the SICH pulse, a short Okean-O or Meteosat burst the tests
+  // missed, or else WEFAX's step.
+  const std::optional<TDecodeParameters> clear =
+      ClearBest(matches, MinimumDoubleSpeedMatch, {dpSich, dpOkeanO, dpMeteosat});
+  if (clear) return clear;
+  const TLayoutMatch& wefax = MatchOf(matches, dpWEFAX);
+  if (wefax.Match >= MinimumWefaxMatch && wefax.Span >= MinimumWefaxSpan) return dpWEFAX;
+  return std::nullopt;
 }
 
 }  // namespace
 
 TLayoutRecognition RecogniseLineLayout(const TAnalysisInput& input, int32_t sampleRate,
-                                       int32_t totalSamples, TAnalysisResult toneResult) {
+                                       int32_t totalSamples,
+                                       std::optional<TDecodeParameters> toneResult) {
   TLayoutRecognition result;
   result.Result = toneResult;
   const int64_t started = PerformanceCounter();
@@ -342,22 +343,21 @@ TLayoutRecognition RecogniseLineLayout(const TAnalysisInput& input, int32_t samp
   }
   std::sort(result.Matches.begin(), result.Matches.end(),
             [](const TLayoutMatch& a, const TLayoutMatch& b) { return a.Format < b.Format; });
-  result.Result = result.SteadyCarrier ? arNotRecognised : Decide(toneResult, result.Matches);
+  result.Result = result.SteadyCarrier ? std::nullopt : Decide(toneResult, result.Matches);
   result.ElapsedSeconds = TicksToSeconds(PerformanceCounter() - started);
   return result;
 }
 
-const char* LayoutFormatName(TAnalysisResult format) {
+const char* LayoutFormatName(TDecodeParameters format) {
   switch (format) {
-    case arMeteor: return "Meteor";
-    case arResurs: return "Resurs";
-    case arNOAA: return "NOAA APT";
-    case arOkean: return "OKEAN";
-    case arSich: return "SICH";
-    case arOkeanO: return "OKEAN-O";
-    case arMeteosat: return "Meteosat";
-    case arWEFAX: return "WEFAX";
-    case arNotRecognised: break;
+    case dpMeteor: return "Meteor";
+    case dpResurs: return "Resurs";
+    case dpNOAAapt: return "NOAA APT";
+    case dpOkean: return "OKEAN";
+    case dpSich: return "SICH";
+    case dpOkeanO: return "OKEAN-O";
+    case dpMeteosat: return "Meteosat";
+    case dpWEFAX: return "WEFAX";
   }
   return "none";
 }

@@ -15,7 +15,7 @@
 #include "analysis/SignalAnalysis.h"
 
 struct TLayoutMatch {
-  TAnalysisResult Format = arNotRecognised;
+  TDecodeParameters Format = dpMeteor;
   // Correlation (0 .. 1) of the folded envelope with the format's fixed
   // parts at their best place, over the recording's best stretches.
   double Match = 0.0;
@@ -26,10 +26,10 @@ struct TLayoutMatch {
 };
 
 struct TLayoutRecognition {
-  TAnalysisResult Result = arNotRecognised;
+  std::optional<TDecodeParameters> Result;  // none: no format's layout matches clearly
   // The envelope hardly varies: a steady carrier carries no lines.
   bool SteadyCarrier = false;
-  std::vector<TLayoutMatch> Matches;  // every format, in the order of the result codes
+  std::vector<TLayoutMatch> Matches;  // every format, in the order of TDecodeParameters
   double ElapsedSeconds = 0.0;
 };
 
@@ -59,7 +59,8 @@ constexpr double MinimumWefaxSpan = 0.7;
 // sampleRate: the recording's (the layouts are timed for the nominal
 // 11025 Hz clock, corrected or not).
 TLayoutRecognition RecogniseLineLayout(const TAnalysisInput& input, int32_t sampleRate,
-                                       int32_t totalSamples, TAnalysisResult toneResult);
+                                       int32_t totalSamples,
+                                       std::optional<TDecodeParameters> toneResult);
 
-// "WEFAX", "Okean-O", ...: the short name of a result code.
-const char* LayoutFormatName(TAnalysisResult format);
+// "WEFAX", "Okean-O", ...: a format's short name.
+const char* LayoutFormatName(TDecodeParameters format);

@@ -86,23 +86,23 @@ TAnalysisOutcome RecogniseDoubleSpeed(TRecognitionChain& chain, TSignalAverage& 
   TToneFigures figures;
   if (RunToneTest(chain, OkeanTest, geostationary, log, figures)) {
     LogLine(log, "  analyser recognised OKEAN (piano key)");
-    return {arOkean, OkeanTest.ToneHz, 0.0};
+    return {dpOkean, OkeanTest.ToneHz, 0.0};
   }
   average.Reset();
   LogLine(log, "  analyser recognised SICH (2 x speed - OKEAN or SICH)");
   if (RunToneTest(chain, OkeanOTest, geostationary, log, figures)) {
     LogLine(log, "  analyser recognised OKEAN-0");
-    return {arOkeanO, OkeanOTest.ToneHz, 0.0};
+    return {dpOkeanO, OkeanOTest.ToneHz, 0.0};
   }
   if (RunToneTest(chain, MeteosatTest, geostationary, log, figures)) {
     LogLine(log, "  analyser recognised Meteosat");
-    return {arMeteosat, MeteosatTest.ToneHz, 0.0};
+    return {dpMeteosat, MeteosatTest.ToneHz, 0.0};
   }
   if (geostationary) {
     LogLine(log, "  analyser recognised generic WEFAX");
-    return {arWEFAX, 0, 0.0};
+    return {dpWEFAX, 0, 0.0};
   }
-  return {arSich, 0, 0.0};
+  return {dpSich, 0, 0.0};
 }
 
 TAnalysisOutcome RecogniseNoaa(TRecognitionChain& chain, TSignalAverage& average,
@@ -110,7 +110,7 @@ TAnalysisOutcome RecogniseNoaa(TRecognitionChain& chain, TSignalAverage& average
   TToneFigures figures;
   if (RunToneTest(chain, NoaaTest, false, log, figures)) {
     LogLine(log, "  analyser recognised NOAA APT");
-    return {arNOAA, NoaaTest.ToneHz, 0.0};
+    return {dpNOAAapt, NoaaTest.ToneHz, 0.0};
   }
   average.Reset();
   return {};
@@ -134,7 +134,7 @@ TAnalysisOutcome AnalyseFile(const TAnalysisInput& input, bool geostationary, TS
       outcome.Result = MeteorOrResurs(*average, figures.TonePeak,
                                       IntegrationCount(MeteorResursTest, NominalRate), NominalRate);
       outcome.ToneHz = MeteorResursTest.ToneHz;
-      LogLine(log, outcome.Result == arResurs ? "  analyser recognised Resurs"
+      LogLine(log, outcome.Result == dpResurs ? "  analyser recognised Resurs"
                                               : "  analyser recognised Meteor");
     } else {
       LogLine(log, "Analysis - checking auto-correlation");

@@ -6,10 +6,12 @@
 // chains of their own and keep nothing between calls.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 
+#include "formats/DecodeTypes.h"
 #include "signal/SignalAverage.h"
 #include "formats/StatisticsLog.h"
 #include "signal/WaveCommon.h"
@@ -19,20 +21,6 @@ class TSignalSource;
 class TAnalyserError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
-};
-
-// Result codes of AnalyseFile; the controller maps 1 .. 8 onto the decode
-// formats in this order.
-enum TAnalysisResult : uint8_t {
-  arNotRecognised = 0,
-  arMeteor = 1,
-  arResurs = 2,
-  arNOAA = 3,
-  arOkean = 4,
-  arSich = 5,
-  arOkeanO = 6,
-  arMeteosat = 7,
-  arWEFAX = 8,
 };
 
 // Where the analysis reads its samples: a wave file by name, or wave bytes
@@ -81,7 +69,7 @@ TSamplingRateMeasurement MeasureSamplingRate(const std::string& fileName, std::s
                                              double position);
 
 struct TAnalysisOutcome {
-  TAnalysisResult Result = arNotRecognised;
+  std::optional<TDecodeParameters> Result;  // none: not recognised
   int32_t ToneHz = 0;  // sync tone of the recognised format, 0 for none / SICH / WEFAX
   double ElapsedSeconds = 0.0;
 };

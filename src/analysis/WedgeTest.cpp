@@ -60,10 +60,10 @@ double WedgeMismatch(std::span<const float> a, int32_t p, double offsetSeconds, 
   return mismatch;
 }
 
-TAnalysisResult MeteorOrResurs(const TSignalAverage& average, double tonePeak,
-                               int32_t integrationCount, int32_t fs) {
+TDecodeParameters MeteorOrResurs(const TSignalAverage& average, double tonePeak,
+                                 int32_t integrationCount, int32_t fs) {
   const int32_t p = SyncBurstCentre(average.MeanIm(), tonePeak) + integrationCount;
   const double atBurst = WedgeMismatch(average.MeanRe(), p, MeteorWedgeOffset, fs);
   const double later = WedgeMismatch(average.MeanRe(), p, ResursWedgeOffset, fs);
-  return atBurst > later ? arResurs : arMeteor;
+  return atBurst > later ? dpResurs : dpMeteor;
 }

@@ -22,7 +22,7 @@ int32_t SyncBurstCentre(std::span<const float> tonePower, double tonePeak);
 double WedgeMismatch(std::span<const float> signal, int32_t p, double offsetSeconds,
                      int32_t sampleRate);
 
-// arResurs when the wedge fits 0.412 s after the burst better than right after
-// it, otherwise arMeteor. integrationCount: the tone detector's delay.
-TAnalysisResult MeteorOrResurs(const TSignalAverage& average, double tonePeak,
-                               int32_t integrationCount, int32_t sampleRate);
+// dpResurs when the wedge fits 0.412 s after the burst better than right after
+// it, otherwise dpMeteor. integrationCount: the tone detector's delay.
+TDecodeParameters MeteorOrResurs(const TSignalAverage& average, double tonePeak,
+                                 int32_t integrationCount, int32_t sampleRate);

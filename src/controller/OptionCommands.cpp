@@ -88,12 +88,12 @@ TOptionEffect TProcessingController::SetDetectorBandwidth(int32_t code) {
 
 TOptionEffect TProcessingController::SetSatelliteFormat(int32_t code) {
   if (Running()) return TOptionEffect::Refused;
-  code = SatelliteFormatForSetting(code);
-  const bool changed = code != FOptions.SatelliteFormat;
+  const std::optional<TDecodeParameters> format = FormatOfCode(code);
+  const bool changed = format != FOptions.SatelliteFormat;
   const int32_t before = FSettings->SatelliteFormat.Value();
-  const int32_t optionBefore = FOptions.SatelliteFormat;
-  FSettings->SatelliteFormat.SetValue(code);
-  FOptions.SatelliteFormat = code;
+  const std::optional<TDecodeParameters> optionBefore = FOptions.SatelliteFormat;
+  FSettings->SatelliteFormat.SetValue(CodeOfFormat(format));
+  FOptions.SatelliteFormat = format;
   return changed ? OfferReload("satellite format",
                                [&] {
                                  FSettings->SatelliteFormat.SetValue(before);

@@ -84,7 +84,7 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
   EmptyResultPictures(false);
   FTemperaturePicture.SetSize(0, 0);
   FRun.Decoder().SetDecodeParameters(dpNOAAapt);
-  SetCaption(FCaption + SatelliteCaptionSuffix(arNOAA, FOptions.SensorModel));
+  SetCaption(FCaption + SatelliteCaptionSuffix(dpNOAAapt, FOptions.SensorModel));
   FIsNoaa = true;
 
   bool result = false;

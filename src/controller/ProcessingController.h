@@ -139,7 +139,7 @@ public:
   TOptionEffect SetCorrectSampleRate(bool on);
   // Beyond the tone tests: the line layouts over the whole recording.
   TOptionEffect SetLayoutRecognition(bool on);
-  // 0: the format as recognised; 1 .. 8: that format (the analysis' codes).
+  // code: the menu's and the setting's (FormatOfCode); 0 the format as recognised.
   TOptionEffect SetSatelliteFormat(int32_t code);
   // code: the menu's (run/DetectorBandwidth.h); 0 auto (by the measured video SNR), 1 narrow, 2 full.
   TOptionEffect SetDetectorBandwidth(int32_t code);
@@ -289,7 +289,7 @@ private:
   void RecordingAccepted() override;
   void RateMeasured() override;
   bool DecodeUndeterminedAsNoaa() override;
-  void FormatDecided(int code) override;
+  void FormatDecided(TDecodeParameters format) override;
   void ReplayStarted() override;
   void ReplayEnded(bool completed) override;
   // Picture path: whether reprocessing made the channel pictures; when not,
@@ -398,9 +398,9 @@ private:
   bool FQuorumVariant = false;  // never persisted
 };
 
-// The caption suffix of an analysis code 1 .. 8 (" - NOAA 14"); NOAA's
-// depends on the sensor model.
-std::string SatelliteCaptionSuffix(int code, TSensorModel model);
+// The caption suffix of a format (" - NOAA 14"); NOAA's depends on the
+// sensor model.
+std::string SatelliteCaptionSuffix(TDecodeParameters format, TSensorModel model);
 
 // The extension of a file name in lower case, with its dot (".wav"), or
 // empty. Folders may be separated by '/' or '\'.

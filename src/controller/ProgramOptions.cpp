@@ -89,7 +89,7 @@ const std::vector<TLongOption> Options = {
        if (!code)
          return "unknown format '" + name +
                 "': use auto, meteor, resurs, noaa, okean, sich, okeano, meteosat or wefax";
-       return Edit(o, [code = *code](TRunOptions& run) { run.SatelliteFormat = code; });
+       return Edit(o, [code = *code](TRunOptions& run) { run.SatelliteFormat = FormatOfCode(code); });
      }},
     {"specified-recognition", nullptr,
      "this run: recognise the format by the specified tone tests only, not the line layouts",

@@ -78,8 +78,8 @@ std::string LongOptionsHelp();
 // "bmp", "jpeg" (or "jpg") and "png", in any case.
 std::optional<TOutputFormat> OutputFormatNamed(const std::string& name);
 
-// "auto" (0, as recognised), "meteor" (1) ... "wefax" (8) in the order of the
-// analysis' result codes, in any case.
+// "auto" (0, as recognised), "meteor" (1) ... "wefax" (8): the format's code
+// (FormatOfCode), in any case.
 std::optional<int32_t> SatelliteFormatNamed(const std::string& name);
 
 // The command line of the program's forms, parsed once, with --output-dir

@@ -76,7 +76,7 @@ struct TRunReport {
   std::optional<std::string> Conversion;        // how the input was converted for decoding
   std::optional<double> LevelGain;              // the level normalisation's gain
 
-  std::optional<int> FormatCode;                // the analysis result: 1 .. 8, 0 not recognised
+  std::optional<int> FormatCode;                // the analysis result: CodeOfFormat, 0 not recognised
   std::optional<double> MeasuredRate;           // Hz, by autocorrelation
   std::optional<int32_t> AppliedRate;           // Hz, the decoder's
   std::optional<int32_t> LinesDecoded;          // rows of the raw picture
@@ -106,7 +106,7 @@ struct TRunReport {
   TExitCode ExitCode() const { return ExitCodeFor(Outcome); }
 };
 
-// "Meteor", "Resurs", "NOAA APT", ... for analysis results 1 .. 8; "not
+// "Meteor", "Resurs", "NOAA APT", ... for the reported codes 1 .. 8 (CodeOfFormat); "not
 // recognised" otherwise.
 const char* FormatNameOf(int code);
 

@@ -23,24 +23,24 @@ const char* const UndeterminedQuestion =
 
 }  // namespace
 
-std::string SatelliteCaptionSuffix(int code, TSensorModel model) {
-  switch (code) {
-    case arMeteor: return " - Meteor";
-    case arResurs: return " - Resurs";
-    case arNOAA:
+std::string SatelliteCaptionSuffix(TDecodeParameters format, TSensorModel model) {
+  switch (format) {
+    case dpMeteor: return " - Meteor";
+    case dpResurs: return " - Resurs";
+    case dpNOAAapt:
       switch (model) {
         case smNOAA12: return " - NOAA 12";
         case smNOAA14: return " - NOAA 14";
         case smNOAA15: return " - NOAA 15";
         default: return " - NOAA";
       }
-    case arOkean: return " - OKEAN";
-    case arSich: return " - SICH";
-    case arOkeanO: return " - OKEAN-O";
-    case arMeteosat: return " - Meteosat";
-    case arWEFAX: return " - WEFAX";
-    default: return {};
+    case dpOkean: return " - OKEAN";
+    case dpSich: return " - SICH";
+    case dpOkeanO: return " - OKEAN-O";
+    case dpMeteosat: return " - Meteosat";
+    case dpWEFAX: return " - WEFAX";
   }
+  return {};
 }
 
 namespace {
@@ -115,12 +115,12 @@ bool TProcessingController::DecodeUndeterminedAsNoaa() {
          FFrontEnd.Ask(UndeterminedTitle, UndeterminedQuestion, abYesNoCancel, aaNo) == aaYes;
 }
 
-void TProcessingController::FormatDecided(int code) {
+void TProcessingController::FormatDecided(TDecodeParameters format) {
   SetSourceNames(FRun.FileName());
   LoadOverlay();
   EmptyResultPictures(true);
-  FIsNoaa = code == arNOAA;
-  SetCaption(FCaption + SatelliteCaptionSuffix(code, FOptions.SensorModel) + " - " +
+  FIsNoaa = format == dpNOAAapt;
+  SetCaption(FCaption + SatelliteCaptionSuffix(format, FOptions.SensorModel) + " - " +
              "Quillmoor's weather satellite decoder");
   FFrontEnd.TitleChanged(FCaption);
 }

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
-// The eight transmission formats. The satellite-type analysis returns codes
-// 1 .. 8 in this order (0: not recognised), so the code minus one is the value.
+// The eight transmission formats. A format found by the analysis or forced
+// by the user is a std::optional<TDecodeParameters>: none when there is none.
 enum TDecodeParameters : uint8_t {
   dpMeteor = 0,
   dpResurs = 1,
@@ -21,8 +22,16 @@ enum TDecodeParameters : uint8_t {
 };
 constexpr int DecodeFormatCount = 8;
 
-// The format of a recognised type code 1 .. 8 of the satellite-type analysis.
-constexpr TDecodeParameters FormatOfAnalysisCode(int code) { return TDecodeParameters(code - 1); }
+// A format's code where it is stored or printed (the satellite-format
+// setting and menu, the run report): 0 for none, else 1 .. 8 in the order
+// above. These two are the only conversions; a code out of range is none.
+constexpr std::optional<TDecodeParameters> FormatOfCode(int32_t code) {
+  if (code < 1 || code > DecodeFormatCount) return std::nullopt;
+  return TDecodeParameters(code - 1);
+}
+constexpr int32_t CodeOfFormat(std::optional<TDecodeParameters> format) {
+  return format ? int32_t(*format) + 1 : 0;
+}
 
 enum TSharpen : uint8_t { shNone = 0, shSharpen = 1, shSharpenMore = 2 };
 // The gamma of the finishing; batch option G takes this range.

@@ -92,19 +92,20 @@ const TRunResult& TDecodeRun::Decode(const std::string& fileName, const TRunOpti
     FResult.End = TRunEnd::NotDecoded;
     FHost->RecordingAccepted();
     Declip();
-    int code = AnalyseSatelliteType();
+    std::optional<TDecodeParameters> found = AnalyseSatelliteType();
     const int32_t acfRate = MeasureSamplingRate(frames);
     // A clock far off nominal can hide the type's tones from the analysis.
-    if (CorrectClock(frames, acfRate) && code == arNotRecognised) code = AnalyseSatelliteType();
-    code = DecideSatelliteType(frames, code);
+    if (CorrectClock(frames, acfRate) && !found) found = AnalyseSatelliteType();
+    found = DecideSatelliteType(frames, found);
     // A stop asked for during the analysis ends the run before its replay.
+    std::optional<TDecodeParameters> format;
     if (FStopAsked) {
       FLog.Add(StoppedBeforeDecoding);
-    } else if (ConfirmUndeterminedType(code)) {
-      NormaliseLevel(code, frames);
-      FHost->FormatDecided(code);
-      ApplySatelliteType(code);
-      ConfigureChain(code, frames);
+    } else if ((format = ConfirmUndeterminedType(found))) {
+      NormaliseLevel(*format, frames);
+      FHost->FormatDecided(*format);
+      ApplySatelliteType(*format);
+      ConfigureChain(*format, frames);
       if (FStopAsked) {
         FLog.Add(StoppedBeforeDecoding);
       } else {
@@ -226,7 +227,7 @@ void TDecodeRun::NoteFramesMissing(int64_t missing) {
        " s) are missing from the picture");
 }
 
-int TDecodeRun::AnalyseSatelliteType() {
+std::optional<TDecodeParameters> TDecodeRun::AnalyseSatelliteType() {
   TAnalysisOutcome outcome;
   for (double position : {0.5, 0.4, 0.6}) {
     try {
@@ -238,10 +239,10 @@ int TDecodeRun::AnalyseSatelliteType() {
       FLog.Add(error.what());
       outcome = TAnalysisOutcome{};
     }
-    if (outcome.Result != arNotRecognised) break;
+    if (outcome.Result) break;
   }
   FLog.Add(FormatText("Net signal analysis time: %.0f msec", outcome.ElapsedSeconds * 1000.0));
-  FResult.FormatCode = int(outcome.Result);
+  FResult.FormatCode = CodeOfFormat(outcome.Result);
   return outcome.Result;
 }
 
@@ -264,20 +265,19 @@ int32_t TDecodeRun::MeasureSamplingRate(int32_t frames) {
   return measured.MeasuredRate;
 }
 
-int TDecodeRun::DecideSatelliteType(int32_t frames, int toneCode) {
-  int code = toneCode;
-  if (FOptions->SatelliteFormat != arNotRecognised) {
-    code = FOptions->SatelliteFormat;
-    FLog.Add(std::string("Satellite format chosen by the user: ") +
-             LayoutFormatName(TAnalysisResult(code)));
+std::optional<TDecodeParameters> TDecodeRun::DecideSatelliteType(
+    int32_t frames, std::optional<TDecodeParameters> toneFormat) {
+  std::optional<TDecodeParameters> format = toneFormat;
+  if (FOptions->SatelliteFormat) {
+    format = FOptions->SatelliteFormat;
+    FLog.Add(std::string("Satellite format chosen by the user: ") + LayoutFormatName(*format));
   } else if (FOptions->LayoutRecognition) {
     TLayoutRecognition layouts;
     try {
-      layouts = RecogniseLineLayout(RecordingInput(), FResult.SampleRate, frames,
-                                    TAnalysisResult(toneCode));
+      layouts = RecogniseLineLayout(RecordingInput(), FResult.SampleRate, frames, toneFormat);
     } catch (const std::exception& error) {
       FLog.Add(error.what());
-      return toneCode;
+      return toneFormat;
     }
     std::string matches = "  layout match:";
     for (const TLayoutMatch& m : layouts.Matches)
@@ -286,22 +286,23 @@ int TDecodeRun::DecideSatelliteType(int32_t frames, int toneCode) {
     FLog.Add(matches);
     if (layouts.SteadyCarrier)
       FLog.Add("  a steady carrier: no lines to recognise");
-    else if (layouts.Result == arNotRecognised)
+    else if (!layouts.Result)
       FLog.Add("  no format's line layout matches clearly");
-    else if (layouts.Result == toneCode)
-      FLog.Add(std::string("  line layout agrees: ") + LayoutFormatName(layouts.Result));
+    else if (layouts.Result == toneFormat)
+      FLog.Add(std::string("  line layout agrees: ") + LayoutFormatName(*layouts.Result));
     else
-      FLog.Add(std::string("  analyser recognised ") + LayoutFormatName(layouts.Result) +
+      FLog.Add(std::string("  analyser recognised ") + LayoutFormatName(*layouts.Result) +
                " by its line layout");
     FLog.Add(FormatText("Line layout analysis time: %.0f msec", layouts.ElapsedSeconds * 1000.0));
-    code = layouts.Result;
+    format = layouts.Result;
   }
-  FResult.FormatCode = code;
-  return code;
+  FResult.FormatCode = CodeOfFormat(format);
+  return format;
 }
 
-bool TDecodeRun::ConfirmUndeterminedType(int& code) {
-  if (code != arNotRecognised) return true;
+std::optional<TDecodeParameters> TDecodeRun::ConfirmUndeterminedType(
+    std::optional<TDecodeParameters> format) {
+  if (format) return format;
   if (!FHost->DecodeUndeterminedAsNoaa()) {
     Fail(TRunFailure::NotRecognised,
          FOptions->LayoutRecognition
@@ -309,20 +310,19 @@ bool TDecodeRun::ConfirmUndeterminedType(int& code) {
                "layout were found (the analysis lines list the levels found)."
              : "The type of transmission could not be determined: no format's tones were found "
                "(the analysis lines list the levels found).");
-    return false;
+    return std::nullopt;
   }
-  code = arNOAA;
-  return true;
+  return dpNOAAapt;
 }
 
-void TDecodeRun::ApplySatelliteType(int code) {
-  FDecoder->SetDecodeParameters(FormatOfAnalysisCode(code));
-  if (code == arOkean) FDecoder->SetImageWidth(OkeanImageWidth);
+void TDecodeRun::ApplySatelliteType(TDecodeParameters format) {
+  FDecoder->SetDecodeParameters(format);
+  if (format == dpOkean) FDecoder->SetImageWidth(OkeanImageWidth);
 }
 
-TDetectorChoice TDecodeRun::ChooseDetector(int code, int32_t frames) {
+TDetectorChoice TDecodeRun::ChooseDetector(TDecodeParameters format, int32_t frames) {
   const TDetectorChoice narrow =
-      NarrowDetector(FOptions->InputFilter, code == arMeteor || code == arResurs);
+      NarrowDetector(FOptions->InputFilter, format == dpMeteor || format == dpResurs);
   // The synchronous detector of tape input keeps its table, and the
   // specified line assembly its detector.
   if (FOptions->TapeInput || FOptions->SpecifiedDecoding || FOptions->DetectorBandwidth == dbNarrow)
@@ -330,7 +330,7 @@ TDetectorChoice TDecodeRun::ChooseDetector(int code, int32_t frames) {
   const TDetectorChoice full = FullBandDetector();
   if (FOptions->DetectorBandwidth == dbFull) return full;
   // Auto: only APT video carries detail beyond the narrow band.
-  if (code != arNOAA) return narrow;
+  if (format != dpNOAAapt) return narrow;
   const TVideoSnr snr = MeasureAptVideoSnr(RecordingInput(), FResult.SampleRate, frames, 0.5,
                                            {full.BandwidthHz, full.Taps});
   if (!snr.Measured) {
@@ -343,12 +343,12 @@ TDetectorChoice TDecodeRun::ChooseDetector(int code, int32_t frames) {
   return band.Detector;
 }
 
-void TDecodeRun::ConfigureChain(int code, int32_t frames) {
+void TDecodeRun::ConfigureChain(TDecodeParameters format, int32_t frames) {
   FAmDemod->SetCarrierFrequency(CarrierHz);
   FAmSyncDet->SetCarrierFrequency(CarrierHz);
   FAmSyncDet->SetQFactor(72);
 
-  const TDetectorChoice choice = ChooseDetector(code, frames);
+  const TDetectorChoice choice = ChooseDetector(format, frames);
   TSignalHilbertDownshift* detector = FAmDemod.get();
   if (FOptions->TapeInput) detector = FAmSyncDet.get();
   detector->SetSampleRate(FResult.SampleRate);

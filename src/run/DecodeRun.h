@@ -41,7 +41,7 @@ public:
   virtual bool DecodeUndeterminedAsNoaa() = 0;
   // The format is decided and the level corrected; the chain is set up
   // for it next.
-  virtual void FormatDecided(int code) = 0;
+  virtual void FormatDecided(TDecodeParameters format) = 0;
   // Around the replay into the decoder (the decoder's progress comes
   // between); completed: it ended without an error.
   virtual void ReplayStarted() = 0;
@@ -68,7 +68,7 @@ struct TRunResult {
   std::optional<TSoundFormat> InputFormat;  // the recording as stored
   std::optional<std::string> Conversion;    // how it was converted for decoding
   std::optional<double> LevelGain;          // the level correction's whole gain
-  std::optional<int> FormatCode;            // the analysis result: 1 .. 8, 0 not recognised
+  std::optional<int> FormatCode;            // the analysis result as reported: CodeOfFormat
   std::optional<double> MeasuredRate;       // Hz, by autocorrelation or the clock
   std::optional<int32_t> AppliedRate;       // Hz, the decoder's
   std::optional<int32_t> LinesDecoded;      // rows of the raw picture
@@ -131,12 +131,14 @@ private:
 
   // Analysis.
   TAnalysisInput RecordingInput() const { return FRecording.AnalysisInput(); }
-  int AnalyseSatelliteType();
+  std::optional<TDecodeParameters> AnalyseSatelliteType();
   int32_t MeasureSamplingRate(int32_t frames);
-  // The tone tests' code, the format forced by the options, or the one
+  // The tone tests' format, the format forced by the options, or the one
   // the line layouts decide (with their statistics lines).
-  int DecideSatelliteType(int32_t frames, int toneCode);
-  bool ConfirmUndeterminedType(int& code);
+  std::optional<TDecodeParameters> DecideSatelliteType(int32_t frames,
+                                                       std::optional<TDecodeParameters> toneFormat);
+  // The format decided, or NOAA when the host says so for none.
+  std::optional<TDecodeParameters> ConfirmUndeterminedType(std::optional<TDecodeParameters> format);
 
   // Corrections (RecordingCorrection.cpp): clipped carrier peaks rebuilt
   // and the stream scaled back into range (FDeclipGain); the clock once
@@ -146,17 +148,17 @@ private:
   void LogClipping(const TClipping& clipping, int64_t samples, double seconds);
   bool CorrectClock(int32_t& frames, int32_t acfRate);
   double MeasuredClockRate(int32_t frames, int32_t acfRate);
-  void NormaliseLevel(int code, int32_t frames);
-  double LevelGain(int code, int32_t frames);
+  void NormaliseLevel(TDecodeParameters format, int32_t frames);
+  double LevelGain(TDecodeParameters format, int32_t frames);
   // The recording's samples in memory, read from its file the first time.
   TWaveStreamInput& RecordingStream();
 
   // The chain for the format, and the replay.
-  void ApplySatelliteType(int code);
+  void ApplySatelliteType(TDecodeParameters format);
   // The detector for the run: the option, or for auto the measured SNR of
   // a NOAA recording (logged).
-  TDetectorChoice ChooseDetector(int code, int32_t frames);
-  void ConfigureChain(int code, int32_t frames);
+  TDetectorChoice ChooseDetector(TDecodeParameters format, int32_t frames);
+  void ConfigureChain(TDecodeParameters format, int32_t frames);
   void Replay();
   void ReportLineStartRate();
   std::vector<TSignalProcessor*> ChainStages() const;

@@ -96,20 +96,20 @@ void TDecodeRun::LogClipping(const TClipping& clipping, int64_t samples, double 
           int(clipping.High), int(clipping.Low), seconds * 1000.0);
 }
 
-void TDecodeRun::NormaliseLevel(int code, int32_t frames) {
+void TDecodeRun::NormaliseLevel(TDecodeParameters format, int32_t frames) {
   if (!FOptions->NormaliseLevel) return;
-  const double gain = LevelGain(code, frames);
+  const double gain = LevelGain(format, frames);
   FResult.LevelGain = gain * FDeclipGain;
   if (gain != 1.0) ScaleSamples(RecordingStream().MutableSamples(), gain);
 }
 
-double TDecodeRun::LevelGain(int code, int32_t frames) {
+double TDecodeRun::LevelGain(TDecodeParameters format, int32_t frames) {
   const TSignalLevel level = MeasureSignalLevel(RecordingInput(), FResult.SampleRate, frames);
   if (level.PeakLevel <= 0.0) {
     FLog.Add("  Signal level: no signal, left unchanged");
     return 1.0;
   }
-  const double target = RecommendedRawLevel(FormatOfAnalysisCode(code));
+  const double target = RecommendedRawLevel(format);
   const double db = Db(target / level.PeakLevel);
   // A declipped stream was scaled into range already: the line gives the
   // recording's level and the whole gain from it.

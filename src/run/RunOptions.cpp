@@ -14,7 +14,7 @@ TRunOptions RunOptionsFrom(const TPersistedSettings& settings) {
   options.SpecifiedDecoding = settings.SpecifiedDecoding.Value();
   options.DetectorBandwidth = DetectorBandwidthOfCode(settings.DetectorBandwidth.Value());
   options.LayoutRecognition = settings.LayoutRecognition.Value();
-  options.SatelliteFormat = SatelliteFormatForSetting(settings.SatelliteFormat.Value());
+  options.SatelliteFormat = FormatOfCode(settings.SatelliteFormat.Value());
   options.AutoBlack = settings.AutoBlack.Value();
   options.EqualiseHistogram = settings.EqualiseHistogram.Value();
   options.LargeImage = settings.LargeImage.Value();

@@ -46,7 +46,7 @@ struct TRunOptions : TDecoderOptions {
   bool InputFilter = false;
   TDetectorBandwidth DetectorBandwidth = dbAuto;
   bool LayoutRecognition = true;    // the line layouts decide where the tone tests cannot
-  int32_t SatelliteFormat = 0;      // 0: as recognised; 1 .. 8: that format (the analysis' code)
+  std::optional<TDecodeParameters> SatelliteFormat;  // forced; none: as recognised
 
   // Saving.
   TOutputFormat OutputFormat = ofJPEG;

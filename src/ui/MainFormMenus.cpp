@@ -318,7 +318,7 @@ void TFormMain::SyncMenus() {
   for (QAction* item : FColourMapItems) item->setChecked(item->data().toInt() == c.CurrentColourMapIndex());
 
   FDetectorItems[size_t(c.Options().DetectorBandwidth)]->setChecked(true);
-  FSatelliteFormatItems[size_t(SatelliteFormatForSetting(c.Options().SatelliteFormat))]->setChecked(true);
+  FSatelliteFormatItems[size_t(CodeOfFormat(c.Options().SatelliteFormat))]->setChecked(true);
   (c.Options().Northbound ? FNorth : FSouth)->setChecked(true);
   FProcessButton->setVisible(!s.AutoUpdate.Value() && !FRunInProgress && !FPostProcessing);
 }

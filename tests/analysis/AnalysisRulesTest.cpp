@@ -159,14 +159,14 @@ TEST(AnalysisRules, SyncBurstAndWedge) {
   std::vector<SCplx> block(5512);
   for (size_t i = 0; i < block.size(); ++i) block[i] = {fold.signal[i], fold.power[i]};
   meteor.ProcessBlock(block.data(), 5512);
-  EXPECT_EQ(MeteorOrResurs(meteor, 0.155, 517, 11025), arMeteor);
+  EXPECT_EQ(MeteorOrResurs(meteor, 0.155, 517, 11025), dpMeteor);
 
   const WedgeFold later(4542);  // round(11025 x 0.412)
   TSignalAverage resurs;
   resurs.SetFoldLength(5512);
   for (size_t i = 0; i < block.size(); ++i) block[i] = {later.signal[i], later.power[i]};
   resurs.ProcessBlock(block.data(), 5512);
-  EXPECT_EQ(MeteorOrResurs(resurs, 0.155, 517, 11025), arResurs);
+  EXPECT_EQ(MeteorOrResurs(resurs, 0.155, 517, 11025), dpResurs);
 }
 
 TEST(AnalysisRules, BurstSearchEndsOnAFlatFold) {

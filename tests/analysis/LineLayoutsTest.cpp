@@ -21,26 +21,26 @@ using analysistest::TSynthRecording;
 
 // The tone tests' verdict as the wave path takes it: at the middle, then at
 // 0.4 and 0.6 while nothing is recognised.
-TAnalysisResult ToneVerdict(const TAnalysisInput& input) {
-  TAnalysisResult result = arNotRecognised;
+std::optional<TDecodeParameters> ToneVerdict(const TAnalysisInput& input) {
+  std::optional<TDecodeParameters> result = std::nullopt;
   for (double position : {0.5, 0.4, 0.6}) {
     TSignalAverage average;
     result = AnalyseFile(input, false, nullptr, &average, position).Result;
-    if (result != arNotRecognised) break;
+    if (result != std::nullopt) break;
   }
   return result;
 }
 
-TAnalysisResult Recognise(TSynthRecording& recording) {
+std::optional<TDecodeParameters> Recognise(TSynthRecording& recording) {
   const TAnalysisInput input = recording.Input();
   return RecogniseLineLayout(input, 11025, recording.Frames(), ToneVerdict(input)).Result;
 }
 
 TEST(LineLayouts, EveryFormatIsRecognisedCleanAndThroughNoise) {
-  const std::pair<Format, TAnalysisResult> formats[] = {
-      {Format::Noaa, arNOAA},     {Format::Meteor, arMeteor},     {Format::Resurs, arResurs},
-      {Format::Okean, arOkean},   {Format::Sich, arSich},         {Format::OkeanO, arOkeanO},
-      {Format::Meteosat, arMeteosat}, {Format::Wefax, arWEFAX},
+  const std::pair<Format, std::optional<TDecodeParameters>> formats[] = {
+      {Format::Noaa, dpNOAAapt},     {Format::Meteor, dpMeteor},     {Format::Resurs, dpResurs},
+      {Format::Okean, dpOkean},   {Format::Sich, dpSich},         {Format::OkeanO, dpOkeanO},
+      {Format::Meteosat, dpMeteosat}, {Format::Wefax, dpWEFAX},
   };
   for (std::optional<double> snr : {std::optional<double>(), std::optional<double>(20.0),
                                     std::optional<double>(10.0)}) {
@@ -50,7 +50,7 @@ TEST(LineLayouts, EveryFormatIsRecognisedCleanAndThroughNoise) {
       options.Seconds = 30;
       options.Impair.SnrDb = snr;
       TSynthRecording recording(options);
-      EXPECT_EQ(int(Recognise(recording)), int(expected))
+      EXPECT_EQ(CodeOfFormat(Recognise(recording)), CodeOfFormat(expected))
           << synth::FormatName(format) << (snr ? " at " + std::to_string(int(*snr)) + " dB" : " clean");
     }
   }
@@ -67,8 +67,8 @@ TEST(LineLayouts, AWeakPassIsJudgedFromTheWholeRecording) {
   options.Impair.SnrDb = -1;
   TSynthRecording recording(options);
   const TAnalysisInput input = recording.Input();
-  EXPECT_EQ(ToneVerdict(input), arNotRecognised);
-  EXPECT_EQ(RecogniseLineLayout(input, 11025, recording.Frames(), arNotRecognised).Result, arNOAA);
+  EXPECT_EQ(ToneVerdict(input), std::nullopt);
+  EXPECT_EQ(RecogniseLineLayout(input, 11025, recording.Frames(), std::nullopt).Result, dpNOAAapt);
 }
 
 // What the tone tests find stands: the layouts only decide where they
@@ -79,9 +79,10 @@ TEST(LineLayouts, OtherVerdictsOfTheToneTestsStand) {
   options.Seconds = 30;
   TSynthRecording sich(options);
   const TAnalysisInput input = sich.Input();
-  for (TAnalysisResult verdict : {arMeteor, arNOAA, arOkean, arOkeanO, arMeteosat, arWEFAX})
-    EXPECT_EQ(RecogniseLineLayout(input, 11025, sich.Frames(), verdict).Result, verdict) << verdict;
-  EXPECT_EQ(RecogniseLineLayout(input, 11025, sich.Frames(), arSich).Result, arSich);
+  for (TDecodeParameters verdict : {dpMeteor, dpNOAAapt, dpOkean, dpOkeanO, dpMeteosat, dpWEFAX})
+    EXPECT_EQ(RecogniseLineLayout(input, 11025, sich.Frames(), verdict).Result, verdict)
+        << LayoutFormatName(verdict);
+  EXPECT_EQ(RecogniseLineLayout(input, 11025, sich.Frames(), dpSich).Result, dpSich);
 }
 
 // A recording of nothing but noise, and a steady carrier (the detector's
@@ -103,9 +104,9 @@ TEST(LineLayouts, NoiseAndASteadyCarrierAreNeverRecognised) {
     }
     TMemoryRecording tone(samples);
     const TLayoutRecognition layouts =
-        RecogniseLineLayout(tone.Input(), 11025, tone.Frames(), arNOAA);
+        RecogniseLineLayout(tone.Input(), 11025, tone.Frames(), dpNOAAapt);
     EXPECT_TRUE(layouts.SteadyCarrier) << seed;
-    EXPECT_EQ(layouts.Result, arNotRecognised) << seed;
+    EXPECT_EQ(layouts.Result, std::nullopt) << seed;
     const TClockMeasurement clock = RefineSamplingRate(tone.Input(), 11025, tone.Frames(), 10483);
     EXPECT_EQ(clock.BaselineSeconds, 0.0) << seed;
     EXPECT_EQ(clock.Rate, 10483.0) << seed;
@@ -116,11 +117,11 @@ TEST(LineLayouts, NoiseAndASteadyCarrierAreNeverRecognised) {
     spec.Amplitude = 0;
     TMemoryRecording noise(AmSamples(spec, [](double) { return 0.0; }));
     const TLayoutRecognition noiseLayouts =
-        RecogniseLineLayout(noise.Input(), 11025, noise.Frames(), arNotRecognised);
+        RecogniseLineLayout(noise.Input(), 11025, noise.Frames(), std::nullopt);
     EXPECT_FALSE(noiseLayouts.SteadyCarrier) << seed;
-    EXPECT_EQ(noiseLayouts.Result, arNotRecognised) << seed;
-    EXPECT_EQ(RecogniseLineLayout(noise.Input(), 11025, noise.Frames(), arSich).Result,
-              arNotRecognised)
+    EXPECT_EQ(noiseLayouts.Result, std::nullopt) << seed;
+    EXPECT_EQ(RecogniseLineLayout(noise.Input(), 11025, noise.Frames(), dpSich).Result,
+              std::nullopt)
         << seed;
   }
 }
@@ -131,10 +132,10 @@ TEST(LineLayouts, NoiseAndASteadyCarrierAreNeverRecognised) {
 TEST(LineLayouts, AFourLineSignalOfNoKnownLayoutIsNotRecognised) {
   using namespace analysistest;
   TMemoryRecording recording(AmSamples(TRecordingSpec{}, DoubleSpeedEnvelope));
-  ASSERT_EQ(int(ToneVerdict(recording.Input())), int(arSich));
+  ASSERT_EQ(ToneVerdict(recording.Input()), dpSich);
   const TLayoutRecognition layouts =
-      RecogniseLineLayout(recording.Input(), 11025, recording.Frames(), arSich);
-  EXPECT_EQ(int(layouts.Result), int(arNotRecognised));
+      RecogniseLineLayout(recording.Input(), 11025, recording.Frames(), dpSich);
+  EXPECT_FALSE(layouts.Result);
   EXPECT_FALSE(layouts.SteadyCarrier);
 }
 

@@ -31,7 +31,7 @@ TEST(AnalyseFile, NoaaLikeRecording) {
   TSignalAverage average;
   TStatisticsLines log;
   const auto outcome = AnalyseFile(recording.Input(), false, &log, &average, 0.5);
-  EXPECT_EQ(outcome.Result, arNOAA);
+  EXPECT_EQ(outcome.Result, dpNOAAapt);
   EXPECT_EQ(outcome.ToneHz, 832);
   EXPECT_GT(outcome.ElapsedSeconds, 0.0);
   // The average holds the NOAA fold: half a second.
@@ -63,7 +63,7 @@ TEST(AnalyseFile, DoubleSpeedWithoutASyncTone) {
   {
     TStatisticsLines log;
     const auto outcome = AnalyseFile(recording.Input(), false, &log, &average, 0.5);
-    EXPECT_EQ(outcome.Result, arSich);
+    EXPECT_EQ(outcome.Result, dpSich);
     EXPECT_EQ(outcome.ToneHz, 0);
     const auto& lines = log.Lines();
     EXPECT_EQ(FindAll(lines, "  analyser recognised SICH (2 x speed - OKEAN or SICH)").size(), 1u);
@@ -78,7 +78,7 @@ TEST(AnalyseFile, DoubleSpeedWithoutASyncTone) {
   }
   TStatisticsLines log;
   const auto outcome = AnalyseFile(recording.Input(), true, &log, &average, 0.5);
-  EXPECT_EQ(outcome.Result, arWEFAX);
+  EXPECT_EQ(outcome.Result, dpWEFAX);
   EXPECT_EQ(outcome.ToneHz, 0);
   EXPECT_EQ(FindAll(log.Lines(), "  analyser recognised SICH (2 x speed - OKEAN or SICH)").size(), 1u);
   EXPECT_EQ(log.Lines().back(), "  analyser recognised generic WEFAX");
@@ -89,7 +89,7 @@ TEST(AnalyseFile, SilenceAndNoiseAreNotRecognised) {
   {
     TMemoryRecording silence(std::vector<int16_t>(10 * 11025, 0));
     const auto outcome = AnalyseFile(silence.Input(), false, nullptr, &average, 0.5);
-    EXPECT_EQ(outcome.Result, arNotRecognised);
+    EXPECT_EQ(outcome.Result, std::nullopt);
     EXPECT_EQ(outcome.ToneHz, 0);
     // A failed NOAA test clears the average.
     EXPECT_EQ(average.Sweeps(), 0);
@@ -106,7 +106,7 @@ TEST(AnalyseFile, SilenceAndNoiseAreNotRecognised) {
     TStatisticsLines log;
     const bool geostationary = seed > 3;
     const auto outcome = AnalyseFile(noise.Input(), geostationary, &log, &average, 0.5);
-    EXPECT_EQ(outcome.Result, arNotRecognised) << "seed " << seed;
+    EXPECT_EQ(outcome.Result, std::nullopt) << "seed " << seed;
     EXPECT_EQ(log.Lines()[0], "Signal analysis at 0.50 into the file...");
   }
 }
@@ -145,7 +145,7 @@ TEST(AnalyseFile, Errors) {
   }
   // Exactly nine seconds is enough.
   TMemoryRecording nine(std::vector<int16_t>(9 * 11025, 0));
-  EXPECT_EQ(AnalyseFile(nine.Input(), false, nullptr, &average, 0.5).Result, arNotRecognised);
+  EXPECT_EQ(AnalyseFile(nine.Input(), false, nullptr, &average, 0.5).Result, std::nullopt);
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ TEST(AnalyseFile, AnUnmodulatedCarrierIsNotRecognised) {
       TSignalAverage average;
       TStatisticsLines log;
       const auto outcome = AnalyseFile(recording.Input(), false, &log, &average, position);
-      EXPECT_EQ(outcome.Result, arNotRecognised) << c.What << " at " << position;
+      EXPECT_EQ(outcome.Result, std::nullopt) << c.What << " at " << position;
       EXPECT_EQ(outcome.ToneHz, 0) << c.What;
     }
   }

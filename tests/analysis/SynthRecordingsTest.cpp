@@ -31,15 +31,15 @@ bool HasLine(const TStatisticsLines& log, const std::string& line) {
 struct TFormatCase {
   Format format;
   bool geostationary;
-  TAnalysisResult result;
+  std::optional<TDecodeParameters> result;
   int32_t tone;
 };
 
 const TFormatCase FormatCases[] = {
-    {Format::Noaa, false, arNOAA, 832},         {Format::Meteor, false, arMeteor, 256},
-    {Format::Resurs, false, arResurs, 256},     {Format::Okean, false, arOkean, 1200},
-    {Format::Sich, false, arSich, 0},           {Format::Meteosat, true, arMeteosat, 840},
-    {Format::Wefax, true, arWEFAX, 0},
+    {Format::Noaa, false, dpNOAAapt, 832},         {Format::Meteor, false, dpMeteor, 256},
+    {Format::Resurs, false, dpResurs, 256},     {Format::Okean, false, dpOkean, 1200},
+    {Format::Sich, false, dpSich, 0},           {Format::Meteosat, true, dpMeteosat, 840},
+    {Format::Wefax, true, dpWEFAX, 0},
 };
 
 TEST(SynthRecordings, EveryFormatIsRecognisedCleanAndWithNoise) {
@@ -68,7 +68,7 @@ TEST(SynthRecordings, OkeanOIsRecognisedWithReceiverNoise) {
     TSignalAverage average;
     TStatisticsLines log;
     const auto outcome = AnalyseFile(recording.Input(), false, &log, &average, 0.5);
-    EXPECT_EQ(outcome.Result, arOkeanO) << snr;
+    EXPECT_EQ(outcome.Result, dpOkeanO) << snr;
     EXPECT_EQ(outcome.ToneHz, 1200) << snr;
     // Recognised after the SICH verdict of the failed Okean test.
     EXPECT_TRUE(HasLine(log, "  analyser recognised SICH (2 x speed - OKEAN or SICH)"));
@@ -81,7 +81,7 @@ TEST(SynthRecordings, GeostationaryStationRefusesOkean) {
   TSignalAverage average;
   TStatisticsLines log;
   const auto outcome = AnalyseFile(recording.Input(), true, &log, &average, 0.5);
-  EXPECT_EQ(outcome.Result, arWEFAX);
+  EXPECT_EQ(outcome.Result, dpWEFAX);
   EXPECT_TRUE(HasLine(log, "  analyser recognised SICH (2 x speed - OKEAN or SICH)"));
   EXPECT_FALSE(HasLine(log, "  analyser recognised OKEAN (piano key)"));
   EXPECT_EQ(log.Lines().back(), "  analyser recognised generic WEFAX");
@@ -89,7 +89,7 @@ TEST(SynthRecordings, GeostationaryStationRefusesOkean) {
   // SICH without the option stays SICH.
   TSynthRecording sich(OptionsFor(Format::Sich, std::nullopt));
   TStatisticsLines sichLog;
-  EXPECT_EQ(AnalyseFile(sich.Input(), false, &sichLog, &average, 0.5).Result, arSich);
+  EXPECT_EQ(AnalyseFile(sich.Input(), false, &sichLog, &average, 0.5).Result, dpSich);
   EXPECT_FALSE(HasLine(sichLog, "  analyser recognised generic WEFAX"));
 }
 

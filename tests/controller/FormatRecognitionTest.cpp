@@ -45,11 +45,11 @@ synth::Options Recording(synth::Format format, std::optional<double> snr, double
   return options;
 }
 
-const std::pair<synth::Format, TAnalysisResult> Formats[] = {
-    {synth::Format::Noaa, arNOAA},         {synth::Format::Meteor, arMeteor},
-    {synth::Format::Resurs, arResurs},     {synth::Format::Okean, arOkean},
-    {synth::Format::Sich, arSich},         {synth::Format::OkeanO, arOkeanO},
-    {synth::Format::Meteosat, arMeteosat}, {synth::Format::Wefax, arWEFAX},
+const std::pair<synth::Format, std::optional<TDecodeParameters>> Formats[] = {
+    {synth::Format::Noaa, dpNOAAapt},         {synth::Format::Meteor, dpMeteor},
+    {synth::Format::Resurs, dpResurs},     {synth::Format::Okean, dpOkean},
+    {synth::Format::Sich, dpSich},         {synth::Format::OkeanO, dpOkeanO},
+    {synth::Format::Meteosat, dpMeteosat}, {synth::Format::Wefax, dpWEFAX},
 };
 
 TEST(FormatRecognition, EveryFormatIsDecodedAsItselfCleanAndThroughNoise) {
@@ -61,7 +61,7 @@ TEST(FormatRecognition, EveryFormatIsDecodedAsItselfCleanAndThroughNoise) {
       TBatchRun run(Recording(format, snr));
       EXPECT_EQ(run.exitCode, 0) << what;
       EXPECT_EQ(run.report().Outcome, roWritten) << what;
-      EXPECT_EQ(run.report().FormatCode, int(code)) << what;
+      EXPECT_EQ(run.report().FormatCode, CodeOfFormat(code)) << what;
       EXPECT_GE(run.LinesShare(), 0.95) << what;
       EXPECT_FALSE(run.f.controller->MainPicture().Empty()) << what;
     }
@@ -74,15 +74,15 @@ TEST(FormatRecognition, EveryFormatIsDecodedAsItselfCleanAndThroughNoise) {
 TEST(FormatRecognition, SpecifiedRecognitionAndForcedFormatsStayToBeHad) {
   const TRunOptionsEdits specified = {[](TRunOptions& o) { o.LayoutRecognition = false; }};
   EXPECT_EQ(TBatchRun(Recording(synth::Format::Wefax, {}), specified).report().FormatCode,
-            int(arSich));
+            CodeOfFormat(dpSich));
   EXPECT_EQ(TBatchRun(Recording(synth::Format::OkeanO, {}), specified).report().FormatCode,
-            int(arSich));
+            CodeOfFormat(dpSich));
   EXPECT_EQ(TBatchRun(Recording(synth::Format::Wefax, {}), specified, {"w"}).report().FormatCode,
-            int(arWEFAX));
+            CodeOfFormat(dpWEFAX));
 
-  const TRunOptionsEdits forced = {[](TRunOptions& o) { o.SatelliteFormat = arWEFAX; }};
+  const TRunOptionsEdits forced = {[](TRunOptions& o) { o.SatelliteFormat = dpWEFAX; }};
   TBatchRun run(Recording(synth::Format::Sich, {}), forced);
-  EXPECT_EQ(run.report().FormatCode, int(arWEFAX));
+  EXPECT_EQ(run.report().FormatCode, CodeOfFormat(dpWEFAX));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(FindLine(run.f.frontEnd.statistics, "Satellite format chosen by the user: WEFAX"),
             run.f.frontEnd.statistics.size());
@@ -96,7 +96,7 @@ TEST(FormatRecognition, AWeakPassIsRecognisedAndDecoded) {
   options.Impair.Pass = true;
   TBatchRun run(options);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.report().FormatCode, int(arNOAA));
+  EXPECT_EQ(run.report().FormatCode, CodeOfFormat(dpNOAAapt));
   EXPECT_GE(run.LinesShare(), 0.95);
   EXPECT_NE(FindLine(run.f.frontEnd.statistics, "  analyser recognised NOAA APT by its line layout"),
             run.f.frontEnd.statistics.size());

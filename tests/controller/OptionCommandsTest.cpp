@@ -144,7 +144,7 @@ TEST(OptionCommands, CommandsStoreTheirSettingsAndTheCurrentOptions) {
   const auto& o = c.Options();
   EXPECT_FALSE(s.LayoutRecognition.Value() || o.LayoutRecognition);
   EXPECT_EQ(s.SatelliteFormat.Value(), 6);
-  EXPECT_EQ(o.SatelliteFormat, 6);
+  EXPECT_EQ(o.SatelliteFormat, dpOkeanO);  // code 6
   EXPECT_FALSE(s.ConvertOtherFormats.Value() || o.ConvertOtherFormats);
   EXPECT_FALSE(s.NormaliseLevel.Value() || o.NormaliseLevel);
   EXPECT_FALSE(s.CorrectSampleRate.Value() || o.CorrectSampleRate);

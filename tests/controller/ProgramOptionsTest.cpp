@@ -90,9 +90,9 @@ TEST(ProgramOptions, SatelliteFormatForcesTheFormatByItsCode) {
     const TProgramArguments parsed = ParseProgramArguments({"--satellite-format", name, "x.wav"});
     ASSERT_EQ(parsed.Problem, "") << name;
     TRunOptions run;
-    run.SatelliteFormat = -1;
+    run.SatelliteFormat = code == 1 ? dpResurs : dpMeteor;  // none of the edit's doing
     for (const TRunOptionsEdit& edit : parsed.Options.RunEdits) edit(run);
-    EXPECT_EQ(run.SatelliteFormat, code) << name;
+    EXPECT_EQ(CodeOfFormat(run.SatelliteFormat), code) << name;
   }
   EXPECT_EQ(ParseProgramArguments({"--satellite-format=apt", "x.wav"}).Problem,
             "--satellite-format: unknown format 'apt': use auto, meteor, resurs, noaa, okean, sich, "

@@ -130,6 +130,21 @@ TEST(DecoderFormats, OutOfRangeFormatIsRefusedAndChangesNothing) {
   EXPECT_EQ(decoder.TemplateLength(), 459);
 }
 
+// The stored and printed code of a format: 0 none, 1 .. 8 the formats in
+// order; any other code is none.
+TEST(DecoderFormats, EachFormatHasItsCodeAndBack) {
+  EXPECT_EQ(CodeOfFormat(std::nullopt), 0);
+  EXPECT_EQ(FormatOfCode(0), std::nullopt);
+  EXPECT_EQ(CodeOfFormat(dpMeteor), 1);
+  EXPECT_EQ(CodeOfFormat(dpNOAAapt), 3);
+  EXPECT_EQ(CodeOfFormat(dpWEFAX), 8);
+  for (int32_t code = 1; code <= DecodeFormatCount; ++code) {
+    ASSERT_TRUE(FormatOfCode(code)) << code;
+    EXPECT_EQ(CodeOfFormat(FormatOfCode(code)), code);
+  }
+  for (int32_t code : {-1, 9, 100}) EXPECT_EQ(FormatOfCode(code), std::nullopt) << code;
+}
+
 TEST(DecoderFormats, GammaIsKeptWithinItsRange) {
   const struct {
     float set, stored;

@@ -23,7 +23,9 @@ public:
     Calls.push_back("undetermined");
     return AsNoaa;
   }
-  void FormatDecided(int code) override { Calls.push_back("format " + std::to_string(code)); }
+  void FormatDecided(TDecodeParameters format) override {
+    Calls.push_back("format " + std::to_string(CodeOfFormat(format)));
+  }
   void ReplayStarted() override { Calls.push_back("replay"); }
   void ReplayEnded(bool completed) override { Calls.push_back(completed ? "ended" : "failed"); }
 };
@@ -65,7 +67,7 @@ TEST(DecodeRun, DecodesARecordingIntoTheRawPictureWithoutAController) {
 
   EXPECT_EQ(result.End, TRunEnd::Decoded);
   EXPECT_EQ(result.Failure, TRunFailure::None);
-  EXPECT_EQ(result.FormatCode, arNOAA);
+  EXPECT_EQ(result.FormatCode, CodeOfFormat(dpNOAAapt));
   EXPECT_EQ(result.SampleRate, NominalRate);
   EXPECT_EQ(result.AppliedRate, NominalRate);
   ASSERT_TRUE(result.InputFormat);
