@@ -680,21 +680,21 @@ void TFormMain::RunEnded() {
   // Rows that made no picture (too few) stay in view; new pictures replace
   // them.
   FShowingGrowing = false;
+  const bool decoded = FResultsOfRun;
+  // A run that ended before decoding (stopped or declined at the analysis,
+  // a file that cannot be read) leaves the controller's pictures as they
+  // were: the view, cleared at its start, shows them again.
+  if (!decoded && !FController->MainPicture().Empty()) ResultsChanged();
   if (FStopAsked) {
     const int lines = FController->Report().LinesDecoded.value_or(0);
-    const bool none = FController->MainPicture().Empty();
-    const QString text = none ? (lines > 0 ? QString("Stopped after %1 lines: too few for a picture.").arg(lines)
-                                           : QString("Stopped before any line was decoded."))
-                              : QString("Stopped after %1 lines: the picture holds the lines decoded so far.")
-                                    .arg(lines);
+    const QString text =
+        !decoded ? (lines > 0 ? QString("Stopped after %1 lines: too few for a picture.").arg(lines)
+                              : QString("Stopped before any line was decoded."))
+                 : QString("Stopped after %1 lines: the picture holds the lines decoded so far.").arg(lines);
     ShowStatus(text);
     // An empty picture area says why it is empty.
-    if (none) FPictureView->SetIntroduction(text);
+    if (!FShownPicture) FPictureView->SetIntroduction(text);
   }
-  // A run that ended before decoding (a question declined, a file that
-  // cannot be read) leaves the controller's pictures as they were: the
-  // view, cleared at its start, shows them again.
-  if (!FResultsOfRun && !FController->MainPicture().Empty()) ResultsChanged();
   FTabs->setEnabled(true);
   FOpenButton->setText("Open");
   FDirection->setEnabled(true);

@@ -136,6 +136,33 @@ TEST(LiveDecode, StopBeforeTheFirstLineSaysSoInOneLine) {
   EXPECT_EQ(f.Widget<QPushButton>("ButtonOpen")->text(), "Open");
 }
 
+// Stopped at the analysis, a run leaves the pictures of the one before: the
+// window shows them again, and says what happened in the status strip only.
+TEST(LiveDecode, StopBeforeTheFirstLineShowsThePicturesKept) {
+  TWindowFixture f;
+  TFormMain& w = *f.form;
+  w.OpenFile(QString::fromStdString(testsupport::NoaaRecording().string()));
+  ASSERT_TRUE(f.Idle());
+  const QImage before = uitest::ShownImage(w);
+  const int tabs = w.Tabs().count();
+  ASSERT_FALSE(before.isNull());
+  bool stopped = false;
+  QObject::connect(&w, &TFormMain::ProgressReported, [&](int) {
+    if (stopped) return;
+    stopped = true;
+    QTest::mouseClick(w.findChild<QPushButton*>("ButtonOpen"), Qt::LeftButton);
+  });
+  f.modals.handlers.push_back(uitest::TModalWatcher::Answer(QMessageBox::No));  // the unsaved question
+  w.OpenFile(QString::fromStdString(LongNoaaRecording().string()), true);
+  ASSERT_TRUE(f.Idle());
+  ASSERT_TRUE(stopped);
+  ASSERT_FALSE(f.controller().MainPicture().Empty());
+  EXPECT_EQ(w.StatusStrip().currentMessage().toStdString(), "Stopped before any line was decoded.");
+  EXPECT_FALSE(w.PictureView().IntroductionVisible());
+  EXPECT_EQ(w.Tabs().count(), tabs);
+  EXPECT_EQ(uitest::ShownImage(w), before);
+}
+
 TEST(LiveDecode, CommandsThatCannotRunBesideADecodeAreDisabled) {
   TWindowFixture f;
   TFormMain& w = *f.form;
