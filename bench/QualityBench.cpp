@@ -229,15 +229,15 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   TBenchFrontEnd frontEnd;
   TSettingsStore store(folder.Path / "settings.json");
   TProcessingController controller(frontEnd, store, TControllerPaths{"orbitview", folder.Path / "data", {}});
-  controller.SetGammaCorrect(0);
-  controller.SetSharpen(0);
-  controller.SetEqualiseHistogram(false);
-  controller.SetCropNoise(false);
-  controller.SetLargeImage(false);
-  controller.SetDetectorBandwidth(detector.Code);
-  controller.SetSpecifiedDecoding(detector.Specified);
-  if (options.TrueRate) controller.SetCorrectSampleRate(false);
-  controller.SetGeostationary(options.Format == synth::Format::Wefax);
+  controller.Commands().SetGammaCorrect(0);
+  controller.Commands().SetSharpen(0);
+  controller.Commands().SetEqualiseHistogram(false);
+  controller.Commands().SetCropNoise(false);
+  controller.Commands().SetLargeImage(false);
+  controller.Commands().SetDetectorBandwidth(detector.Code);
+  controller.Commands().SetSpecifiedDecoding(detector.Specified);
+  if (options.TrueRate) controller.Commands().SetCorrectSampleRate(false);
+  controller.Commands().SetGeostationary(options.Format == synth::Format::Wefax);
 
   TResult result;
   const auto start = std::chrono::steady_clock::now();

@@ -21,19 +21,19 @@ constexpr const char* CloseQuestion =
     "- to exit without saving, press No\r- to continue running Orbitview, press Cancel\r";
 }  // namespace
 
-TOptionEffect TProcessingController::Rerun() {
+TOptionEffect TOptionCommands::Rerun() {
   // Nothing decoded yet: there is no raw picture to build results from, and
   // a post-processing run would only report that in the diagnostics.
-  if (!FSettings->AutoUpdate.Value() || !FRun.Decoder().RawPicture()) return TOptionEffect::Stored;
-  PostProcess();
+  if (!FC.FSettings->AutoUpdate.Value() || !FC.FRun.Decoder().RawPicture()) return TOptionEffect::Stored;
+  FC.PostProcess();
   return TOptionEffect::Rerun;
 }
 
-TOptionEffect TProcessingController::OfferReload(const std::string& words,
+TOptionEffect TOptionCommands::OfferReload(const std::string& words,
                                                 const std::function<void()>& takeBack) {
-  if (FSourceFileName.empty()) return TOptionEffect::Stored;
+  if (FC.FSourceFileName.empty()) return TOptionEffect::Stored;
   const TAskAnswer answer =
-      FFrontEnd.Ask(ReloadTitle,
+      FC.FFrontEnd.Ask(ReloadTitle,
                     "Changing the " + words +
                         " requires you to process the whole source file again.  " +
                         "Would you like reload the present wave file now?",
@@ -44,13 +44,13 @@ TOptionEffect TProcessingController::OfferReload(const std::string& words,
   }
   if (answer != aaYes) return TOptionEffect::ReloadDeclined;
   // The reload replaces the results without the unsaved-results question.
-  OpenSource(FSourceFileName);
+  FC.OpenSource(FC.FSourceFileName);
   return TOptionEffect::Reloaded;
 }
 
-TOptionEffect TProcessingController::StoreSwitch(TRegistryBoolean& setting, bool* option, bool on,
+TOptionEffect TOptionCommands::StoreSwitch(TRegistryBoolean& setting, bool* option, bool on,
                                                 const TAfterChange& then) {
-  if (Running()) return TOptionEffect::Refused;
+  if (FC.Running()) return TOptionEffect::Refused;
   const bool before = setting.Value();
   const bool optionBefore = option ? *option : before;
   setting.SetValue(on);
@@ -62,186 +62,186 @@ TOptionEffect TProcessingController::StoreSwitch(TRegistryBoolean& setting, bool
               : TOptionEffect::Stored;
 }
 
-TProcessingController::TAfterChange TProcessingController::Reload(const std::string& words) {
+TOptionCommands::TAfterChange TOptionCommands::Reload(const std::string& words) {
   return [this, words](const std::function<void()>& takeBack) { return OfferReload(words, takeBack); };
 }
 
-TProcessingController::TAfterChange TProcessingController::Rebuild() {
+TOptionCommands::TAfterChange TOptionCommands::Rebuild() {
   return [this](const std::function<void()>&) { return Rerun(); };
 }
 
-TOptionEffect TProcessingController::SetDetectorBandwidth(int32_t code) {
-  if (Running()) return TOptionEffect::Refused;
+TOptionEffect TOptionCommands::SetDetectorBandwidth(int32_t code) {
+  if (FC.Running()) return TOptionEffect::Refused;
   const TDetectorBandwidth bandwidth = DetectorBandwidthOfCode(code);
-  const bool changed = bandwidth != FOptions.DetectorBandwidth;
-  const int32_t before = FSettings->DetectorBandwidth.Value();
-  const TDetectorBandwidth optionBefore = FOptions.DetectorBandwidth;
-  FSettings->DetectorBandwidth.SetValue(bandwidth);
-  FOptions.DetectorBandwidth = bandwidth;
+  const bool changed = bandwidth != FC.FOptions.DetectorBandwidth;
+  const int32_t before = FC.FSettings->DetectorBandwidth.Value();
+  const TDetectorBandwidth optionBefore = FC.FOptions.DetectorBandwidth;
+  FC.FSettings->DetectorBandwidth.SetValue(bandwidth);
+  FC.FOptions.DetectorBandwidth = bandwidth;
   return changed ? OfferReload("detector bandwidth",
                                [&] {
-                                 FSettings->DetectorBandwidth.SetValue(before);
-                                 FOptions.DetectorBandwidth = optionBefore;
+                                 FC.FSettings->DetectorBandwidth.SetValue(before);
+                                 FC.FOptions.DetectorBandwidth = optionBefore;
                                })
                  : TOptionEffect::Stored;
 }
 
-TOptionEffect TProcessingController::SetSatelliteFormat(int32_t code) {
-  if (Running()) return TOptionEffect::Refused;
+TOptionEffect TOptionCommands::SetSatelliteFormat(int32_t code) {
+  if (FC.Running()) return TOptionEffect::Refused;
   const std::optional<TDecodeParameters> format = FormatOfCode(code);
-  const bool changed = format != FOptions.SatelliteFormat;
-  const int32_t before = FSettings->SatelliteFormat.Value();
-  const std::optional<TDecodeParameters> optionBefore = FOptions.SatelliteFormat;
-  FSettings->SatelliteFormat.SetValue(CodeOfFormat(format));
-  FOptions.SatelliteFormat = format;
+  const bool changed = format != FC.FOptions.SatelliteFormat;
+  const int32_t before = FC.FSettings->SatelliteFormat.Value();
+  const std::optional<TDecodeParameters> optionBefore = FC.FOptions.SatelliteFormat;
+  FC.FSettings->SatelliteFormat.SetValue(CodeOfFormat(format));
+  FC.FOptions.SatelliteFormat = format;
   return changed ? OfferReload("satellite format",
                                [&] {
-                                 FSettings->SatelliteFormat.SetValue(before);
-                                 FOptions.SatelliteFormat = optionBefore;
+                                 FC.FSettings->SatelliteFormat.SetValue(before);
+                                 FC.FOptions.SatelliteFormat = optionBefore;
                                })
                  : TOptionEffect::Stored;
 }
 
-TOptionEffect TProcessingController::SetSampleRate(int32_t rate) {
-  if (Running()) return TOptionEffect::Refused;
-  const int32_t before = FSettings->SampleRate.Value();
-  const auto optionBefore = FOptions.SampleRate;
-  FSettings->SampleRate.SetValue(rate);
-  FOptions.SampleRate = SampleRateForSetting(rate);
+TOptionEffect TOptionCommands::SetSampleRate(int32_t rate) {
+  if (FC.Running()) return TOptionEffect::Refused;
+  const int32_t before = FC.FSettings->SampleRate.Value();
+  const auto optionBefore = FC.FOptions.SampleRate;
+  FC.FSettings->SampleRate.SetValue(rate);
+  FC.FOptions.SampleRate = SampleRateForSetting(rate);
   return rate != before ? OfferReload("sampling rate",
                                       [&] {
-                                        FSettings->SampleRate.SetValue(before);
-                                        FOptions.SampleRate = optionBefore;
+                                        FC.FSettings->SampleRate.SetValue(before);
+                                        FC.FOptions.SampleRate = optionBefore;
                                       })
                         : TOptionEffect::Stored;
 }
 
-TOptionEffect TProcessingController::SetSensorModel(int32_t model, bool quorum) {
-  if (Running()) return TOptionEffect::Refused;
-  const bool changed = model != FSettings->SatelliteModel.Value();
-  FQuorumVariant = quorum;
-  FSettings->SatelliteModel.SetValue(model);
-  FOptions.SensorModel = TSensorModel(SatelliteModelForSetting(model));
+TOptionEffect TOptionCommands::SetSensorModel(int32_t model, bool quorum) {
+  if (FC.Running()) return TOptionEffect::Refused;
+  const bool changed = model != FC.FSettings->SatelliteModel.Value();
+  FC.FQuorumVariant = quorum;
+  FC.FSettings->SatelliteModel.SetValue(model);
+  FC.FOptions.SensorModel = TSensorModel(SatelliteModelForSetting(model));
   return changed ? Rerun() : TOptionEffect::Stored;
 }
 
-TOptionEffect TProcessingController::SetSharpen(int32_t code) {
-  if (Running()) return TOptionEffect::Refused;
-  const bool changed = code != FSettings->Sharpen.Value();
-  FSettings->Sharpen.SetValue(code);
-  FOptions.Sharpen = TSharpen(SharpenForSetting(code));
+TOptionEffect TOptionCommands::SetSharpen(int32_t code) {
+  if (FC.Running()) return TOptionEffect::Refused;
+  const bool changed = code != FC.FSettings->Sharpen.Value();
+  FC.FSettings->Sharpen.SetValue(code);
+  FC.FOptions.Sharpen = TSharpen(SharpenForSetting(code));
   return changed ? Rerun() : TOptionEffect::Stored;
 }
 
-TOptionEffect TProcessingController::SetGammaCorrect(int32_t code) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->GammaCorrect.SetValue(code);
-  FOptions.Gamma = float(GammaForSetting(code));
+TOptionEffect TOptionCommands::SetGammaCorrect(int32_t code) {
+  if (FC.Running()) return TOptionEffect::Refused;
+  FC.FSettings->GammaCorrect.SetValue(code);
+  FC.FOptions.Gamma = float(GammaForSetting(code));
   // Re-runs also when the ticked item is chosen again.
   return Rerun();
 }
 
-TOptionEffect TProcessingController::SetOrbitElementsFile(const std::string& file) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->OrbitElementsFile.SetValue(file);
-  FOptions.OrbitElementsFile = file;
+TOptionEffect TOptionCommands::SetOrbitElementsFile(const std::string& file) {
+  if (FC.Running()) return TOptionEffect::Refused;
+  FC.FSettings->OrbitElementsFile.SetValue(file);
+  FC.FOptions.OrbitElementsFile = file;
   return Rerun();
 }
 
-TOptionEffect TProcessingController::SetStationLocation(const std::string& place) {
-  if (Running()) return TOptionEffect::Refused;
+TOptionEffect TOptionCommands::SetStationLocation(const std::string& place) {
+  if (FC.Running()) return TOptionEffect::Refused;
   std::string problem;
   const std::optional<TGeodetic> station = ParseStationLocation(place, problem);
   if (!place.empty() && !station) {
-    FFrontEnd.ShowMessage("The station is not changed: " + problem, "Orbitview - station");
+    FC.FFrontEnd.ShowMessage("The station is not changed: " + problem, "Orbitview - station");
     return TOptionEffect::Refused;
   }
-  FSettings->StationLocation.SetValue(place);
-  FOptions.Station = station;
+  FC.FSettings->StationLocation.SetValue(place);
+  FC.FOptions.Station = station;
   return Rerun();
 }
 
-TOptionEffect TProcessingController::SetOutputFormat(int32_t format) {
-  if (Running()) return TOptionEffect::Refused;
-  FSettings->OutputFormat.SetValue(format);
-  FOptions.OutputFormat = TOutputFormat(OutputFormatForSetting(format));
+TOptionEffect TOptionCommands::SetOutputFormat(int32_t format) {
+  if (FC.Running()) return TOptionEffect::Refused;
+  FC.FSettings->OutputFormat.SetValue(format);
+  FC.FOptions.OutputFormat = TOutputFormat(OutputFormatForSetting(format));
   return TOptionEffect::Stored;
 }
 
 // Switches whose change only a new decode shows.
-TOptionEffect TProcessingController::SetInputFilter(bool on) {
-  return StoreSwitch(FSettings->InputFilter, &FOptions.InputFilter, on, Reload("input filter"));
+TOptionEffect TOptionCommands::SetInputFilter(bool on) {
+  return StoreSwitch(FC.FSettings->InputFilter, &FC.FOptions.InputFilter, on, Reload("input filter"));
 }
-TOptionEffect TProcessingController::SetSpecifiedDecoding(bool on) {
-  return StoreSwitch(FSettings->SpecifiedDecoding, &FOptions.SpecifiedDecoding, on, Reload("line decoding"));
+TOptionEffect TOptionCommands::SetSpecifiedDecoding(bool on) {
+  return StoreSwitch(FC.FSettings->SpecifiedDecoding, &FC.FOptions.SpecifiedDecoding, on, Reload("line decoding"));
 }
-TOptionEffect TProcessingController::SetTapeInput(bool on) {
-  return StoreSwitch(FSettings->TapeInput, &FOptions.TapeInput, on, Reload("tape source"));
+TOptionEffect TOptionCommands::SetTapeInput(bool on) {
+  return StoreSwitch(FC.FSettings->TapeInput, &FC.FOptions.TapeInput, on, Reload("tape source"));
 }
-TOptionEffect TProcessingController::SetConvertOtherFormats(bool on) {
-  return StoreSwitch(FSettings->ConvertOtherFormats, &FOptions.ConvertOtherFormats, on,
+TOptionEffect TOptionCommands::SetConvertOtherFormats(bool on) {
+  return StoreSwitch(FC.FSettings->ConvertOtherFormats, &FC.FOptions.ConvertOtherFormats, on,
                      Reload("format conversion"));
 }
-TOptionEffect TProcessingController::SetNormaliseLevel(bool on) {
-  return StoreSwitch(FSettings->NormaliseLevel, &FOptions.NormaliseLevel, on, Reload("level normalisation"));
+TOptionEffect TOptionCommands::SetNormaliseLevel(bool on) {
+  return StoreSwitch(FC.FSettings->NormaliseLevel, &FC.FOptions.NormaliseLevel, on, Reload("level normalisation"));
 }
-TOptionEffect TProcessingController::SetLayoutRecognition(bool on) {
-  return StoreSwitch(FSettings->LayoutRecognition, &FOptions.LayoutRecognition, on,
+TOptionEffect TOptionCommands::SetLayoutRecognition(bool on) {
+  return StoreSwitch(FC.FSettings->LayoutRecognition, &FC.FOptions.LayoutRecognition, on,
                      Reload("format recognition"));
 }
-TOptionEffect TProcessingController::SetCorrectSampleRate(bool on) {
-  return StoreSwitch(FSettings->CorrectSampleRate, &FOptions.CorrectSampleRate, on,
+TOptionEffect TOptionCommands::SetCorrectSampleRate(bool on) {
+  return StoreSwitch(FC.FSettings->CorrectSampleRate, &FC.FOptions.CorrectSampleRate, on,
                      Reload("sampling rate correction"));
 }
 
 // Switches that post-processing shows.
-TOptionEffect TProcessingController::SetAutoBlack(bool on) {
-  return StoreSwitch(FSettings->AutoBlack, &FOptions.AutoBlack, on, Rebuild());
+TOptionEffect TOptionCommands::SetAutoBlack(bool on) {
+  return StoreSwitch(FC.FSettings->AutoBlack, &FC.FOptions.AutoBlack, on, Rebuild());
 }
-TOptionEffect TProcessingController::SetEqualiseHistogram(bool on) {
-  return StoreSwitch(FSettings->EqualiseHistogram, &FOptions.EqualiseHistogram, on, Rebuild());
+TOptionEffect TOptionCommands::SetEqualiseHistogram(bool on) {
+  return StoreSwitch(FC.FSettings->EqualiseHistogram, &FC.FOptions.EqualiseHistogram, on, Rebuild());
 }
-TOptionEffect TProcessingController::SetCropNoise(bool on) {
-  return StoreSwitch(FSettings->CropNoise, &FOptions.CropNoise, on, Rebuild());
+TOptionEffect TOptionCommands::SetCropNoise(bool on) {
+  return StoreSwitch(FC.FSettings->CropNoise, &FC.FOptions.CropNoise, on, Rebuild());
 }
-TOptionEffect TProcessingController::SetLargeImage(bool on) {
-  return StoreSwitch(FSettings->LargeImage, &FOptions.LargeImage, on, Rebuild());
+TOptionEffect TOptionCommands::SetLargeImage(bool on) {
+  return StoreSwitch(FC.FSettings->LargeImage, &FC.FOptions.LargeImage, on, Rebuild());
 }
-TOptionEffect TProcessingController::SetLuminanceFromIR(bool on) {
-  return StoreSwitch(FSettings->NoaaLumChanB, &FOptions.LuminanceFromIR, on, Rebuild());
+TOptionEffect TOptionCommands::SetLuminanceFromIR(bool on) {
+  return StoreSwitch(FC.FSettings->NoaaLumChanB, &FC.FOptions.LuminanceFromIR, on, Rebuild());
 }
 
 // Switches for the next file or the next save.
-TOptionEffect TProcessingController::SetGeostationary(bool on) {
+TOptionEffect TOptionCommands::SetGeostationary(bool on) {
   // Used by the next analysis; the current results stay.
-  return StoreSwitch(FSettings->Geostationary, &FOptions.Geostationary, on, {});
+  return StoreSwitch(FC.FSettings->Geostationary, &FC.FOptions.Geostationary, on, {});
 }
-TOptionEffect TProcessingController::SetNoaaJpegOutput(bool on) {
-  return StoreSwitch(FSettings->NoaaJpegOutput, &FOptions.ChannelJpeg, on, {});
+TOptionEffect TOptionCommands::SetNoaaJpegOutput(bool on) {
+  return StoreSwitch(FC.FSettings->NoaaJpegOutput, &FC.FOptions.ChannelJpeg, on, {});
 }
-TOptionEffect TProcessingController::SetNoaaSaveStats(bool on) {
-  return StoreSwitch(FSettings->NoaaSaveStats, nullptr, on, {});
+TOptionEffect TOptionCommands::SetNoaaSaveStats(bool on) {
+  return StoreSwitch(FC.FSettings->NoaaSaveStats, nullptr, on, {});
 }
-TOptionEffect TProcessingController::SetAutoUpdate(bool on) {
-  return StoreSwitch(FSettings->AutoUpdate, nullptr, on, {});
+TOptionEffect TOptionCommands::SetAutoUpdate(bool on) {
+  return StoreSwitch(FC.FSettings->AutoUpdate, nullptr, on, {});
 }
 
-TOptionEffect TProcessingController::SetColourMap(int index) {
-  if (Running()) return TOptionEffect::Refused;
-  if (index >= 0 && index < int(FColourMaps.size()) && FColourMaps[size_t(index)].Bitmap)
-    SelectColourMap(index);
+TOptionEffect TOptionCommands::SetColourMap(int index) {
+  if (FC.Running()) return TOptionEffect::Refused;
+  if (index >= 0 && index < int(FC.FColourMaps.size()) && FC.FColourMaps[size_t(index)].Bitmap)
+    FC.SelectColourMap(index);
   return Rerun();
 }
 
-TOptionEffect TProcessingController::SetNorthbound(bool north) {
-  if (Running()) return TOptionEffect::Refused;
-  FOptions.Northbound = north;
+TOptionEffect TOptionCommands::SetNorthbound(bool north) {
+  if (FC.Running()) return TOptionEffect::Refused;
+  FC.FOptions.Northbound = north;
   return Rerun();
 }
 
-TOptionEffect TProcessingController::Process() {
-  if (Running()) return TOptionEffect::Refused;
-  PostProcess();
+TOptionEffect TOptionCommands::Process() {
+  if (FC.Running()) return TOptionEffect::Refused;
+  FC.PostProcess();
   return TOptionEffect::Rerun;
 }
 

@@ -192,9 +192,9 @@ void TFormMain::CreateStrip(QWidget* strip) {
   directionLayout->addWidget(FSouth);
   directionLayout->addWidget(FNorth);
   connect(FSouth, &QRadioButton::clicked, this,
-          [this] { Command([this] { FController->SetNorthbound(false); }); });
+          [this] { Command([this] { FController->Commands().SetNorthbound(false); }); });
   connect(FNorth, &QRadioButton::clicked, this,
-          [this] { Command([this] { FController->SetNorthbound(true); }); });
+          [this] { Command([this] { FController->Commands().SetNorthbound(true); }); });
 
   FTemperatureReadout = new QLabel;
   FTemperatureReadout->setObjectName("LabelTemperature");
@@ -426,7 +426,7 @@ void TFormMain::ChooseUserSampleRate() {
   if (Busy()) return SyncMenus();
   const std::optional<int32_t> rate = FDialogs->UserSampleRate(FController->Settings().SampleRate.Value());
   if (rate)
-    Command([this, value = *rate] { FController->SetSampleRate(value); });
+    Command([this, value = *rate] { FController->Commands().SetSampleRate(value); });
   else
     SyncMenus();  // Cancel changes nothing, the tick included
 }
@@ -507,7 +507,7 @@ void TFormMain::ChooseOrbitElementsFile() {
   const std::string file = chosen.isEmpty() || QFileInfo(chosen.front()).isDir()
                                ? std::string()
                                : QFileInfo(chosen.front()).absoluteFilePath().toStdString();
-  Command([this, file] { FController->SetOrbitElementsFile(file); });
+  Command([this, file] { FController->Commands().SetOrbitElementsFile(file); });
 }
 
 void TFormMain::ChooseStationLocation() {
@@ -518,7 +518,7 @@ void TFormMain::ChooseStationLocation() {
       QLineEdit::Normal, Q(FController->Settings().StationLocation.Value()), &accepted);
   if (!accepted) return;
   const std::string text = place.trimmed().toStdString();
-  Command([this, text] { FController->SetStationLocation(text); });
+  Command([this, text] { FController->Commands().SetStationLocation(text); });
 }
 
 void TFormMain::OpenFile(const QString& fileName, bool offerToSave) {
@@ -620,7 +620,7 @@ void TFormMain::SaveAsCommand() {
 }
 
 void TFormMain::ProcessCommand() {
-  Command([this] { FController->Process(); });
+  Command([this] { FController->Commands().Process(); });
 }
 
 void TFormMain::RunCommandLine() {

@@ -199,13 +199,13 @@ private:
   void CreateHelpMenu();
   void CreateViewShortcuts();
   QAction* AddToggle(QMenu* menu, const QString& caption, const char* name,
-                     TOptionEffect (TProcessingController::*command)(bool));
+                     TOptionEffect (TOptionCommands::*command)(bool));
   QAction* AddRadio(QMenu* menu, QActionGroup* group, const QString& caption, const char* name);
   // A submenu of radio items for the codes 0, 1, ... of one setting; the
   // items are named name + code.
   std::vector<QAction*> AddCodeItems(QMenu* menu, const QString& caption, const QString& name,
                                      const QStringList& captions,
-                                     TOptionEffect (TProcessingController::*command)(int32_t));
+                                     TOptionEffect (TOptionCommands::*command)(int32_t));
   // The smallest size at which nothing of the strip or the status strip is
   // squeezed, whichever of its controls are shown (and never below the
   // classic 670 x 520): the window's minimum.

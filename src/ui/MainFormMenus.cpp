@@ -16,12 +16,12 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 QAction* TFormMain::AddToggle(QMenu* menu, const QString& caption, const char* name,
-                              TOptionEffect (TProcessingController::*command)(bool)) {
+                              TOptionEffect (TOptionCommands::*command)(bool)) {
   QAction* action = menu->addAction(caption);
   action->setObjectName(name);
   action->setCheckable(true);
   connect(action, &QAction::triggered, this,
-          [this, command](bool checked) { Command([this, command, checked] { (FController.get()->*command)(checked); }); });
+          [this, command](bool checked) { Command([this, command, checked] { (FController->Commands().*command)(checked); }); });
   return action;
 }
 
@@ -36,7 +36,7 @@ QAction* TFormMain::AddRadio(QMenu* menu, QActionGroup* group, const QString& ca
 
 std::vector<QAction*> TFormMain::AddCodeItems(
     QMenu* menu, const QString& caption, const QString& name, const QStringList& captions,
-    TOptionEffect (TProcessingController::*command)(int32_t)) {
+    TOptionEffect (TOptionCommands::*command)(int32_t)) {
   QMenu* submenu = menu->addMenu(caption);
   submenu->setObjectName(name);
   auto* group = new QActionGroup(this);
@@ -45,7 +45,7 @@ std::vector<QAction*> TFormMain::AddCodeItems(
     QAction* action = AddRadio(submenu, group, captions[code],
                                (name + QString::number(code)).toLatin1().constData());
     connect(action, &QAction::triggered, this,
-            [this, command, code] { Command([this, command, code] { (FController.get()->*command)(code); }); });
+            [this, command, code] { Command([this, command, code] { (FController->Commands().*command)(code); }); });
     items.push_back(action);
   }
   return items;
@@ -90,7 +90,7 @@ void TFormMain::CreateOptionsMenu() {
   const auto& s = c.Settings();
 
   FToggles.push_back({AddToggle(options, "Input &filter", "MenuInputFilter",
-                                &TProcessingController::SetInputFilter),
+                                &TOptionCommands::SetInputFilter),
                       [&o] { return o.InputFilter; }});
 
   QMenu* rates = options->addMenu("Sampling frequency");
@@ -101,7 +101,7 @@ void TFormMain::CreateOptionsMenu() {
                                           : QString("%1 Hz").arg(rate);
     QAction* item = AddRadio(rates, rateGroup, caption,
                              QString("MenuRate%1").arg(rate).toLatin1().constData());
-    connect(item, &QAction::triggered, this, [this, rate] { Command([this, rate] { FController->SetSampleRate(rate); }); });
+    connect(item, &QAction::triggered, this, [this, rate] { Command([this, rate] { FController->Commands().SetSampleRate(rate); }); });
     FRateItems.emplace_back(item, rate);
   }
   FUserRateItem = AddRadio(rates, rateGroup, "User...", "MenuRateUser");
@@ -124,51 +124,51 @@ void TFormMain::CreateOptionsMenu() {
     const int32_t model = item.model;
     const bool quorum = item.quorum;
     connect(action, &QAction::triggered, this,
-            [this, model, quorum] { Command([this, model, quorum] { FController->SetSensorModel(model, quorum); }); });
+            [this, model, quorum] { Command([this, model, quorum] { FController->Commands().SetSensorModel(model, quorum); }); });
     FSensorItems.push_back(action);
   }
 
   FToggles.push_back({AddToggle(options, "Geostationary", "MenuGeostationary",
-                                &TProcessingController::SetGeostationary),
+                                &TOptionCommands::SetGeostationary),
                       [&o] { return o.Geostationary; }});
   FToggles.push_back({AddToggle(options, "Tape input", "MenuTapeInput",
-                                &TProcessingController::SetTapeInput),
+                                &TOptionCommands::SetTapeInput),
                       [&o] { return o.TapeInput; }});
   options->addSeparator();
   FToggles.push_back({AddToggle(options, "Auto &black level", "MenuAutoBlack",
-                                &TProcessingController::SetAutoBlack),
+                                &TOptionCommands::SetAutoBlack),
                       [&o] { return o.AutoBlack; }});
 
   FSharpenItems = AddCodeItems(options, "&Sharpen image", "MenuSharpen",
                                {"None", "Sharpen", "Sharpen more"},
-                               &TProcessingController::SetSharpen);
+                               &TOptionCommands::SetSharpen);
   FToggles.push_back({AddToggle(options, "&Equalise Histogram", "MenuEqualiseHistogram",
-                                &TProcessingController::SetEqualiseHistogram),
+                                &TOptionCommands::SetEqualiseHistogram),
                       [&o] { return o.EqualiseHistogram; }});
 
   FGammaItems = AddCodeItems(options, "Gamma correct", "MenuGamma",
                              {"None (1.0)", "Weak  (1.5)", "Medium  (2.2)", "Strong  (3.5)"},
-                             &TProcessingController::SetGammaCorrect);
+                             &TOptionCommands::SetGammaCorrect);
   FToggles.push_back({AddToggle(options, "&Crop noisy lines", "MenuCropNoise",
-                                &TProcessingController::SetCropNoise),
+                                &TOptionCommands::SetCropNoise),
                       [&o] { return o.CropNoise; }});
   options->addSeparator();
 
   FFormatItems = AddCodeItems(options, "Output format", "MenuFormat", {"BMP", "JPEG", "PNG"},
-                              &TProcessingController::SetOutputFormat);
+                              &TOptionCommands::SetOutputFormat);
   FToggles.push_back({AddToggle(options, "&Large image", "MenuLargeImage",
-                                &TProcessingController::SetLargeImage),
+                                &TOptionCommands::SetLargeImage),
                       [&o] { return o.LargeImage; }});
   options->addSeparator();
   QAction* channelJpeg = AddToggle(options, "&NOAA channel JPEG output", "MenuNoaaJpegOutput",
-                                   &TProcessingController::SetNoaaJpegOutput);
+                                   &TOptionCommands::SetNoaaJpegOutput);
   channelJpeg->setToolTip("Check for visible, thermal and colour pictures in JPEG");
   FToggles.push_back({channelJpeg, [&o] { return o.ChannelJpeg; }});
   FToggles.push_back({AddToggle(options, "Save NOAA noise stats", "MenuNoaaSaveStats",
-                                &TProcessingController::SetNoaaSaveStats),
+                                &TOptionCommands::SetNoaaSaveStats),
                       [&s] { return s.NoaaSaveStats.Value(); }});
   FToggles.push_back({AddToggle(options, "NOAA luminance from IR", "MenuNoaaLumChanB",
-                                &TProcessingController::SetLuminanceFromIR),
+                                &TOptionCommands::SetLuminanceFromIR),
                       [&o] { return o.LuminanceFromIR; }});
 
   QMenu* colourModel = options->addMenu("NOAA colour model");
@@ -178,12 +178,12 @@ void TFormMain::CreateOptionsMenu() {
     QAction* action = AddRadio(colourModel, colourGroup, Q(c.ColourMaps()[size_t(index)].Name),
                                QString("MenuColourMap%1").arg(index).toLatin1().constData());
     action->setData(index);
-    connect(action, &QAction::triggered, this, [this, index] { Command([this, index] { FController->SetColourMap(index); }); });
+    connect(action, &QAction::triggered, this, [this, index] { Command([this, index] { FController->Commands().SetColourMap(index); }); });
     FColourMapItems.push_back(action);
   }
   options->addSeparator();
   QAction* autoUpdate =
-      AddToggle(options, "Auto update", "MenuAutoUpdate", &TProcessingController::SetAutoUpdate);
+      AddToggle(options, "Auto update", "MenuAutoUpdate", &TOptionCommands::SetAutoUpdate);
   autoUpdate->setToolTip("Check for immediate processing of every option change.");
   FToggles.push_back({autoUpdate, [&s] { return s.AutoUpdate.Value(); }});
   options->addSeparator();
@@ -200,30 +200,30 @@ void TFormMain::CreateOptionsMenu() {
   // Beyond the classic items: how recordings are read before decoding.
   options->addSeparator();
   QAction* convert = AddToggle(options, "Con&vert other recording formats", "MenuConvertOtherFormats",
-                               &TProcessingController::SetConvertOtherFormats);
+                               &TOptionCommands::SetConvertOtherFormats);
   convert->setToolTip("Read recordings of any sound format, rate and channel layout, converted to "
                       "11025 Hz mono");
   FToggles.push_back({convert, [&o] { return o.ConvertOtherFormats; }});
   QAction* normalise = AddToggle(options, "Normalise the si&gnal level", "MenuNormaliseLevel",
-                                 &TProcessingController::SetNormaliseLevel);
+                                 &TOptionCommands::SetNormaliseLevel);
   normalise->setToolTip("Bring a quiet or loud recording to the level the satellite's format expects");
   FToggles.push_back({normalise, [&o] { return o.NormaliseLevel; }});
   QAction* correct = AddToggle(options, "Correct the sa&mpling rate", "MenuCorrectSampleRate",
-                               &TProcessingController::SetCorrectSampleRate);
+                               &TOptionCommands::SetCorrectSampleRate);
   correct->setToolTip("Measure the recorder's clock from the line rate and resample to 11025 Hz");
   FToggles.push_back({correct, [&o] { return o.CorrectSampleRate; }});
   FDetectorItems = AddCodeItems(options, "De&tector bandwidth", "MenuDetectorBandwidth",
                                 {"Automatic (by the signal)", "Narrow (as specified)",
                                  "Full video band"},
-                                &TProcessingController::SetDetectorBandwidth);
+                                &TOptionCommands::SetDetectorBandwidth);
   QAction* specified = AddToggle(options, "Decode lines &as specified", "MenuSpecifiedDecoding",
-                                 &TProcessingController::SetSpecifiedDecoding);
+                                 &TOptionCommands::SetSpecifiedDecoding);
   specified->setToolTip("The classic line assembly and detector instead of the line tracking");
   FToggles.push_back({specified, [&o] { return o.SpecifiedDecoding; }});
   // Beyond the classic recognition by the sync tones.
   options->addSeparator();
   QAction* layouts = AddToggle(options, "&Recognise formats by their line layouts",
-                               "MenuLayoutRecognition", &TProcessingController::SetLayoutRecognition);
+                               "MenuLayoutRecognition", &TOptionCommands::SetLayoutRecognition);
   layouts->setToolTip("Where the tone tests cannot tell, the line layout over the whole recording "
                       "decides (WEFAX, Okean-O, weak passes); off: the tone tests alone");
   FToggles.push_back({layouts, [&o] { return o.LayoutRecognition; }});
@@ -231,7 +231,7 @@ void TFormMain::CreateOptionsMenu() {
       options, "Satellite f&ormat", "MenuSatelliteFormat",
       {"As recognised", "Meteor", "Resurs", "NOAA APT", "Okean", "SICH", "Okean-O", "Meteosat",
        "WEFAX"},
-      &TProcessingController::SetSatelliteFormat);
+      &TOptionCommands::SetSatelliteFormat);
   // Beyond the tracker's overlay: the program's own, predicted from the
   // satellite's orbital elements.
   options->addSeparator();

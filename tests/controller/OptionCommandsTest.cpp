@@ -49,44 +49,44 @@ struct TCommandCase {
 // Every command chooses a value other than the first start's.
 const std::vector<TCommandCase>& CommandCases() {
   static const std::vector<TCommandCase> cases = {
-      {"input filter", [](auto& c) { return c.SetInputFilter(true); },
+      {"input filter", [](auto& c) { return c.Commands().SetInputFilter(true); },
        TOptionEffect::ReloadDeclined, "input filter"},
-      {"sampling rate", [](auto& c) { return c.SetSampleRate(11030); },
+      {"sampling rate", [](auto& c) { return c.Commands().SetSampleRate(11030); },
        TOptionEffect::ReloadDeclined, "sampling rate"},
-      {"tape input", [](auto& c) { return c.SetTapeInput(true); }, TOptionEffect::ReloadDeclined,
+      {"tape input", [](auto& c) { return c.Commands().SetTapeInput(true); }, TOptionEffect::ReloadDeclined,
        "tape source"},
-      {"sensor model", [](auto& c) { return c.SetSensorModel(3, false); }, TOptionEffect::Rerun,
+      {"sensor model", [](auto& c) { return c.Commands().SetSensorModel(3, false); }, TOptionEffect::Rerun,
        ""},
-      {"geostationary", [](auto& c) { return c.SetGeostationary(true); }, TOptionEffect::Stored,
+      {"geostationary", [](auto& c) { return c.Commands().SetGeostationary(true); }, TOptionEffect::Stored,
        ""},
-      {"auto black", [](auto& c) { return c.SetAutoBlack(false); }, TOptionEffect::Rerun, ""},
-      {"sharpen", [](auto& c) { return c.SetSharpen(2); }, TOptionEffect::Rerun, ""},
-      {"equalise", [](auto& c) { return c.SetEqualiseHistogram(false); }, TOptionEffect::Rerun,
+      {"auto black", [](auto& c) { return c.Commands().SetAutoBlack(false); }, TOptionEffect::Rerun, ""},
+      {"sharpen", [](auto& c) { return c.Commands().SetSharpen(2); }, TOptionEffect::Rerun, ""},
+      {"equalise", [](auto& c) { return c.Commands().SetEqualiseHistogram(false); }, TOptionEffect::Rerun,
        ""},
-      {"gamma", [](auto& c) { return c.SetGammaCorrect(3); }, TOptionEffect::Rerun, ""},
-      {"crop noise", [](auto& c) { return c.SetCropNoise(false); }, TOptionEffect::Rerun, ""},
-      {"output format", [](auto& c) { return c.SetOutputFormat(ofPNG); }, TOptionEffect::Stored,
+      {"gamma", [](auto& c) { return c.Commands().SetGammaCorrect(3); }, TOptionEffect::Rerun, ""},
+      {"crop noise", [](auto& c) { return c.Commands().SetCropNoise(false); }, TOptionEffect::Rerun, ""},
+      {"output format", [](auto& c) { return c.Commands().SetOutputFormat(ofPNG); }, TOptionEffect::Stored,
        ""},
-      {"large image", [](auto& c) { return c.SetLargeImage(true); }, TOptionEffect::Rerun, ""},
-      {"channel jpeg", [](auto& c) { return c.SetNoaaJpegOutput(false); }, TOptionEffect::Stored,
+      {"large image", [](auto& c) { return c.Commands().SetLargeImage(true); }, TOptionEffect::Rerun, ""},
+      {"channel jpeg", [](auto& c) { return c.Commands().SetNoaaJpegOutput(false); }, TOptionEffect::Stored,
        ""},
-      {"noise stats", [](auto& c) { return c.SetNoaaSaveStats(true); }, TOptionEffect::Stored, ""},
-      {"luminance from IR", [](auto& c) { return c.SetLuminanceFromIR(true); },
+      {"noise stats", [](auto& c) { return c.Commands().SetNoaaSaveStats(true); }, TOptionEffect::Stored, ""},
+      {"luminance from IR", [](auto& c) { return c.Commands().SetLuminanceFromIR(true); },
        TOptionEffect::Rerun, ""},
-      {"colour map", [](auto& c) { return c.SetColourMap(1); }, TOptionEffect::Rerun, ""},
-      {"direction", [](auto& c) { return c.SetNorthbound(true); }, TOptionEffect::Rerun, ""},
-      {"convert formats", [](auto& c) { return c.SetConvertOtherFormats(false); },
+      {"colour map", [](auto& c) { return c.Commands().SetColourMap(1); }, TOptionEffect::Rerun, ""},
+      {"direction", [](auto& c) { return c.Commands().SetNorthbound(true); }, TOptionEffect::Rerun, ""},
+      {"convert formats", [](auto& c) { return c.Commands().SetConvertOtherFormats(false); },
        TOptionEffect::ReloadDeclined, "format conversion"},
-      {"normalise", [](auto& c) { return c.SetNormaliseLevel(false); },
+      {"normalise", [](auto& c) { return c.Commands().SetNormaliseLevel(false); },
        TOptionEffect::ReloadDeclined, "level normalisation"},
-      {"correct rate", [](auto& c) { return c.SetCorrectSampleRate(false); },
+      {"correct rate", [](auto& c) { return c.Commands().SetCorrectSampleRate(false); },
        TOptionEffect::ReloadDeclined, "sampling rate correction"},
-      {"layout recognition", [](auto& c) { return c.SetLayoutRecognition(false); },
+      {"layout recognition", [](auto& c) { return c.Commands().SetLayoutRecognition(false); },
        TOptionEffect::ReloadDeclined, "format recognition"},
-      {"satellite format", [](auto& c) { return c.SetSatelliteFormat(8); },
+      {"satellite format", [](auto& c) { return c.Commands().SetSatelliteFormat(8); },
        TOptionEffect::ReloadDeclined, "satellite format"},
       // Last: the commands before it re-run.
-      {"auto update", [](auto& c) { return c.SetAutoUpdate(false); }, TOptionEffect::Stored, ""},
+      {"auto update", [](auto& c) { return c.Commands().SetAutoUpdate(false); }, TOptionEffect::Stored, ""},
   };
   return cases;
 }
@@ -118,28 +118,28 @@ TEST(OptionCommands, CommandsStoreTheirSettingsAndTheCurrentOptions) {
   TControllerFixture f;
   auto& c = *f.controller;
   auto& s = c.Settings();
-  c.SetInputFilter(true);
-  c.SetTapeInput(true);
-  c.SetGeostationary(true);
-  c.SetAutoBlack(false);
-  c.SetEqualiseHistogram(false);
-  c.SetCropNoise(false);
-  c.SetLargeImage(true);
-  c.SetLuminanceFromIR(true);
-  c.SetNoaaJpegOutput(false);
-  c.SetNoaaSaveStats(true);
-  c.SetOutputFormat(ofBMP);
-  c.SetAutoUpdate(false);
-  c.SetNorthbound(true);
-  c.SetSampleRate(11012);
-  c.SetSharpen(0);
-  c.SetGammaCorrect(2);
-  c.SetSensorModel(2, true);
-  c.SetConvertOtherFormats(false);
-  c.SetNormaliseLevel(false);
-  c.SetCorrectSampleRate(false);
-  c.SetLayoutRecognition(false);
-  c.SetSatelliteFormat(6);
+  c.Commands().SetInputFilter(true);
+  c.Commands().SetTapeInput(true);
+  c.Commands().SetGeostationary(true);
+  c.Commands().SetAutoBlack(false);
+  c.Commands().SetEqualiseHistogram(false);
+  c.Commands().SetCropNoise(false);
+  c.Commands().SetLargeImage(true);
+  c.Commands().SetLuminanceFromIR(true);
+  c.Commands().SetNoaaJpegOutput(false);
+  c.Commands().SetNoaaSaveStats(true);
+  c.Commands().SetOutputFormat(ofBMP);
+  c.Commands().SetAutoUpdate(false);
+  c.Commands().SetNorthbound(true);
+  c.Commands().SetSampleRate(11012);
+  c.Commands().SetSharpen(0);
+  c.Commands().SetGammaCorrect(2);
+  c.Commands().SetSensorModel(2, true);
+  c.Commands().SetConvertOtherFormats(false);
+  c.Commands().SetNormaliseLevel(false);
+  c.Commands().SetCorrectSampleRate(false);
+  c.Commands().SetLayoutRecognition(false);
+  c.Commands().SetSatelliteFormat(6);
 
   const auto& o = c.Options();
   EXPECT_FALSE(s.LayoutRecognition.Value() || o.LayoutRecognition);
@@ -171,7 +171,7 @@ TEST(OptionCommands, CommandsStoreTheirSettingsAndTheCurrentOptions) {
   EXPECT_EQ(s.SatelliteModel.Value(), 2);
   EXPECT_TRUE(c.QuorumVariant());
   EXPECT_EQ(o.SensorModel, smNOAA14);
-  c.SetSensorModel(1, false);
+  c.Commands().SetSensorModel(1, false);
   EXPECT_FALSE(c.QuorumVariant());
   EXPECT_EQ(c.Options().SensorModel, smNOAA12);
 
@@ -185,13 +185,13 @@ TEST(OptionCommands, CommandsStoreTheirSettingsAndTheCurrentOptions) {
 TEST(OptionCommands, WithAutoUpdateOffOptionsWaitForProcess) {
   TDecoded f;
   auto& c = *f.controller;
-  ASSERT_EQ(c.SetAutoUpdate(false), TOptionEffect::Stored);
+  ASSERT_EQ(c.Commands().SetAutoUpdate(false), TOptionEffect::Stored);
   for (const auto& k : CommandCases()) {
     if (k.effect != TOptionEffect::Rerun) continue;
     EXPECT_EQ(k.command(c), TOptionEffect::Stored) << k.name;
   }
   EXPECT_EQ(f.Reruns(), 0);
-  EXPECT_EQ(c.Process(), TOptionEffect::Rerun);
+  EXPECT_EQ(c.Commands().Process(), TOptionEffect::Rerun);
   EXPECT_EQ(f.Reruns(), 1);
   EXPECT_EQ(f.Decodes(), 0);
 }
@@ -205,13 +205,13 @@ TEST(OptionCommands, TickedItemsChosenAgain) {
     TOptionEffect effect;
   } again[] = {
       // The rate already ticked asks nothing.
-      {"rate", [](auto& k) { return k.SetSampleRate(11025); }, TOptionEffect::Stored},
+      {"rate", [](auto& k) { return k.Commands().SetSampleRate(11025); }, TOptionEffect::Stored},
       // Gamma re-runs even when unchanged; sharpen and the sensor model do not.
-      {"gamma", [](auto& k) { return k.SetGammaCorrect(1); }, TOptionEffect::Rerun},
-      {"sharpen", [](auto& k) { return k.SetSharpen(1); }, TOptionEffect::Stored},
-      {"sensor", [](auto& k) { return k.SetSensorModel(2, false); }, TOptionEffect::Stored},
+      {"gamma", [](auto& k) { return k.Commands().SetGammaCorrect(1); }, TOptionEffect::Rerun},
+      {"sharpen", [](auto& k) { return k.Commands().SetSharpen(1); }, TOptionEffect::Stored},
+      {"sensor", [](auto& k) { return k.Commands().SetSensorModel(2, false); }, TOptionEffect::Stored},
       // Between the two NOAA 14 entries nothing else changes.
-      {"quorum", [](auto& k) { return k.SetSensorModel(2, true); }, TOptionEffect::Stored},
+      {"quorum", [](auto& k) { return k.Commands().SetSensorModel(2, true); }, TOptionEffect::Stored},
   };
   for (const auto& a : again) {
     f.frontEnd.calls.clear();
@@ -241,9 +241,9 @@ TEST(OptionCommands, ReloadCancelledTakesTheChangeBack) {
   std::vector<TCommandCase> cases;
   for (const auto& k : CommandCases())
     if (*k.reloadWords) cases.push_back(k);
-  cases.push_back({"detector bandwidth", [](auto& c) { return c.SetDetectorBandwidth(2); },
+  cases.push_back({"detector bandwidth", [](auto& c) { return c.Commands().SetDetectorBandwidth(2); },
                    TOptionEffect::ReloadDeclined, "detector bandwidth"});
-  cases.push_back({"line decoding", [](auto& c) { return c.SetSpecifiedDecoding(true); },
+  cases.push_back({"line decoding", [](auto& c) { return c.Commands().SetSpecifiedDecoding(true); },
                    TOptionEffect::ReloadDeclined, "line decoding"});
   f.frontEnd.answerOverride = aaCancel;
   const auto before = ReloadState(c);
@@ -260,7 +260,7 @@ TEST(OptionCommands, ReloadCancelledTakesTheChangeBack) {
   EXPECT_EQ(f.Decodes(), 0);
   // No keeps the change.
   f.frontEnd.answerOverride = aaNo;
-  EXPECT_EQ(c.SetSampleRate(11030), TOptionEffect::ReloadDeclined);
+  EXPECT_EQ(c.Commands().SetSampleRate(11030), TOptionEffect::ReloadDeclined);
   EXPECT_EQ(c.Settings().SampleRate.Value(), 11030);
   EXPECT_EQ(c.Options().SampleRate, 11030);
 }
@@ -270,7 +270,7 @@ TEST(OptionCommands, ReloadAnsweredYesDecodesAgainWithoutTheUnsavedQuestion) {
   auto& c = *f.controller;
   ASSERT_TRUE(c.UnsavedResults());
   f.frontEnd.answerOverride = aaYes;
-  EXPECT_EQ(c.SetSampleRate(11030), TOptionEffect::Reloaded);
+  EXPECT_EQ(c.Commands().SetSampleRate(11030), TOptionEffect::Reloaded);
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Orbitview - reload required"});
   EXPECT_EQ(f.Decodes(), 1);
   EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 11030);
@@ -289,11 +289,11 @@ TEST(OptionCommands, ColourMapOutOfRangeKeepsTheCurrentMap) {
   TControllerFixture f;
   auto& c = *f.controller;
   ASSERT_GE(c.ColourMaps().size(), 2u);
-  c.SetColourMap(1);
+  c.Commands().SetColourMap(1);
   EXPECT_EQ(c.CurrentColourMapIndex(), 1);
   EXPECT_EQ(c.Settings().NoaaColourMapIndex.Value(), 1);
   for (int index : {-1, int(c.ColourMaps().size())}) {
-    c.SetColourMap(index);
+    c.Commands().SetColourMap(index);
     EXPECT_EQ(c.CurrentColourMapIndex(), 1) << index;
   }
 }
@@ -313,7 +313,7 @@ TEST(OptionCommands, NothingRunsFromTheEventHandlingOfARun) {
     if (c.PostProcess()) accepted.push_back("PostProcess");
     if (c.OpenSource(MeteorRecording().string())) accepted.push_back("OpenSource");
     if (c.OpenChosenFile(MeteorRecording().string())) accepted.push_back("OpenChosenFile");
-    if (c.Process() != TOptionEffect::Refused) accepted.push_back("Process");
+    if (c.Commands().Process() != TOptionEffect::Refused) accepted.push_back("Process");
     if (c.SaveResultsAs((f.dir / "x.png").string())) accepted.push_back("SaveResultsAs");
     c.SaveResults((f.dir / "y.png").string());
     c.OfferToSaveUnsaved();
@@ -340,7 +340,7 @@ TEST(OptionCommands, NothingRunsFromTheEventHandlingOfARun) {
 
   // Afterwards the same commands work again.
   f.frontEnd.onPendingEvents = nullptr;
-  EXPECT_EQ(c.SetAutoBlack(false), TOptionEffect::Rerun);
+  EXPECT_EQ(c.Commands().SetAutoBlack(false), TOptionEffect::Rerun);
 }
 
 TEST(OptionCommands, SaveAsTakesOnlyPictureExtensionsAndMovesTheImageFolder) {

@@ -99,7 +99,7 @@ TEST_P(OverlayPassTest, OverlayLinesLandWhereTheOverlaySaysAndOnTheScene) {
   TControllerFixture f;
   f.store.WriteString("\\Software\\Quillmoor\\Passmap", "ResultsPath", pass.trackerFolder.string());
   auto& c = *f.controller;
-  c.SetOutputFormat(ofPNG);
+  c.Commands().SetOutputFormat(ofPNG);
   const auto out = f.dir / "out";
   std::filesystem::create_directories(out);
   std::vector<std::string> args = {pass.wave.string(), (out / "pass.").string(), "2B"};

@@ -86,7 +86,7 @@ struct TDecodedPass {
     out = fixture.dir / "out";
     std::filesystem::create_directories(out);
     for (int32_t format : formats) {
-      fixture.controller->SetOutputFormat(format);
+      fixture.controller->Commands().SetOutputFormat(format);
       std::vector<std::string> args = {SwitchingPass().string(), (out / "pass.").string()};
       args.insert(args.end(), options.begin(), options.end());
       std::filesystem::remove(out / ("pass" + ExtensionForOutputFormat(format)));
@@ -183,7 +183,7 @@ TEST(PicturePath, AQuorumLayoutPictureIsRearrangedAndReprocessedAsNoaa) {
       << "read as it stands, the Quorum layout is no NOAA picture of this system";
 
   TReopened again(file.string(), {"2B", "S"},
-                  [](TProcessingController& c) { c.SetSensorModel(2, true); });
+                  [](TProcessingController& c) { c.Commands().SetSensorModel(2, true); });
   ASSERT_EQ(again.exitCode, 0);
   EXPECT_TRUE(again.c().IsNoaa());
   EXPECT_TRUE(SamePixels(again.c().MainPicture(), main));

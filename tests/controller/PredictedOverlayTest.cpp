@@ -308,19 +308,19 @@ TEST(PredictedOverlay, TheWindowsCommandsStoreTheFileAndTheStationAndRedrawTheOv
   ASSERT_TRUE(c.OpenSource(pass.wave.string()));
   EXPECT_TRUE(c.OverlayBitmap().Empty());  // no element set file yet
 
-  EXPECT_EQ(c.SetOrbitElementsFile(ElementsFile), TOptionEffect::Rerun);
+  EXPECT_EQ(c.Commands().SetOrbitElementsFile(ElementsFile), TOptionEffect::Rerun);
   EXPECT_EQ(c.Settings().OrbitElementsFile.Value(), ElementsFile);
   EXPECT_FALSE(c.OverlayBitmap().Empty());
   EXPECT_FALSE(c.ChannelBOverlayPicture().Empty());
   EXPECT_EQ(c.OverlayCaption().find("Maximum elevation"), std::string::npos);
 
-  EXPECT_EQ(c.SetStationLocation("48.15,11.58,520"), TOptionEffect::Rerun);
+  EXPECT_EQ(c.Commands().SetStationLocation("48.15,11.58,520"), TOptionEffect::Rerun);
   EXPECT_EQ(c.Settings().StationLocation.Value(), "48.15,11.58,520");
   EXPECT_NE(c.OverlayCaption().find("Maximum elevation"), std::string::npos);
 
   // A station that is not a place is refused with a message; the stored one stays.
   const size_t messages = f.frontEnd.messages.size();
-  EXPECT_EQ(c.SetStationLocation("Munich"), TOptionEffect::Refused);
+  EXPECT_EQ(c.Commands().SetStationLocation("Munich"), TOptionEffect::Refused);
   ASSERT_EQ(f.frontEnd.messages.size(), messages + 1);
   EXPECT_EQ(f.frontEnd.messages.back().rfind("Orbitview - station: The station is not changed: the station 'Munich'", 0),
             0u)
@@ -328,7 +328,7 @@ TEST(PredictedOverlay, TheWindowsCommandsStoreTheFileAndTheStationAndRedrawTheOv
   EXPECT_EQ(c.Settings().StationLocation.Value(), "48.15,11.58,520");
 
   // No file: no prediction.
-  EXPECT_EQ(c.SetOrbitElementsFile(""), TOptionEffect::Rerun);
+  EXPECT_EQ(c.Commands().SetOrbitElementsFile(""), TOptionEffect::Rerun);
   EXPECT_TRUE(c.OverlayBitmap().Empty());
   EXPECT_TRUE(c.ChannelBOverlayPicture().Empty());
 }

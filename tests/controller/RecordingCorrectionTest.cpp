@@ -319,7 +319,7 @@ TEST(ClockCorrection, ARateChosenByTheUserTurnsItOff) {
   TControllerFixture f;
   const auto file = f.dir / "pass.wav";
   synth::WriteWave(file, synth::Synthesize(options));
-  f.controller->SetSampleRate(11030);
+  f.controller->Commands().SetSampleRate(11030);
   f.controller->OpenSource(file.string());
   EXPECT_TRUE(HasLine(f.frontEnd.statistics,
                      "  Sampling freq 11030 Hz chosen by the user: clock not corrected"));

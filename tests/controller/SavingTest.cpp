@@ -94,7 +94,7 @@ TEST(Saving, FilesFollowTheOutputFormatAndTheChannelOption) {
     const auto folder = f.dir / ("format" + std::to_string(k.outputFormat) + k.channels +
                                  (k.runFormat ? "run" : ""));
     std::filesystem::create_directory(folder);
-    c.SetOutputFormat(k.outputFormat);
+    c.Commands().SetOutputFormat(k.outputFormat);
     EditRunOptions(c, [&](TRunOptions& o) {
       o.ChannelJpeg = k.channelJpeg;
       o.ChannelFormat = k.runFormat;
@@ -125,7 +125,7 @@ TEST(Saving, FilesFollowTheOutputFormatAndTheChannelOption) {
 TEST(Saving, WrittenFilesHoldTheResultPictures) {
   TDecodedNoaa f;
   auto& c = *f.controller;
-  c.SetOutputFormat(ofPNG);
+  c.Commands().SetOutputFormat(ofPNG);
   EditRunOptions(c, [&](TRunOptions& o) { o.ChannelJpeg = false; });
   ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
 
@@ -146,7 +146,7 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
   EXPECT_EQ(LittleEndian(bmp, 10, 4), 54u);
 
   // The JPEG main picture has the main picture's size.
-  c.SetOutputFormat(ofJPEG);
+  c.Commands().SetOutputFormat(ofJPEG);
   ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
   TExtBitmap main;
   LoadJpegFile(f.Out("noaa.120s.jpg").string(), main);
@@ -349,7 +349,7 @@ void MakeTall(TExtBitmap& picture, int rows) {
 TEST(Saving, PictureTooTallForJpegIsSavedAsPngAndReadsBack) {
   TDecodedNoaa f;
   auto& c = *f.controller;
-  c.SetOutputFormat(ofJPEG);
+  c.Commands().SetOutputFormat(ofJPEG);
   const int rows = MaxJpegSide + 2;  // even: a picture source keeps an even number of rows
   MakeTall(c.MainPicture(), rows);
   MakeTall(c.ChannelAPicture(), rows);

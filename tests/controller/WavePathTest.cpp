@@ -477,7 +477,7 @@ TEST(WavePath, DetectorBandwidthAndTapsFollowTheInputFilterAndTheType) {
 TEST(WavePath, TapeInputGoesThroughTheSynchronousDetectorAtAFourFifthsRate) {
   TControllerFixture f;
   auto& c = *f.controller;
-  c.SetSampleRate(11030);
+  c.Commands().SetSampleRate(11030);
   EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = true; });
   // The synchronous detector keeps its table whatever the detector bandwidth.
   EditRunOptions(c, [&](TRunOptions& o) { o.DetectorBandwidth = dbFull; });
@@ -510,7 +510,7 @@ TEST(WavePath, AStoredRateFarOffDecodesAtTheNominalRate) {
   // bits); the nominal rate is used, with and without tape input.
   TControllerFixture f;
   auto& c = *f.controller;
-  c.SetSampleRate(250000);
+  c.Commands().SetSampleRate(250000);
   EditRunOptions(c, [&](TRunOptions& o) { o.TapeInput = true; });
   c.OpenSource(NoaaRecording().string());
   EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 9600);

@@ -27,11 +27,11 @@ struct TRun {
     const auto file = f.dir / "pass.wav";
     synth::WriteWave(file, recording);
     auto& c = *f.controller;
-    c.SetSharpen(0);
-    c.SetGammaCorrect(0);
-    c.SetEqualiseHistogram(false);
-    c.SetCropNoise(false);
-    c.SetDetectorBandwidth(detector);
+    c.Commands().SetSharpen(0);
+    c.Commands().SetGammaCorrect(0);
+    c.Commands().SetEqualiseHistogram(false);
+    c.Commands().SetCropNoise(false);
+    c.Commands().SetDetectorBandwidth(detector);
     produced = c.OpenSource(file.string());
   }
   TProcessingController& c() { return *f.controller; }

@@ -525,7 +525,7 @@ TEST(MainForm, SaveAsWithEachExtension) {
   };
   for (const auto& c : cases) {
     TDecodedWindow f;
-    f.controller().SetOutputFormat(c.outputFormat);
+    f.controller().Commands().SetOutputFormat(c.outputFormat);
     const auto other = f.dir / "other";
     std::filesystem::create_directories(other);
     const QString path = QString::fromStdString((other / c.name).string());
