@@ -17,7 +17,8 @@ constexpr const char* ScrollBarStyle =
     "QScrollBar::handle { background: palette(dark); border-radius: 4px; margin: 2px; }"
     "QScrollBar::handle:horizontal { min-width: 24px; } QScrollBar::handle:vertical { min-height: 24px; }"
     "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
-    "QScrollBar::add-page, QScrollBar::sub-page { background: none; }";
+    "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
+    "QAbstractScrollArea::corner { background: palette(window); border: none; }";
 }  // namespace
 
 // Paints the picture scaled to its own size; smooth when shrinking so that
