@@ -6,8 +6,9 @@
 // second of run time (one core); "peak_MiB" the process's peak resident
 // memory during one run (VmHWM, reset before each run) and "start_MiB" the
 // resident memory it starts from (the program's code and libraries, the
-// controller and its colour maps). The detector is the default (narrow)
-// unless the case names another bandwidth setting. Two cases take the
+// controller and its colour maps). The detector is the default (automatic:
+// it measures the video SNR and detail first, and at 30 dB takes the wide
+// band) unless the case names another bandwidth setting. Two cases take the
 // pass as users have it: as a 48 kHz stereo FLAC file (converted first),
 // and recorded by a clock at 11020 Hz (measured and resampled first).
 
@@ -174,11 +175,11 @@ BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, png, std::string(".png"))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // The whole video band (two 63-tap filters, matched sampling), and the
-// automatic choice (which measures the video SNR first; narrow at 30 dB).
+// specified narrow band (21 taps), the default before the automatic choice.
 BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg_full_band, std::string(".jpg"), int32_t(dbFull))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg_auto_band, std::string(".jpg"), int32_t(dbAuto))
+BENCHMARK_CAPTURE(BM_BatchDecodeNoaaPass, jpeg_narrow_band, std::string(".jpg"), int32_t(dbNarrow))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Recordings as users have them: the added cost of the conversion and of

@@ -33,7 +33,8 @@
 //             255, 0, 0) in word levels, and the centre samples there
 //   patch C   NOAA: the temperature picture's mean error on each of the
 //             thermal scene's patches (the levels with 100 uniform pixels
-//             or more, by scene level), against the temperatures sent, C
+//             or more, by scene level), against the temperatures sent, C;
+//             on a pass over the telemetry frame at its peak only
 //
 // Each case is decoded as specified (column det "spec": the specified line
 // assembly and detector, setting SpecifiedDecoding), and with the line
@@ -293,8 +294,14 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
     result.Sent = synth::CompareWithSent(recording.Truth, sentView);
   }
   result.Channels = !controller.ChannelAPicture().Empty() && !controller.ChannelBPicture().Empty();
-  if (options.Format == synth::Format::Noaa)
-    result.Temperatures = testsupport::TemperatureMatch(controller, recording.Truth);
+  if (options.Format == synth::Format::Noaa) {
+    // A pass: the rows of the telemetry frame that holds its peak, the one
+    // whose calibration follows the signal's level (the rest is far weaker).
+    const int middle = int(decoder.LinesPerSecond() * options.Seconds / 2);
+    const int first = options.Impair.Pass ? middle / 128 * 128 : 0;
+    const int end = options.Impair.Pass ? first + 128 : 1 << 30;
+    result.Temperatures = testsupport::TemperatureMatch(controller, recording.Truth, first, end);
+  }
   return result;
 }
 
