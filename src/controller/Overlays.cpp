@@ -29,10 +29,7 @@ void TProcessingController::ChooseOverlaySource() {
   FOverlayCaption.clear();
   if (FOptions.OrbitElementsFile.empty()) return;
   TPassRequest request;
-  request.ElementsFile = FOptions.OrbitElementsFile;
-  request.Station = FOptions.Station;
-  request.Satellite = FOptions.Satellite;
-  request.StartTime = FOptions.StartTime;
+  static_cast<TPredictionOptions&>(request) = FOptions;
   request.SourceFile = FSourcePath;
   request.LengthSeconds = FRun.Decoder().LineCount() / AptLinesPerSecond;
   request.MapFile = FindMapFile(FPaths.ProgramFile);

@@ -41,9 +41,9 @@ TRecordingStart StartOf(const TPassRequest& request, std::vector<std::string>& l
 const TTwoLineElements& ElementsFor(const TPassRequest& request, const std::vector<TTwoLineElements>& sets,
                                     double julianDate) {
   const std::string satellite = ChosenSatellite(request.Satellite, request.SourceFile, sets);
-  if (satellite.empty()) throw TNotPredicted("no NOAA satellite in " + request.ElementsFile + " (give --satellite)");
+  if (satellite.empty()) throw TNotPredicted("no NOAA satellite in " + request.OrbitElementsFile + " (give --satellite)");
   const TTwoLineElements* elements = NearestElements(sets, satellite, julianDate);
-  if (!elements) throw TNotPredicted("no satellite '" + satellite + "' in " + request.ElementsFile);
+  if (!elements) throw TNotPredicted("no satellite '" + satellite + "' in " + request.OrbitElementsFile);
   const double days = std::abs(julianDate - elements->EpochJulianDate);
   if (days > LongestElementsAgeDays) {
     char text[200];
@@ -80,7 +80,7 @@ TPredictedOverlay PredictOverlay(const TPassRequest& request, const TPassPicture
   TPredictedOverlay result;
   try {
     if (pictures.ChannelWidth <= 0 || pictures.ChannelHeight <= 0) throw TNotPredicted("no channel pictures");
-    const std::vector<TTwoLineElements> sets = ReadTwoLineElementsFile(request.ElementsFile);
+    const std::vector<TTwoLineElements> sets = ReadTwoLineElementsFile(request.OrbitElementsFile);
     const TRecordingStart start = StartOf(request, result.Log);
     const double startJulian = JulianDateFromUnixSeconds(double(start.UnixSeconds));
     const TTwoLineElements& elements = ElementsFor(request, sets, startJulian);

@@ -14,6 +14,7 @@
 
 #include "orbit/EarthFrames.h"
 #include "overlay/OverlayOptions.h"
+#include "overlay/PredictionOptions.h"
 #include "picture/BMPExtImage.h"
 
 // Element sets older or newer than this give no prediction: SGP4's errors
@@ -29,11 +30,8 @@ struct TPassPictures {
   TOverlayOffsets Offsets;    // as reset for this result
 };
 
-struct TPassRequest {
-  std::string ElementsFile;
-  std::optional<TGeodetic> Station;  // none: no elevation in the caption
-  std::string Satellite;           // empty: by the file name, else the first NOAA
-  std::optional<int64_t> StartTime;  // stated start; none: by the file
+// The run's prediction options, and the recording.
+struct TPassRequest : TPredictionOptions {
   std::string SourceFile;          // the recording (its name and modification time)
   double LengthSeconds = 0;        // of the recording
   std::filesystem::path MapFile;   // empty: not found

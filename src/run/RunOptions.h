@@ -6,8 +6,9 @@
 // settings, then the batch option letters, then the long options: see
 // controller/CommandLine.h); the window's option commands change it along
 // with their settings. The steps of a run read it, or the part they need:
-// the decoder's part (decoder/DecoderOptions.h) and NOAA processing's
-// within it (noaa/NoaaOptions.h) are its bases, so each option is declared
+// the decoder's part (decoder/DecoderOptions.h), NOAA processing's within
+// it (noaa/NoaaOptions.h) and the pass prediction's
+// (overlay/PredictionOptions.h) are its bases, so each option is declared
 // once, where the lowest step that reads it is.
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "formats/DecodeFormats.h"
 #include "formats/DecodeTypes.h"
 #include "orbit/EarthFrames.h"
+#include "overlay/PredictionOptions.h"
 #include "run/DetectorBandwidth.h"
 #include "settings/RegistryVariables.h"
 
@@ -31,10 +33,11 @@ constexpr int32_t MinBatchSampleRate = 10925;  // Hz
 constexpr int32_t MaxBatchSampleRate = 11125;  // Hz
 
 // Besides these: the decoder's TapeInput, SpecifiedDecoding, AutoBlack and
-// SensorModel, and NOAA processing's Northbound (not
-// persisted, South at start), LargeImage, CropNoise, EqualiseHistogram,
-// LuminanceFromIR, Sharpen and Gamma.
-struct TRunOptions : TDecoderOptions {
+// SensorModel; NOAA processing's Northbound (not persisted, South at start),
+// LargeImage, CropNoise, EqualiseHistogram, LuminanceFromIR, Sharpen and
+// Gamma; and the pass prediction's OrbitElementsFile, Station, Satellite and
+// StartTime.
+struct TRunOptions : TDecoderOptions, TPredictionOptions {
   // Reading the recording.
   bool ConvertOtherFormats = true;  // read any format and rate, converted in memory
   bool NormaliseLevel = true;       // bring the stream to the format's recommended level
@@ -54,12 +57,6 @@ struct TRunOptions : TDecoderOptions {
   // A run's --format: the channel pictures in it too (while ChannelJpeg;
   // the 2B letter keeps them BMP). Unset: JPEG, as specified.
   std::optional<TOutputFormat> ChannelFormat;
-
-  // The program's own overlay of a NOAA pass the tracker left no files for.
-  std::string OrbitElementsFile;      // two-line element sets; empty: no prediction
-  std::optional<TGeodetic> Station;   // for the caption's elevation; none: no elevation
-  std::string Satellite;              // empty: by the file name, else the file's first NOAA
-  std::optional<int64_t> StartTime;   // the recording's start, Unix seconds UTC; none: by the file
 
   // A batch run's own.
   bool KeepOpen = false;            // the window stays open after the run
