@@ -274,7 +274,7 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
   const double offset = result.Placement.Offset;
   result.Raw = synth::CompareWithSceneBestOffset(recording.Truth, rawView, offset - 70, offset + 5);
 
-  const TExtBitmap& main = controller.MainPicture();
+  const TExtBitmap& main = controller.Pictures().Main;
   if (!main.Empty()) {
     synth::DecodedPicture mainView = rawView;
     mainView.Width = main.Width();
@@ -293,7 +293,7 @@ TResult Measure(const TFolder& folder, const TCase& c, const TDetector& detector
     sentView.Pixel = [&main](int x, int y) { return double(main.ScanLine(y)[x]); };
     result.Sent = synth::CompareWithSent(recording.Truth, sentView);
   }
-  result.Channels = !controller.ChannelAPicture().Empty() && !controller.ChannelBPicture().Empty();
+  result.Channels = !controller.Pictures().ChannelA.Empty() && !controller.Pictures().ChannelB.Empty();
   if (options.Format == synth::Format::Noaa) {
     // A pass: the rows of the telemetry frame that holds its peak, the one
     // whose calibration follows the signal's level (the rest is far weaker).

@@ -34,8 +34,8 @@ void TProcessingController::ChooseOverlaySource() {
   request.LengthSeconds = FRun.Decoder().LineCount() / AptLinesPerSecond;
   request.MapFile = FindMapFile(FPaths.ProgramFile);
   TPassPictures pictures;
-  pictures.ChannelWidth = FChannelBPicture.Width();
-  pictures.ChannelHeight = FChannelBPicture.Height();
+  pictures.ChannelWidth = FPictures.ChannelB.Width();
+  pictures.ChannelHeight = FPictures.ChannelB.Height();
   pictures.FirstCleanLine = FRun.Decoder().FirstCleanLine();
   pictures.LargeImage = FOptions.LargeImage;
   pictures.Offsets = FOverlayOffsets;
@@ -53,9 +53,9 @@ void TProcessingController::ResetOverlayOffsetsFromNoaa() {
 }
 
 void TProcessingController::ComposeOverlays() {
-  FMainOverlayPicture.SetSize(0, 0);
-  FChannelBOverlayPicture.SetSize(0, 0);
-  FFalseColourOverlayPicture.SetSize(0, 0);
+  FPictures.MainOverlay.SetSize(0, 0);
+  FPictures.ChannelBOverlay.SetSize(0, 0);
+  FPictures.FalseColourOverlay.SetSize(0, 0);
   if (!HasOverlayData()) return;
 
   const TOverlayOptions options = OverlayOptionsFrom(*FSettings);
@@ -75,9 +75,9 @@ void TProcessingController::ComposeOverlays() {
     const TExtBitmap& picture;
     TExtBitmap& composite;
     bool turned;
-  } composites[] = {{FChannelBPicture, FChannelBOverlayPicture, true},
-                    {FFalseColourPicture, FFalseColourOverlayPicture, true},
-                    {FMainPicture, FMainOverlayPicture, mainTurned}};
+  } composites[] = {{FPictures.ChannelB, FPictures.ChannelBOverlay, true},
+                    {FPictures.FalseColour, FPictures.FalseColourOverlay, true},
+                    {FPictures.Main, FPictures.MainOverlay, mainTurned}};
   for (const auto& c : composites) {
     if (c.picture.Empty()) continue;
     drawing.Northbound = FOptions.Northbound && c.turned;
@@ -85,7 +85,7 @@ void TProcessingController::ComposeOverlays() {
     // picture, twice as wide, is drawn with a stretched copy, so that the
     // overlay itself stays at the channels' width. The predicted overlay
     // knows where the channels lie and is drawn over each.
-    const bool keepOverlay = &c.picture == &FMainPicture && !FChannelBPicture.Empty();
+    const bool keepOverlay = &c.picture == &FPictures.Main && !FPictures.ChannelB.Empty();
     TExtBitmap copy;
     if (keepOverlay)
       copy = FTrackerOverlay ? FOverlayBitmap : TwoChannelOverlay(FOverlayBitmap, FRun.Decoder().FirstCleanLine());

@@ -31,13 +31,13 @@ std::string PictureErrorText(const EPictureError& error, const std::string& file
 bool TProcessingController::ChannelPicturesMade(const std::string& fileName) {
   // The main picture is the file itself: without channel pictures the run
   // made nothing, and says why.
-  if (!FChannelBPicture.Empty()) return true;
+  if (!FPictures.ChannelB.Empty()) return true;
   const TNoaaResults& noaa = FRun.Decoder().NoaaResults();
   if (noaa.ChannelBSyncMissing) {
     FailPicture(roNotNoaaPicture, fileName + " is not a NOAA picture: no channel B sync.");
   } else if (noaa.TooFewRows) {
     FailPicture(roTooFewLines, "No channel pictures: " + fileName + " has " +
-                                   std::to_string(FMainPicture.Height()) + " rows, at least " +
+                                   std::to_string(FPictures.Main.Height()) + " rows, at least " +
                                    std::to_string(NoaaMinimumRows) + " are needed.");
   } else {
     FailPicture(roNoPicture,
@@ -52,9 +52,9 @@ void TProcessingController::FailPicture(TRunOutcome outcome, const std::string& 
 }
 
 void TProcessingController::DropOddLastRow() {
-  const int rows = FMainPicture.Height();
+  const int rows = FPictures.Main.Height();
   if (rows % 2 == 0) return;
-  FMainPicture.SetHeight(rows - 1);
+  FPictures.Main.SetHeight(rows - 1);
   FStatistics.Warn("Main bitmap has an odd number of rows (" + std::to_string(rows) +
                    "): the last one is dropped.");
 }
@@ -81,8 +81,8 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
 
   SetSourceNames(fileName);
   LoadOverlay();
-  EmptyResultPictures(false);
-  FTemperaturePicture.SetSize(0, 0);
+  FPictures.Clear(false);
+  FPictures.Temperature.SetSize(0, 0);
   FRun.Decoder().SetDecodeParameters(dpNOAAapt);
   SetCaption(FCaption + SatelliteCaptionSuffix(dpNOAAapt, FOptions.SensorModel));
   FIsNoaa = true;
@@ -90,9 +90,9 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
   bool result = false;
   if (LoadSourcePicture(fileName)) {
     DropOddLastRow();
-    FMainPicture.SetGreyPalette();
-    if (FQuorumVariant) ConvertQuorumPicture(FMainPicture);
-    if (FRun.Decoder().LoadRawPicture(&FMainPicture)) {
+    FPictures.Main.SetGreyPalette();
+    if (FQuorumVariant) ConvertQuorumPicture(FPictures.Main);
+    if (FRun.Decoder().LoadRawPicture(&FPictures.Main)) {
       SetCaption(FCaption + " - Quillmoor's weather satellite decoder");
       FFrontEnd.TitleChanged(FCaption);
       FFrontEnd.IntroductionChanged("");
@@ -100,7 +100,7 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
       FStatistics.Add("Minute marker at line: " + std::to_string(FRun.Decoder().MinuteMarkerLine()));
     } else {
       const std::string reason = "No picture: " + fileName + " has " +
-                                 std::to_string(FMainPicture.Height()) + " rows, at least 60 are needed.";
+                                 std::to_string(FPictures.Main.Height()) + " rows, at least 60 are needed.";
       FReport.Fail(roTooFewLines, reason);
       FStatistics.Add(reason);
     }
@@ -115,35 +115,35 @@ bool TProcessingController::LoadSourcePicture(const std::string& fileName) {
   std::error_code ec;
   if (std::filesystem::is_directory(fileName, ec)) {
     FailPicture(roUnreadableSource, fileName + " is a folder, not a picture file.");
-    FMainPicture.SetSize(0, 0);
+    FPictures.Main.SetSize(0, 0);
     return false;
   }
   const std::string extension = LowerCaseExtension(fileName);
   try {
     if (extension == ".bmp") {
-      FMainPicture.LoadFromFile(fileName);
-      if (FMainPicture.PixelFormat() != pf8bit) {
+      FPictures.Main.LoadFromFile(fileName);
+      if (FPictures.Main.PixelFormat() != pf8bit) {
         FReport.Fail(roUnreadableSource, fileName + " is not an 8-bit greyscale picture.");
         FFrontEnd.ShowMessage("Warning: file " + fileName + " is not an 8-bit greyscale file.  " +
                                   "\r" + "Orbitview cannot process this file further.",
                               "");
-        FMainPicture.ResetGrey();
+        FPictures.Main.ResetGrey();
         return false;
       }
     } else if (extension == ".png") {
       TPngGraphic png;
       png.LoadFromFile(fileName);
-      FMainPicture.ResetGrey();
-      FMainPicture.SetSize(png.GetWidth(), png.GetHeight());
-      png.Draw(FMainPicture, 0, 0);
+      FPictures.Main.ResetGrey();
+      FPictures.Main.SetSize(png.GetWidth(), png.GetHeight());
+      png.Draw(FPictures.Main, 0, 0);
     } else if (extension == ".jpg") {
-      LoadJpegFile(fileName, FMainPicture);
+      LoadJpegFile(fileName, FPictures.Main);
     } else {
       return false;
     }
   } catch (const EPictureError& error) {
     FailPicture(roUnreadableSource, PictureErrorText(error, fileName));
-    FMainPicture.ResetGrey();
+    FPictures.Main.ResetGrey();
     return false;
   }
   return true;

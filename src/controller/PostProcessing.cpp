@@ -33,13 +33,13 @@ bool TProcessingController::PostProcess() {
   FRun.Decoder().SetTempToColourLookup(
       FCurrentColourMap >= 0 ? FColourMaps[size_t(FCurrentColourMap)].Bitmap.get() : nullptr);
 
-  EmptyResultPictures(!FPictureSource);
-  FTemperaturePicture.SetSize(0, 0);
+  FPictures.Clear(!FPictureSource);
+  FPictures.Temperature.SetSize(0, 0);
 
   if (FIsNoaa) {
-    FRun.Decoder().BuildPictures(FOptions, FPictureSource ? nullptr : &FMainPicture,
-                                 &FChannelAPicture, &FStatistics, &FGreyTemperatures,
-                                 &FTemperaturePicture, &FFalseColourPicture, &FChannelBPicture);
+    FRun.Decoder().BuildPictures(FOptions, FPictureSource ? nullptr : &FPictures.Main,
+                                 &FPictures.ChannelA, &FStatistics, &FPictures.GreyTemperatures,
+                                 &FPictures.Temperature, &FPictures.FalseColour, &FPictures.ChannelB);
     ResetOverlayOffsetsFromNoaa();
     ChooseOverlaySource();
     if (FPictureSource && FSettings->NoaaSaveStats.Value()) WriteNoaaStatistics();
@@ -49,15 +49,15 @@ bool TProcessingController::PostProcess() {
     TDecoderOptions finishing = FOptions;
     finishing.TapeInput = false;
     finishing.LuminanceFromIR = false;
-    FRun.Decoder().BuildPictures(finishing, &FMainPicture, nullptr, &FStatistics, nullptr, nullptr,
+    FRun.Decoder().BuildPictures(finishing, &FPictures.Main, nullptr, &FStatistics, nullptr, nullptr,
                                  nullptr, nullptr);
   }
-  if (FMainPicture.Empty()) ReportMissingPicture();
+  if (FPictures.Main.Empty()) ReportMissingPicture();
   ReportResults();
   FStatistics.Add("Video post-processing time: " + std::to_string(FRun.Decoder().FinishTime()) +
                   " millisecs (elapsed)");
 
-  const bool produced = !FMainPicture.Empty();
+  const bool produced = !FPictures.Main.Empty();
   if (produced) {
     ComposeOverlays();
     FUnsavedResults = true;

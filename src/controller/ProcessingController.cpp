@@ -50,12 +50,6 @@ TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore
     OnDecoderProgress(stage, percent, message);
   });
 
-  for (TExtBitmap* grey : {&FMainPicture, &FMainOverlayPicture, &FChannelAPicture,
-                           &FChannelBPicture, &FChannelBOverlayPicture, &FTemperaturePicture})
-    grey->ResetGrey();
-  FFalseColourPicture.SetPixelFormat(pf24bit);
-  FFalseColourOverlayPicture.SetPixelFormat(pf24bit);
-
   LoadColourMaps();
 }
 
@@ -143,7 +137,7 @@ void TProcessingController::OnDecoderProgress(TProgressStage stage, int percent,
   switch (stage) {
     case psStarting:
       FFrontEnd.ProgressShown(message, 0);
-      FMainPicture.SetSize(0, 0);
+      FPictures.Main.SetSize(0, 0);
       FRowsSent = 0;
       // A stop asked for just before the replay began (which clears the
       // source's own request) still ends it at once.
@@ -167,10 +161,3 @@ void TProcessingController::SetCaption(const std::string& caption) {
   FFrontEnd.CaptionChanged(caption);
 }
 
-void TProcessingController::EmptyResultPictures(bool includingMain) {
-  if (includingMain) FMainPicture.SetSize(0, 0);
-  for (TExtBitmap* picture : {&FMainOverlayPicture, &FChannelAPicture, &FChannelBPicture,
-                              &FChannelBOverlayPicture, &FFalseColourPicture,
-                              &FFalseColourOverlayPicture})
-    picture->SetSize(0, 0);
-}

@@ -19,6 +19,7 @@
 #include "controller/FrontEnd.h"
 #include "controller/FrontEndServices.h"
 #include "controller/OptionCommands.h"
+#include "controller/ResultPictures.h"
 #include "controller/RunReport.h"
 #include "formats/DecodeTypes.h"
 #include "noaa/ColourMaps.h"
@@ -163,15 +164,7 @@ public:
   void SetRunOptions(const TRunOptions& options) { FOptions = options; }
 
   // The result pictures.
-  TExtBitmap& MainPicture() { return FMainPicture; }
-  TExtBitmap& MainOverlayPicture() { return FMainOverlayPicture; }
-  TExtBitmap& ChannelAPicture() { return FChannelAPicture; }
-  TExtBitmap& ChannelBPicture() { return FChannelBPicture; }
-  TExtBitmap& ChannelBOverlayPicture() { return FChannelBOverlayPicture; }
-  TExtBitmap& FalseColourPicture() { return FFalseColourPicture; }
-  TExtBitmap& FalseColourOverlayPicture() { return FFalseColourOverlayPicture; }
-  TExtBitmap& TemperaturePicture() { return FTemperaturePicture; }
-  const std::array<double, 256>& GreyTemperatures() const { return FGreyTemperatures; }
+  TResultPictures& Pictures() { return FPictures; }
 
   const TColourMapList& ColourMaps() const { return FColourMaps; }
   int CurrentColourMapIndex() const { return FCurrentColourMap; }  // -1: none
@@ -217,20 +210,6 @@ private:
   void ReportResults();
   // A picture file has been written: its name, kind, format and size.
   void RecordWrittenFile(const char* kind, const std::string& name);
-  // Why one of the files a save would write must not be written (not a
-  // regular file, the source, or twice in one save), or empty.
-  std::string RefusedOutput(const TOutputNames& names, bool withMain) const;
-  // The files a save writes (pictures not empty, names of a picture
-  // format), in the order written; those of them that exist.
-  std::vector<std::string> PlannedOutputs(const TOutputNames& names, bool withMain) const;
-  std::vector<std::string> ExistingOutputs(const TOutputNames& names, bool withMain) const;
-  // Each picture a save writes (or nullptr for the main picture without
-  // withMain) with its name in names, in the order written.
-  std::array<std::pair<const TExtBitmap*, std::string*>, 5> SavedPictures(TOutputNames& names,
-                                                                         bool withMain) const;
-  // A picture to be saved as JPEG that libjpeg cannot hold is saved as PNG
-  // instead: its name in names changes, with a warning that says why.
-  void SaveJpegsTooLargeAsPng(TOutputNames& names, bool withMain);
 
   // Start-up steps.
   void LoadColourMaps();
@@ -259,7 +238,6 @@ private:
 
   // The caption: SourceStem, then the satellite suffix, then the program.
   void SetCaption(const std::string& caption);
-  void EmptyResultPictures(bool includingMain);
   void OnDecoderProgress(TProgressStage stage, int percent, const std::string& message);
   // The rows decoded since the last call go to the front end (during the
   // replay only).
@@ -299,15 +277,7 @@ private:
   TDecodeRun FRun;
   TOptionCommands FCommands{*this};
 
-  TExtBitmap FMainPicture;
-  TExtBitmap FMainOverlayPicture;
-  TExtBitmap FChannelAPicture;
-  TExtBitmap FChannelBPicture;
-  TExtBitmap FChannelBOverlayPicture;
-  TExtBitmap FFalseColourPicture;         // 24-bit
-  TExtBitmap FFalseColourOverlayPicture;  // 24-bit
-  TExtBitmap FTemperaturePicture;
-  std::array<double, 256> FGreyTemperatures{};  // Celsius per grey level of TemperaturePicture
+  TResultPictures FPictures;
 
   TExtBitmap FOverlayBitmap;   // palette indices, 13 grid, 15 boundary; empty: none
   std::string FOverlayCaption;

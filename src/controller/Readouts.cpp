@@ -44,8 +44,8 @@ std::string TemperatureText(double celsius, bool inCelsius) {
 
 TReadoutSources ReadoutSourcesOf(TProcessingController& controller) {
   TReadoutSources sources;
-  sources.TemperaturePicture = &controller.TemperaturePicture();
-  sources.GreyTemperatures = &controller.GreyTemperatures();
+  sources.TemperaturePicture = &controller.Pictures().Temperature;
+  sources.GreyTemperatures = &controller.Pictures().GreyTemperatures;
   sources.Records = controller.DecodeRun().Decoder().Records();
   sources.RecordCount = controller.DecodeRun().Decoder().RecordCount();
   sources.BatchMode = controller.BatchMode();

@@ -114,9 +114,9 @@ void TProcessingController::ReportResults() {
   FReport.PictureWidth.reset();
   FReport.PictureHeight.reset();
   FReport.Noaa.reset();
-  if (!FMainPicture.Empty()) {
-    FReport.PictureWidth = FMainPicture.Width();
-    FReport.PictureHeight = FMainPicture.Height();
+  if (!FPictures.Main.Empty()) {
+    FReport.PictureWidth = FPictures.Main.Width();
+    FReport.PictureHeight = FPictures.Main.Height();
   }
   if (!FIsNoaa) return;
 
@@ -150,6 +150,6 @@ void TProcessingController::ReportResults() {
     noaa.MedianSnrDecibels = MedianInPlace(snr);
   }
   noaa.TemperatureCelsius =
-      SceneTemperatures(FTemperaturePicture, FGreyTemperatures, FOptions.Northbound);
+      SceneTemperatures(FPictures.Temperature, FPictures.GreyTemperatures, FOptions.Northbound);
   FReport.Noaa = std::move(noaa);
 }

@@ -16,12 +16,44 @@
 #include "controller/ProcessingController.h"
 #include "settings/RegistryVariables.h"
 
+namespace {
+
+// A picture to be saved as JPEG that libjpeg cannot hold is saved as PNG
+// instead: its name in names changes, with a warning that says why.
+void SaveJpegsTooLargeAsPng(const TResultPictures& pictures, TOutputNames& names, bool withMain,
+                            TStatisticsLog& log) {
+  for (const auto& [picture, name] : pictures.Saved(names, withMain)) {
+    if (!picture || picture->Empty() || FitsJpeg(*picture) || LowerCaseExtension(*name) != ".jpg")
+      continue;
+    *name = ChangeFileExt(*name, ".png");
+    log.Warn(*name + ": " + std::to_string(picture->Width()) + " x " +
+                     std::to_string(picture->Height()) + " pixels is beyond JPEG's limit of " +
+                     std::to_string(MaxJpegSide) + " pixels a side, so the picture is saved as PNG");
+  }
+}
+
+// Why one of the files a save would write must not be written (not a
+// regular file, the source, or twice in one save), or empty.
+std::string RefusedOutput(const TResultPictures& pictures, const TOutputNames& names, bool withMain,
+                          const std::string& inputFile) {
+  // None of the files may be the source, or another of them.
+  std::vector<std::string> taken{inputFile};
+  for (const std::string& name : pictures.Planned(names, withMain)) {
+    if (const std::string refused = RefusedTarget(name, taken); !refused.empty())
+      return "Cannot save the result pictures: " + name + " cannot be written, " + refused + ".";
+    taken.push_back(name);
+  }
+  return {};
+}
+
+}  // namespace
+
 bool TProcessingController::SaveResults(const std::string& fileName) {
   // During a run the pictures are being rebuilt; Save is disabled then.
   if (Running()) return false;
   FFilesKept = 0;
   FSaveCancelled = false;
-  if (FMainPicture.Empty()) return true;
+  if (FPictures.Main.Empty()) return true;
   const int32_t format = FOptions.OutputFormat;
   // The channel pictures: BMP with the 2B letter, else JPEG, or the run's
   // --format.
@@ -55,8 +87,8 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
 
   // The main picture of a reprocessed picture file is that file itself.
   bool writeMain = !FPictureSource;
-  SaveJpegsTooLargeAsPng(names, writeMain);
-  if (const std::string refused = RefusedOutput(names, writeMain); !refused.empty()) {
+  SaveJpegsTooLargeAsPng(FPictures, names, writeMain, FStatistics);
+  if (const std::string refused = RefusedOutput(FPictures, names, writeMain, FReport.InputFile); !refused.empty()) {
     FReport.Fail(roNotWritten, refused);
     FFrontEnd.ShowMessage(refused, "");
     return false;
@@ -66,7 +98,7 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   // of them, so that a kept picture is never left beside replaced ones of
   // another run.
   // Cancel writes nothing and leaves the pictures unsaved.
-  const std::vector<std::string> existing = ExistingOutputs(names, writeMain);
+  const std::vector<std::string> existing = FPictures.Existing(names, writeMain);
   const TAskAnswer answer =
       existing.empty() ? aaYes
                        : FFrontEnd.Ask("Overwrite existing file?",
@@ -110,11 +142,11 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
   };
 
   if (writeMain) {
-    attempt("main", FMainPicture, names.Main, [&] { return FSaver.SavePicture(FMainPicture, names.Main); });
+    attempt("main", FPictures.Main, names.Main, [&] { return FSaver.SavePicture(FPictures.Main, names.Main); });
     if (!allWritten) FUnsavedResults = true;
   }
-  attempt("overlay", FMainOverlayPicture, names.Overlay,
-          [&] { return FSaver.SavePicture(FMainOverlayPicture, names.Overlay); });
+  attempt("overlay", FPictures.MainOverlay, names.Overlay,
+          [&] { return FSaver.SavePicture(FPictures.MainOverlay, names.Overlay); });
 
   const bool jpeg = channelFormat == ofJPEG;
   auto saveChannel = [&](const TExtBitmap& picture, const char* suffix, int quality,
@@ -124,11 +156,11 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
     SaveChannelPng(name, picture);
     return true;
   };
-  const auto pictures = SavedPictures(names, writeMain);
+  const auto pictures = FPictures.Saved(names, writeMain);
   const TExtBitmap& channelB = *pictures[3].first;
   const TExtBitmap& falseColour = *pictures[4].first;
-  attempt("channel-a", FChannelAPicture, names.ChannelA,
-          [&] { return saveChannel(FChannelAPicture, "-a", 40, names.ChannelA); });
+  attempt("channel-a", FPictures.ChannelA, names.ChannelA,
+          [&] { return saveChannel(FPictures.ChannelA, "-a", 40, names.ChannelA); });
   attempt("channel-b", channelB, names.ChannelB,
           [&] { return saveChannel(channelB, "-b", 40, names.ChannelB); });
   attempt("false-colour", falseColour, names.FalseColour,
@@ -142,63 +174,6 @@ bool TProcessingController::SaveResults(const std::string& fileName) {
     return false;
   }
   return allWritten;
-}
-
-std::array<std::pair<const TExtBitmap*, std::string*>, 5> TProcessingController::SavedPictures(
-    TOutputNames& names, bool withMain) const {
-  // The channel B and false-colour pictures are saved with their overlays
-  // where they have them.
-  const TExtBitmap& channelB =
-      FChannelBOverlayPicture.Empty() ? FChannelBPicture : FChannelBOverlayPicture;
-  const TExtBitmap& falseColour =
-      FFalseColourOverlayPicture.Empty() ? FFalseColourPicture : FFalseColourOverlayPicture;
-  return {{{withMain ? &FMainPicture : nullptr, &names.Main},
-           {&FMainOverlayPicture, &names.Overlay},
-           {&FChannelAPicture, &names.ChannelA},
-           {&channelB, &names.ChannelB},
-           {&falseColour, &names.FalseColour}}};
-}
-
-void TProcessingController::SaveJpegsTooLargeAsPng(TOutputNames& names, bool withMain) {
-  for (const auto& [picture, name] : SavedPictures(names, withMain)) {
-    if (!picture || picture->Empty() || FitsJpeg(*picture) || LowerCaseExtension(*name) != ".jpg")
-      continue;
-    *name = ChangeFileExt(*name, ".png");
-    FStatistics.Warn(*name + ": " + std::to_string(picture->Width()) + " x " +
-                     std::to_string(picture->Height()) + " pixels is beyond JPEG's limit of " +
-                     std::to_string(MaxJpegSide) + " pixels a side, so the picture is saved as PNG");
-  }
-}
-
-std::vector<std::string> TProcessingController::PlannedOutputs(const TOutputNames& names,
-                                                               bool withMain) const {
-  // Every file this save would write, in the order written.
-  TOutputNames copy = names;
-  std::vector<std::string> planned;
-  for (const auto& [picture, name] : SavedPictures(copy, withMain))
-    if (picture && !picture->Empty() && ReportFileFormat(LowerCaseExtension(*name))[0] != 0)
-      planned.push_back(*name);
-  return planned;
-}
-
-std::vector<std::string> TProcessingController::ExistingOutputs(const TOutputNames& names,
-                                                                bool withMain) const {
-  std::vector<std::string> existing;
-  std::error_code ec;
-  for (const std::string& name : PlannedOutputs(names, withMain))
-    if (std::filesystem::exists(name, ec)) existing.push_back(name);
-  return existing;
-}
-
-std::string TProcessingController::RefusedOutput(const TOutputNames& names, bool withMain) const {
-  // None of the files may be the source, or another of them.
-  std::vector<std::string> taken{FReport.InputFile};
-  for (const std::string& name : PlannedOutputs(names, withMain)) {
-    if (const std::string refused = RefusedTarget(name, taken); !refused.empty())
-      return "Cannot save the result pictures: " + name + " cannot be written, " + refused + ".";
-    taken.push_back(name);
-  }
-  return {};
 }
 
 void TProcessingController::RecordWrittenFile(const char* kind, const std::string& name) {

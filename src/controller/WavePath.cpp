@@ -118,7 +118,7 @@ bool TProcessingController::DecodeUndeterminedAsNoaa() {
 void TProcessingController::FormatDecided(TDecodeParameters format) {
   SetSourceNames(FRun.FileName());
   LoadOverlay();
-  EmptyResultPictures(true);
+  FPictures.Clear(true);
   FIsNoaa = format == dpNOAAapt;
   SetCaption(FCaption + SatelliteCaptionSuffix(format, FOptions.SensorModel) + " - " +
              "Quillmoor's weather satellite decoder");
@@ -144,10 +144,10 @@ void TProcessingController::ReportPictureSizes() {
   const struct {
     const char* name;
     const TExtBitmap& picture;
-  } sizes[] = {{"Main", FMainPicture},
-               {"Channel A", FChannelAPicture},
-               {"Channel B", FChannelBPicture},
-               {"Channel C", FFalseColourPicture}};
+  } sizes[] = {{"Main", FPictures.Main},
+               {"Channel A", FPictures.ChannelA},
+               {"Channel B", FPictures.ChannelB},
+               {"Channel C", FPictures.FalseColour}};
   for (const auto& size : sizes) {
     char line[96];
     std::snprintf(line, sizeof line, "%s bitmap: %d (W) x  %d (H)", size.name,

@@ -406,7 +406,7 @@ void TFormMain::SetCommandsEnabled(bool enabled) {
   if (!enabled)
     SetSaveEnabled(false);
   else
-    SetSaveEnabled(!FController->MainPicture().Empty());
+    SetSaveEnabled(!FController->Pictures().Main.Empty());
 }
 
 void TFormMain::ShowStatus(const QString& text) { statusBar()->showMessage(text); }
@@ -684,7 +684,7 @@ void TFormMain::RunEnded() {
   // A run that ended before decoding (stopped or declined at the analysis,
   // a file that cannot be read) leaves the controller's pictures as they
   // were: the view, cleared at its start, shows them again.
-  if (!decoded && !FController->MainPicture().Empty()) ResultsChanged();
+  if (!decoded && !FController->Pictures().Main.Empty()) ResultsChanged();
   if (FStopAsked) {
     const int lines = FController->Report().LinesDecoded.value_or(0);
     const QString text =
@@ -776,7 +776,7 @@ void TFormMain::ResultsChanged() {
     ShowTab(index);
   }
   FShowingGrowing = false;
-  FPictureView->SetPictureCursor(c.TemperaturePicture().Empty() ? Qt::ArrowCursor : Qt::CrossCursor);
+  FPictureView->SetPictureCursor(c.Pictures().Temperature.Empty() ? Qt::ArrowCursor : Qt::CrossCursor);
   if (!FViewCentred) {
     // Once per file: centred from top to bottom, from the picture's left
     // edge (where its lines begin).
@@ -795,9 +795,9 @@ void TFormMain::RebuildTabs() {
   const QSignalBlocker block(FTabs);
   while (FTabs->count() > 0) FTabs->removeTab(0);
   FTabs->addTab(MainTabCaption);
-  if (!c.ChannelAPicture().Empty()) FTabs->addTab("Channel A");
-  if (!c.ChannelBPicture().Empty()) FTabs->addTab("Channel B");
-  if (!c.FalseColourPicture().Empty()) FTabs->addTab("False colour");
+  if (!c.Pictures().ChannelA.Empty()) FTabs->addTab("Channel A");
+  if (!c.Pictures().ChannelB.Empty()) FTabs->addTab("Channel B");
+  if (!c.Pictures().FalseColour.Empty()) FTabs->addTab("False colour");
 }
 
 void TFormMain::ShowTab(int index) {
@@ -807,7 +807,7 @@ void TFormMain::ShowTab(int index) {
   // The main tab of a NOAA result (which has a false-colour picture) is
   // always plain.
   const bool overlayTab = c.HasOverlayData() && (index == 2 || index == 3 ||
-                                                 (index == 0 && c.FalseColourPicture().Empty()));
+                                                 (index == 0 && c.Pictures().FalseColour.Empty()));
   if (overlayTab) {
     SetOverlayControlsVisible(!c.OverlayBitmap().Empty());
     ShowOverlay(true);
@@ -820,10 +820,10 @@ void TFormMain::ShowTab(int index) {
 const TExtBitmap* TFormMain::PlainPicture(int index) {
   auto& c = *FController;
   switch (index) {
-    case 0: return &c.MainPicture();
-    case 1: return &c.ChannelAPicture();
-    case 2: return &c.ChannelBPicture();
-    case 3: return &c.FalseColourPicture();
+    case 0: return &c.Pictures().Main;
+    case 1: return &c.Pictures().ChannelA;
+    case 2: return &c.Pictures().ChannelB;
+    case 3: return &c.Pictures().FalseColour;
     default: return nullptr;
   }
 }
@@ -832,9 +832,9 @@ void TFormMain::ShowOverlay(bool withOverlay) {
   if (withOverlay) FOverlayCheck->setChecked(true);
   auto& c = *FController;
   const int index = FTabs->currentIndex();
-  const TExtBitmap* composite = index == 0   ? &c.MainOverlayPicture()
-                                : index == 2 ? &c.ChannelBOverlayPicture()
-                                : index == 3 ? &c.FalseColourOverlayPicture()
+  const TExtBitmap* composite = index == 0   ? &c.Pictures().MainOverlay
+                                : index == 2 ? &c.Pictures().ChannelBOverlay
+                                : index == 3 ? &c.Pictures().FalseColourOverlay
                                              : nullptr;
   if (!composite) return;
   ShowPicture(withOverlay && !composite->Empty() ? composite : PlainPicture(index));

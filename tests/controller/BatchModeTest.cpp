@@ -109,7 +109,7 @@ TEST(BatchMode, OptionLettersGovernTheRunButNeverReachTheSettings) {
   // pictures as JPEG, the first colour map.
   EXPECT_EQ(c.DecodeRun().Source().DataSink(), &c.DecodeRun().AmDemod());
   EXPECT_EQ(c.DecodeRun().AmDemod().FilterTaps(), 21);
-  EXPECT_EQ(c.MainPicture().Width(), 2080);
+  EXPECT_EQ(c.Pictures().Main.Width(), 2080);
   EXPECT_EQ(c.CurrentColourMapIndex(), 0);
   EXPECT_EQ(FileNamesIn(out),
             (std::vector<std::string>{"out-a.jpg", "out-b.jpg", "out-c.jpg", "out.png"}));

@@ -63,7 +63,7 @@ TEST(FormatRecognition, EveryFormatIsDecodedAsItselfCleanAndThroughNoise) {
       EXPECT_EQ(run.report().Outcome, roWritten) << what;
       EXPECT_EQ(run.report().FormatCode, CodeOfFormat(code)) << what;
       EXPECT_GE(run.LinesShare(), 0.95) << what;
-      EXPECT_FALSE(run.f.controller->MainPicture().Empty()) << what;
+      EXPECT_FALSE(run.f.controller->Pictures().Main.Empty()) << what;
     }
   }
 }

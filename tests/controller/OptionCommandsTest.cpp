@@ -274,7 +274,7 @@ TEST(OptionCommands, ReloadAnsweredYesDecodesAgainWithoutTheUnsavedQuestion) {
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Orbitview - reload required"});
   EXPECT_EQ(f.Decodes(), 1);
   EXPECT_EQ(c.DecodeRun().Decoder().RXSampleRate(), 11030);
-  EXPECT_FALSE(c.MainPicture().Empty());
+  EXPECT_FALSE(c.Pictures().Main.Empty());
 }
 
 TEST(OptionCommands, WithoutAFileNothingIsAskedOrRun) {
@@ -323,7 +323,7 @@ TEST(OptionCommands, NothingRunsFromTheEventHandlingOfARun) {
   ASSERT_TRUE(c.OpenChosenFile(NoaaRecording().string()));
   EXPECT_GT(events, 0);
   EXPECT_TRUE(c.IsNoaa());
-  EXPECT_FALSE(c.FalseColourPicture().Empty());
+  EXPECT_FALSE(c.Pictures().FalseColour.Empty());
   EXPECT_TRUE(accepted.empty()) << accepted.front();
   // One run, published once, at its end, with every line of the pass.
   EXPECT_EQ(Count(f.frontEnd.calls, "RunStarted(wave)"), 1);

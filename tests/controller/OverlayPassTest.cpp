@@ -133,8 +133,8 @@ TEST_P(OverlayPassTest, OverlayLinesLandWhereTheOverlaySaysAndOnTheScene) {
     const TExtBitmap& composite;
     bool turned;
   } files[] = {{"main (never turned)", mainPlain, mainOverlay, false},
-               {"channel B", c.ChannelBPicture(), channelB, northbound},
-               {"false colour", c.FalseColourPicture(), falseColour, northbound}};
+               {"channel B", c.Pictures().ChannelB, channelB, northbound},
+               {"false colour", c.Pictures().FalseColour, falseColour, northbound}};
   for (const auto& file : files) {
     ASSERT_EQ(file.composite.Width(), file.plain.Width()) << file.what;
     ASSERT_EQ(file.composite.Height(), file.plain.Height()) << file.what;
@@ -148,7 +148,7 @@ TEST_P(OverlayPassTest, OverlayLinesLandWhereTheOverlaySaysAndOnTheScene) {
   // fall on the first rows of the decoded minute markers, and its coastline
   // (found by its colour in the false-colour file) on the edges of the
   // checkerboard in the visible channel.
-  const TExtBitmap& plain = c.ChannelAPicture();
+  const TExtBitmap& plain = c.Pictures().ChannelA;
   const int height = plain.Height();
   auto isColour = [&](const TExtBitmap& p, int x, int y, int red, int green, int blue) {
     const uint8_t* px = p.ScanLine(y) + 3 * x;
@@ -162,7 +162,7 @@ TEST_P(OverlayPassTest, OverlayLinesLandWhereTheOverlaySaysAndOnTheScene) {
     for (int x = from; x < to && across; ++x) across = isColour(falseColour, x, y, 204, 0, 0);
     if (across) minuteRows.push_back(y);
   }
-  const std::vector<int> markers = MarkerRows(c.ChannelBPicture(), northbound);
+  const std::vector<int> markers = MarkerRows(c.Pictures().ChannelB, northbound);
   ASSERT_EQ(minuteRows.size(), 2u);
   for (int row : minuteRows)
     EXPECT_TRUE(std::find(markers.begin(), markers.end(), row) != markers.end())
@@ -200,15 +200,15 @@ TEST(OverlayPositionCommands, EachStepRedrawsTheCompositesWithItsSign) {
     EditRunOptions(c, [&](TRunOptions& o) { o.Northbound = northbound; });
     ASSERT_TRUE(c.OpenSource(pass.wave.string()));
     const TOverlayOffsets reset = c.OverlayOffsets();
-    const std::set<TPoint> before = Changed(c.ChannelBPicture(), c.ChannelBOverlayPicture());
+    const std::set<TPoint> before = Changed(c.Pictures().ChannelB, c.Pictures().ChannelBOverlay);
     ASSERT_FALSE(before.empty());
 
     // Down moves the lines one row down the picture as the user sees it.
     const size_t notified = f.frontEnd.calls.size();
     c.OverlayDown();
     EXPECT_EQ(c.OverlayOffsets().Vertical, reset.Vertical + (northbound ? 1 : -1));
-    const std::set<TPoint> after = Changed(c.ChannelBPicture(), c.ChannelBOverlayPicture());
-    const int height = c.ChannelBPicture().Height();
+    const std::set<TPoint> after = Changed(c.Pictures().ChannelB, c.Pictures().ChannelBOverlay);
+    const int height = c.Pictures().ChannelB.Height();
     size_t moved = 0, kept = 0;
     for (const TPoint& p : before) {
       if (p.second + 1 >= height) continue;
@@ -235,9 +235,9 @@ TEST(OverlayPositionCommands, EachStepRedrawsTheCompositesWithItsSign) {
     }
     c.OverlayReset();
     EXPECT_EQ(c.OverlayOffsets(), reset);
-    EXPECT_EQ(c.OverlayBitmap().Width(), c.ChannelBPicture().Width())
+    EXPECT_EQ(c.OverlayBitmap().Width(), c.Pictures().ChannelB.Width())
         << "the main picture's stretch leaves the overlay at the channels' width";
-    EXPECT_EQ(Changed(c.ChannelBPicture(), c.ChannelBOverlayPicture()), before);
+    EXPECT_EQ(Changed(c.Pictures().ChannelB, c.Pictures().ChannelBOverlay), before);
     EXPECT_EQ(std::count(f.frontEnd.calls.begin() + std::ptrdiff_t(notified), f.frontEnd.calls.end(),
                          "OverlayChanged"),
               7);

@@ -124,7 +124,7 @@ TEST(PicturePath, ASavedMainPictureReopenedGivesTheSameChannels) {
   TDecodedPass decoded({"2B", "S", "G1", "C0"}, {ofBMP, ofJPEG, ofPNG});
   ASSERT_EQ(decoded.identification.size(), 2u);
   EXPECT_EQ(decoded.identification[0], "NOAA: Chan A is sensor 2 then sensor 3");
-  const int switchRow = decoded.c().ChannelAPicture().Height() / 2;  // well after line 140's row
+  const int switchRow = decoded.c().Pictures().ChannelA.Height() / 2;  // well after line 140's row
   for (const char* extension : {".png", ".bmp", ".jpg"}) {
     TReopened again(decoded.Saved(extension), {"2B", "S", "G1", "C0"});
     ASSERT_EQ(again.exitCode, 0) << extension;
@@ -133,7 +133,7 @@ TEST(PicturePath, ASavedMainPictureReopenedGivesTheSameChannels) {
         << "the main picture is the source itself";
     EXPECT_EQ(Identification(again.fixture.frontEnd.statistics), decoded.identification)
         << extension;
-    EXPECT_FALSE(again.c().TemperaturePicture().Empty()) << extension;
+    EXPECT_FALSE(again.c().Pictures().Temperature.Empty()) << extension;
     EXPECT_EQ(again.c().Report().Warnings, std::vector<std::string>{}) << extension;
     if (std::string(extension) == ".jpg") continue;
 
@@ -141,11 +141,11 @@ TEST(PicturePath, ASavedMainPictureReopenedGivesTheSameChannels) {
     // saved levels; the visible part of channel A is stretched from its
     // dark space view, whose noise the main picture clips at black, so it
     // comes out a few levels darker.
-    const TDifference b = Compare(decoded.c().ChannelBPicture(), again.c().ChannelBPicture());
+    const TDifference b = Compare(decoded.c().Pictures().ChannelB, again.c().Pictures().ChannelB);
     EXPECT_LE(b.max, 3) << extension;
     EXPECT_LT(b.mean, 0.5) << extension;
-    const TExtBitmap& a0 = decoded.c().ChannelAPicture();
-    const TExtBitmap& a1 = again.c().ChannelAPicture();
+    const TExtBitmap& a0 = decoded.c().Pictures().ChannelA;
+    const TExtBitmap& a1 = again.c().Pictures().ChannelA;
     // The 3.7 um part is stretched over a narrower range of levels: one
     // level of the saved picture spans about two of the channel's. Sync A
     // (the first 39 words) is left out: its white words overshoot full
@@ -157,7 +157,7 @@ TEST(PicturePath, ASavedMainPictureReopenedGivesTheSameChannels) {
     EXPECT_LE(visible.max, 16) << extension;
     EXPECT_LT(visible.mean, 6.5) << extension;
     const TDifference colour =
-        Compare(decoded.c().FalseColourPicture(), again.c().FalseColourPicture());
+        Compare(decoded.c().Pictures().FalseColour, again.c().Pictures().FalseColour);
     EXPECT_LE(colour.max, 32) << extension;
     EXPECT_LT(colour.mean, 3.5) << extension;
   }
@@ -165,7 +165,7 @@ TEST(PicturePath, ASavedMainPictureReopenedGivesTheSameChannels) {
 
 TEST(PicturePath, AQuorumLayoutPictureIsRearrangedAndReprocessedAsNoaa) {
   TDecodedPass decoded;
-  const TExtBitmap& main = decoded.c().MainPicture();
+  const TExtBitmap& main = decoded.c().Pictures().Main;
   // The Quorum layout: half a turn, then each row rotated right by the
   // amount ConvertQuorumPicture rotates it left.
   TExtBitmap quorum = main;
@@ -186,14 +186,14 @@ TEST(PicturePath, AQuorumLayoutPictureIsRearrangedAndReprocessedAsNoaa) {
                   [](TProcessingController& c) { c.Commands().SetSensorModel(2, true); });
   ASSERT_EQ(again.exitCode, 0);
   EXPECT_TRUE(again.c().IsNoaa());
-  EXPECT_TRUE(SamePixels(again.c().MainPicture(), main));
+  EXPECT_TRUE(SamePixels(again.c().Pictures().Main, main));
   EXPECT_EQ(Identification(again.fixture.frontEnd.statistics), decoded.identification);
-  EXPECT_FALSE(again.c().FalseColourPicture().Empty());
+  EXPECT_FALSE(again.c().Pictures().FalseColour.Empty());
 }
 
 TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
   TDecodedPass decoded;
-  TExtBitmap odd = decoded.c().MainPicture();
+  TExtBitmap odd = decoded.c().Pictures().Main;
   ASSERT_EQ(odd.Height() % 2, 0);
   odd.SetHeight(odd.Height() - 1);
   const int rows = odd.Height() - 1;
@@ -204,7 +204,7 @@ TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
   f.UseOutputFolder();
   auto& c = *f.controller;
   ASSERT_TRUE(c.OpenSource(file.string()));
-  EXPECT_EQ(c.MainPicture().Height(), rows);
+  EXPECT_EQ(c.Pictures().Main.Height(), rows);
   EXPECT_EQ(c.DecodeRun().Decoder().RawPicture()->height, rows);
   EXPECT_TRUE(c.PictureSource());
   EXPECT_EQ(c.SourceStem(), "pass0612");
@@ -219,7 +219,7 @@ TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
   EXPECT_EQ(c.Report().Warnings, std::vector<std::string>{dropped});
   ASSERT_GE(s.size(), 5u);
   const std::vector<std::string> tail(s.end() - 5, s.end());
-  const std::string w = std::to_string(c.MainPicture().Width());
+  const std::string w = std::to_string(c.Pictures().Main.Width());
   const std::string h = std::to_string(rows);
   EXPECT_EQ(tail[0], "Minute marker at line: " + std::to_string(c.DecodeRun().Decoder().MinuteMarkerLine()));
   EXPECT_EQ(tail[1], "Main bitmap: " + w + " (W) x  " + h + " (H)");
@@ -243,8 +243,8 @@ TEST(PicturePath, ATwentyFourBitBitmapIsRefusedWithTheWarning) {
             (std::vector<std::string>{": Warning: file " + file.string() +
                                       " is not an 8-bit greyscale file.  \rOrbitview cannot "
                                       "process this file further."}));
-  EXPECT_TRUE(f.controller->MainPicture().Empty());
-  EXPECT_TRUE(f.controller->ChannelAPicture().Empty());
+  EXPECT_TRUE(f.controller->Pictures().Main.Empty());
+  EXPECT_TRUE(f.controller->Pictures().ChannelA.Empty());
   EXPECT_EQ(f.frontEnd.statistics.back(), "Channel C bitmap: 0 (W) x  0 (H)");
 }
 
@@ -300,7 +300,7 @@ TEST(PicturePath, BadPictureFilesFailTheBatchRunWithAMessageAndWriteNothing) {
         << "the message names the file: " << f.frontEnd.messages[0];
     EXPECT_TRUE(FileNamesIn(out).empty()) << c.name;
     EXPECT_FALSE(std::filesystem::exists(f.controller->NoaaStatisticsFile())) << c.name;
-    EXPECT_TRUE(f.controller->MainPicture().Empty()) << c.name;
+    EXPECT_TRUE(f.controller->Pictures().Main.Empty()) << c.name;
   }
 }
 
@@ -352,8 +352,8 @@ TEST(PicturePath, APictureThatIsNotNoaaOrTooShortSaysSoAndFails) {
     picture.SaveToFile((decoded.dir / name).string());
     return decoded.dir / name;
   };
-  const auto shortMeteor = cut(decoded.controller->MainPicture(), "short-meteor.bmp");
-  const auto shortNoaa = cut(TDecodedPass().c().MainPicture(), "short-noaa.bmp");
+  const auto shortMeteor = cut(decoded.controller->Pictures().Main, "short-meteor.bmp");
+  const auto shortNoaa = cut(TDecodedPass().c().Pictures().Main, "short-noaa.bmp");
   const auto bmp = decoded.dir / "onebit.bmp";
   WriteBytes(bmp, OneBitBmp(2080, 200));
 
@@ -420,7 +420,7 @@ TEST(NoaaStatisticsFile, WrittenOnlyWhenAPictureIsReprocessedWithTheSettingOn) {
     expected += std::to_string(r.SpaceAMean) + " " + std::to_string(r.SpaceAStdDev) + " " +
                 std::to_string(r.SpaceBMean) + " " + std::to_string(r.SpaceBStdDev) + "\r\n";
   }
-  EXPECT_EQ(c.DecodeRun().Decoder().RecordCount(), c.MainPicture().Height());
+  EXPECT_EQ(c.DecodeRun().Decoder().RecordCount(), c.Pictures().Main.Height());
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   EXPECT_TRUE(f.frontEnd.messages.empty());
   // The run report lists it among the files written.
@@ -453,5 +453,5 @@ TEST(NoaaStatisticsFile, AFailedWriteIsReportedAndLeavesNoPartialFile) {
   ASSERT_EQ(c.Report().Warnings.size(), 1u);
   EXPECT_EQ(": " + c.Report().Warnings[0], f.frontEnd.messages[0]);
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
-  EXPECT_FALSE(c.ChannelBPicture().Empty());
+  EXPECT_FALSE(c.Pictures().ChannelB.Empty());
 }

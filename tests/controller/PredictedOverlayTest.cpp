@@ -112,7 +112,7 @@ TEST_P(PredictedOverlayTest, CoastlinesLieOnTheScenesLandAndSeaEdges) {
   // c - horizontal offset, which shows image word that - the image's start.
   const TExtBitmap& overlay = c.OverlayBitmap();
   const TOverlayOffsets offsets = c.OverlayOffsets();
-  const int height = c.ChannelBPicture().Height();
+  const int height = c.Pictures().ChannelB.Height();
   const int imageStart = noaa::AptGeometryAt(2080, 1039).ImageBStart - 1040;
   const int firstLine = c.DecodeRun().Decoder().FirstCleanLine();
   // Two words' reach: an edge of the scene lies between two words, and a
@@ -203,19 +203,19 @@ TEST(PredictedOverlay, ABatchRunWithTheElementsSettingWritesOverlayPicturesWithC
   TExtBitmap savedB, savedC;
   savedB.LoadFromFile((out / "pass-b.bmp").string());
   savedC.LoadFromFile((out / "pass-c.bmp").string());
-  ASSERT_FALSE(c.ChannelBOverlayPicture().Empty());
+  ASSERT_FALSE(c.Pictures().ChannelBOverlay.Empty());
   EXPECT_TRUE(std::equal(savedB.Bits(), savedB.Bits() + savedB.RowBytes() * savedB.Height(),
-                         c.ChannelBOverlayPicture().Bits()));
+                         c.Pictures().ChannelBOverlay.Bits()));
   EXPECT_GT(PixelsOfColour(savedC, c.Settings().OvlBoundaryColour.Value()), 3000);
   EXPECT_GT(PixelsOfColour(savedC, c.Settings().OvlGridColour.Value()), 1000);
-  EXPECT_EQ(PixelsOfColour(c.FalseColourPicture(), c.Settings().OvlGridColour.Value()), 0);
+  EXPECT_EQ(PixelsOfColour(c.Pictures().FalseColour, c.Settings().OvlGridColour.Value()), 0);
 
   // The main picture (both channels, uncropped) carries the lines over each
   // channel where the channel B picture has them (the crop's rows above).
-  const TExtBitmap& main = c.MainPicture();
-  const TExtBitmap& mainOverlay = c.MainOverlayPicture();
-  const TExtBitmap& channelB = c.ChannelBPicture();
-  const TExtBitmap& channelBOverlay = c.ChannelBOverlayPicture();
+  const TExtBitmap& main = c.Pictures().Main;
+  const TExtBitmap& mainOverlay = c.Pictures().MainOverlay;
+  const TExtBitmap& channelB = c.Pictures().ChannelB;
+  const TExtBitmap& channelBOverlay = c.Pictures().ChannelBOverlay;
   const int cropped = c.DecodeRun().Decoder().FirstCleanLine(), half = channelB.Width();
   ASSERT_EQ(main.Width(), 2 * half);
   int marked = 0, matched = 0, matchedA = 0;
@@ -295,8 +295,8 @@ TEST(PredictedOverlay, WrongElementsGiveAClearLineAndPicturesWithoutOverlay) {
     EXPECT_TRUE(warned) << t.what << ": not among the report's warnings";
     if (!said)
       for (const std::string& line : c.Statistics()) std::printf("%s\n", line.c_str());
-    EXPECT_FALSE(c.ChannelBPicture().Empty()) << t.what;
-    EXPECT_TRUE(c.ChannelBOverlayPicture().Empty()) << t.what;
+    EXPECT_FALSE(c.Pictures().ChannelB.Empty()) << t.what;
+    EXPECT_TRUE(c.Pictures().ChannelBOverlay.Empty()) << t.what;
     EXPECT_TRUE(c.OverlayBitmap().Empty()) << t.what;
   }
 }
@@ -311,7 +311,7 @@ TEST(PredictedOverlay, TheWindowsCommandsStoreTheFileAndTheStationAndRedrawTheOv
   EXPECT_EQ(c.Commands().SetOrbitElementsFile(ElementsFile), TOptionEffect::Rerun);
   EXPECT_EQ(c.Settings().OrbitElementsFile.Value(), ElementsFile);
   EXPECT_FALSE(c.OverlayBitmap().Empty());
-  EXPECT_FALSE(c.ChannelBOverlayPicture().Empty());
+  EXPECT_FALSE(c.Pictures().ChannelBOverlay.Empty());
   EXPECT_EQ(c.OverlayCaption().find("Maximum elevation"), std::string::npos);
 
   EXPECT_EQ(c.Commands().SetStationLocation("48.15,11.58,520"), TOptionEffect::Rerun);
@@ -330,5 +330,5 @@ TEST(PredictedOverlay, TheWindowsCommandsStoreTheFileAndTheStationAndRedrawTheOv
   // No file: no prediction.
   EXPECT_EQ(c.Commands().SetOrbitElementsFile(""), TOptionEffect::Rerun);
   EXPECT_TRUE(c.OverlayBitmap().Empty());
-  EXPECT_TRUE(c.ChannelBOverlayPicture().Empty());
+  EXPECT_TRUE(c.Pictures().ChannelBOverlay.Empty());
 }

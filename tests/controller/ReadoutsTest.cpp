@@ -147,23 +147,23 @@ TEST(Readouts, OverEachPictureOfANoaaResult) {
   ASSERT_TRUE(f.controller->OpenSource(testsupport::NoaaRecording().string()));
   TProcessingController& c = *f.controller;
   const TReadoutSources sources = ReadoutSourcesOf(c);
-  ASSERT_FALSE(c.TemperaturePicture().Empty());
+  ASSERT_FALSE(c.Pictures().Temperature.Empty());
   ASSERT_GT(sources.RecordCount, 0);
 
-  const TExtBitmap* temperaturePictures[] = {&c.FalseColourPicture(), &c.ChannelAPicture(),
-                                             &c.ChannelBPicture()};
+  const TExtBitmap* temperaturePictures[] = {&c.Pictures().FalseColour, &c.Pictures().ChannelA,
+                                             &c.Pictures().ChannelB};
   for (const TExtBitmap* shown : temperaturePictures) {
     TPictureReadouts readouts;
     const int x = shown->Width() / 2, y = shown->Height() / 3;
     readouts.MouseMoved(sources, shown->Width(), shown->Height(), x, y, true);
-    const double expected = c.GreyTemperatures()[c.TemperaturePicture().ScanLine(y)[x]];
+    const double expected = c.Pictures().GreyTemperatures[c.Pictures().Temperature.ScanLine(y)[x]];
     EXPECT_EQ(readouts.Temperature(), TemperatureText(expected, true));
     EXPECT_EQ(readouts.Snr(), "");
     EXPECT_GT(expected, -60.0);
     EXPECT_LT(expected, 50.0);
   }
 
-  const TExtBitmap& main = c.MainPicture();
+  const TExtBitmap& main = c.Pictures().Main;
   ASSERT_EQ(main.Height(), sources.RecordCount);
   TPictureReadouts readouts;
   const int row = main.Height() / 2;
@@ -180,10 +180,10 @@ TEST(Readouts, NothingAfterABatchRunKeptOpen) {
   TProcessingController& c = *f.controller;
   ASSERT_EQ(RunArguments(c, {testsupport::NoaaRecording().string(), (out / "pass.").string(), "K"}), 0);
   const TReadoutSources sources = ReadoutSourcesOf(c);
-  ASSERT_FALSE(c.FalseColourPicture().Empty());
+  ASSERT_FALSE(c.Pictures().FalseColour.Empty());
   TPictureReadouts readouts;
-  readouts.MouseMoved(sources, c.FalseColourPicture().Width(), c.FalseColourPicture().Height(), 5, 5, true);
-  readouts.MouseMoved(sources, c.MainPicture().Width(), c.MainPicture().Height(), 5, 5, true);
+  readouts.MouseMoved(sources, c.Pictures().FalseColour.Width(), c.Pictures().FalseColour.Height(), 5, 5, true);
+  readouts.MouseMoved(sources, c.Pictures().Main.Width(), c.Pictures().Main.Height(), 5, 5, true);
   EXPECT_EQ(readouts.Temperature(), "");
   EXPECT_EQ(readouts.Snr(), "");
 }

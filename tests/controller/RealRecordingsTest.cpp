@@ -55,13 +55,13 @@ TEST(RealRecordings, LongerLoopOfTheStrongClipGivesAMainPicture) {
     const auto path = testsupport::TWaveFileBuilder().Samples16(looped).WriteTo(f.dir / "loop.wav");
 
     ASSERT_TRUE(f.controller->ProcessWaveFile(path.string())) << copies;
-    EXPECT_EQ(f.controller->MainPicture().Width(), 2080);
-    EXPECT_GE(f.controller->MainPicture().Height(), 20 * copies - 10) << copies;
+    EXPECT_EQ(f.controller->Pictures().Main.Width(), 2080);
+    EXPECT_GE(f.controller->Pictures().Main.Height(), 20 * copies - 10) << copies;
     EXPECT_TRUE(HasLine(f.controller->Statistics(),
                        "NOAA: Poor signal, cannot determine gain for NOAA processing!"))
         << copies;
-    EXPECT_TRUE(f.controller->ChannelAPicture().Empty()) << copies;
-    EXPECT_TRUE(f.controller->ChannelBPicture().Empty()) << copies;
+    EXPECT_TRUE(f.controller->Pictures().ChannelA.Empty()) << copies;
+    EXPECT_TRUE(f.controller->Pictures().ChannelB.Empty()) << copies;
   }
 }
 

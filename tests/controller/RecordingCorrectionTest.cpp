@@ -135,7 +135,7 @@ TEST(LevelNormalisation, NoaaProductsAtEveryLevel) {
                              std::to_string(channels) + " channel(s)";
     ASSERT_TRUE(run.produced) << what;
     EXPECT_TRUE(HasLine(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
-    EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
+    EXPECT_FALSE(run.c().Pictures().ChannelB.Empty()) << what;
     const TTemperatureMatch temperatures = TemperatureMatch(run.c(), run.recording.Truth);
     EXPECT_EQ(temperatures.MeanError.size(), expected.MeanError.size()) << what;
     EXPECT_LT(temperatures.WorstMean, 1.0) << what;
@@ -222,12 +222,12 @@ TEST(RecordingCorrection, EachTurnedOffKeepsTheFault) {
          // The flat-topped wedges cannot be told apart: no channel
          // identification, so no temperatures.
          EXPECT_FALSE(HasLine(run.lines(), "NOAA: Chan A is all sensor 2"));
-         EXPECT_TRUE(run.c().TemperaturePicture().Empty());
+         EXPECT_TRUE(run.c().Pictures().Temperature.Empty());
        }},
       {"level off, quiet", [](synth::Options& o) { o.LevelDb = -20; }, false, true, "  Signal level: ",
        [](TRun& run) {
          EXPECT_TRUE(HasLine(run.lines(), "NOAA: Poor signal, cannot determine gain for NOAA processing!"));
-         EXPECT_TRUE(run.c().ChannelBPicture().Empty());
+         EXPECT_TRUE(run.c().Pictures().ChannelB.Empty());
        }},
       {"clock off, slow", [](synth::Options& o) { o.TrueRate = 11020; }, true, false, "  Clock: ",
        [](TRun& run) {
@@ -281,7 +281,7 @@ TEST(ClockCorrection, PassesOffNominalDecodeStraight) {
     EXPECT_LT(placement.JitterWords, 0.1) << what;
     EXPECT_LT(placement.MaxErrorWords, 0.25) << what;
     EXPECT_TRUE(HasLine(run.lines(), "NOAA: Chan A is all sensor 2")) << what;
-    EXPECT_FALSE(run.c().ChannelBPicture().Empty()) << what;
+    EXPECT_FALSE(run.c().Pictures().ChannelB.Empty()) << what;
   }
 }
 

@@ -70,7 +70,7 @@ TDecoded Decode(const TFormatCase& k, const std::filesystem::path& folder) {
   TDecoded decoded;
   decoded.produced = c.OpenSource(file.string());
   decoded.lines = f.frontEnd.statistics;
-  decoded.channels = !c.ChannelAPicture().Empty() && !c.ChannelBPicture().Empty();
+  decoded.channels = !c.Pictures().ChannelA.Empty() && !c.Pictures().ChannelB.Empty();
   if (decoded.produced) decoded.fit = MainPictureFit(c, rec.Truth, k.rate);
   return decoded;
 }

@@ -33,7 +33,7 @@ inline synth::SceneFit MainPictureFit(TProcessingController& c, const synth::Tru
                                       int headerRate) {
   const std::vector<double> starts = RecordingRowStarts(c, headerRate);
   const synth::LinePlacement placement = synth::MeasurePlacement(truth, starts);
-  const TExtBitmap& main = c.MainPicture();
+  const TExtBitmap& main = c.Pictures().Main;
   synth::DecodedPicture picture;
   picture.Width = main.Width();
   picture.Height = main.Height();
@@ -52,7 +52,7 @@ inline synth::SceneFit MainPictureBestFit(TProcessingController& c,
                                           const synth::Recording& recording) {
   const TSatelliteVideoDecoder& decoder = c.DecodeRun().Decoder();
   const IplImage* raw = decoder.RawPicture();
-  const TExtBitmap& main = c.MainPicture();
+  const TExtBitmap& main = c.Pictures().Main;
   if (!raw || main.Empty()) return {};
   const int64_t frames = int64_t(recording.Samples.size());
   synth::PlacementOptions options;
@@ -83,7 +83,7 @@ inline synth::SceneFit MainPictureBestFit(TProcessingController& c,
 inline synth::SentFit MainPictureAgainstSent(TProcessingController& c,
                                              const synth::Recording& recording) {
   const TSatelliteVideoDecoder& decoder = c.DecodeRun().Decoder();
-  const TExtBitmap& main = c.MainPicture();
+  const TExtBitmap& main = c.Pictures().Main;
   if (main.Empty()) return {};
   const int64_t frames = int64_t(recording.Samples.size());
   synth::PlacementOptions options;
@@ -125,8 +125,8 @@ inline double ChannelCorrelation(const TExtBitmap& channel, const synth::Image& 
 inline TTemperatureMatch TemperatureMatch(TProcessingController& c, const synth::Truth& truth,
                                           int firstRow = 0, int endRow = 1 << 30) {
   const synth::Image& scene = truth.PictureB;
-  const TExtBitmap& channel = c.ChannelBPicture();
-  const TExtBitmap& temperatures = c.TemperaturePicture();
+  const TExtBitmap& channel = c.Pictures().ChannelB;
+  const TExtBitmap& temperatures = c.Pictures().Temperature;
   TTemperatureMatch match;
   if (channel.Empty() || temperatures.Empty() || scene.Width == 0) return match;
   int bestColumn = 0, bestRow = 0;
@@ -138,7 +138,7 @@ inline TTemperatureMatch TemperatureMatch(TProcessingController& c, const synth:
     }
   match.ChannelB = best;
   match.ChannelA =
-      ChannelCorrelation(c.ChannelAPicture(), truth.Picture, bestColumn, bestRow, firstRow, endRow);
+      ChannelCorrelation(c.Pictures().ChannelA, truth.Picture, bestColumn, bestRow, firstRow, endRow);
   std::map<int, std::pair<double, int>> byLevel;
   const int rows = std::min({scene.Height - bestRow, temperatures.Height(), endRow + 10});
   for (int y = std::max(firstRow, 0) + 10; y < rows - 10; y += 2)
@@ -148,7 +148,7 @@ inline TTemperatureMatch TemperatureMatch(TProcessingController& c, const synth:
       for (int dy = -2; dy <= 2 && uniform; ++dy)
         for (int dx = -5; dx <= 5 && uniform; ++dx) uniform = scene.At(x + dx, y + bestRow + dy) == level;
       if (!uniform) continue;
-      const double shown = c.GreyTemperatures()[temperatures.ScanLine(y)[bestColumn + x]];
+      const double shown = c.Pictures().GreyTemperatures[temperatures.ScanLine(y)[bestColumn + x]];
       byLevel[level].first += shown - (truth.KelvinOfLevel(level) - 273.15);
       ++byLevel[level].second;
     }

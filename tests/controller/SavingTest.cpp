@@ -135,10 +135,10 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
   EXPECT_NE(std::search(png.begin(), png.end(), sourceChunk.begin(), sourceChunk.end()), png.end());
   TExtBitmap channelA;
   channelA.LoadFromFile(f.Out("noaa.120s-a.bmp").string());
-  EXPECT_TRUE(SamePixels(channelA, c.ChannelAPicture()));
+  EXPECT_TRUE(SamePixels(channelA, c.Pictures().ChannelA));
   TExtBitmap falseColour;
   falseColour.LoadFromFile(f.Out("noaa.120s-c.bmp").string());
-  EXPECT_TRUE(SamePixels(falseColour, c.FalseColourPicture()));
+  EXPECT_TRUE(SamePixels(falseColour, c.Pictures().FalseColour));
   // The 24-bit false-colour file carries no colour table.
   const auto bmp = ReadBytes(f.Out("noaa.120s-c.bmp"));
   EXPECT_EQ(LittleEndian(bmp, 28, 2), 24u);
@@ -150,8 +150,8 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
   ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
   TExtBitmap main;
   LoadJpegFile(f.Out("noaa.120s.jpg").string(), main);
-  EXPECT_EQ(main.Width(), c.MainPicture().Width());
-  EXPECT_EQ(main.Height(), c.MainPicture().Height());
+  EXPECT_EQ(main.Width(), c.Pictures().Main.Width());
+  EXPECT_EQ(main.Height(), c.Pictures().Main.Height());
 }
 
 // One rule for every picture of a save: one question when any of its files
@@ -351,8 +351,8 @@ TEST(Saving, PictureTooTallForJpegIsSavedAsPngAndReadsBack) {
   auto& c = *f.controller;
   c.Commands().SetOutputFormat(ofJPEG);
   const int rows = MaxJpegSide + 2;  // even: a picture source keeps an even number of rows
-  MakeTall(c.MainPicture(), rows);
-  MakeTall(c.ChannelAPicture(), rows);
+  MakeTall(c.Pictures().Main, rows);
+  MakeTall(c.Pictures().ChannelA, rows);
   f.frontEnd.statistics.clear();
   ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
 
@@ -374,9 +374,9 @@ TEST(Saving, PictureTooTallForJpegIsSavedAsPngAndReadsBack) {
       << why;
   for (const std::string& line : lines) EXPECT_EQ(line.find("JPEG library"), std::string::npos) << line;
 
-  const TExtBitmap written = c.MainPicture();
+  const TExtBitmap written = c.Pictures().Main;
   TControllerFixture reader;
   ASSERT_TRUE(reader.controller->OpenSource(f.Out("noaa.120s.png").string()));
-  const TExtBitmap& read = reader.controller->MainPicture();
+  const TExtBitmap& read = reader.controller->Pictures().Main;
   EXPECT_TRUE(SamePixels(read, written)) << read.Width() << " x " << read.Height();
 }

@@ -41,14 +41,14 @@ TEST(StartUp, ChainIsConnectedAndNamed) {
   EXPECT_EQ(c.DecodeRun().AnalysisAverage().DataSink(), nullptr);
   EXPECT_FALSE(c.DecodeRun().Source().AGC());
   EXPECT_EQ(c.DecodeRun().Source().ChannelSelect(), chMonoToBoth);
-  for (TExtBitmap* grey : {&c.MainPicture(), &c.MainOverlayPicture(), &c.ChannelAPicture(),
-                           &c.ChannelBPicture(), &c.ChannelBOverlayPicture(),
-                           &c.TemperaturePicture()}) {
+  for (TExtBitmap* grey : {&c.Pictures().Main, &c.Pictures().MainOverlay, &c.Pictures().ChannelA,
+                           &c.Pictures().ChannelB, &c.Pictures().ChannelBOverlay,
+                           &c.Pictures().Temperature}) {
     EXPECT_TRUE(grey->Empty());
     EXPECT_EQ(grey->PixelFormat(), pf8bit);
     EXPECT_TRUE(grey->HasGreyPalette());
   }
-  EXPECT_EQ(c.FalseColourPicture().PixelFormat(), pf24bit);
+  EXPECT_EQ(c.Pictures().FalseColour.PixelFormat(), pf24bit);
   EXPECT_EQ(LookUpAppPath(f.store, "Orbitview"), "/opt/orbitview/Orbitview");
   EXPECT_TRUE(f.frontEnd.calls.empty());  // nothing to say at a normal start
 }
@@ -192,7 +192,7 @@ TEST(StartUp, WithoutAnyColourMapTheProgramStillDecodes) {
     EXPECT_NE(f.frontEnd.messages[i].find(", file not found."), std::string::npos)
         << f.frontEnd.messages[i];
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
-  EXPECT_FALSE(c.ChannelAPicture().Empty());
+  EXPECT_FALSE(c.Pictures().ChannelA.Empty());
 }
 
 }  // namespace

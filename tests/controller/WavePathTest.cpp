@@ -42,9 +42,9 @@ std::string SizeLine(const char* name, const TExtBitmap& picture) {
 }
 
 std::vector<std::string> SizeLines(TProcessingController& c) {
-  return {SizeLine("Main", c.MainPicture()), SizeLine("Channel A", c.ChannelAPicture()),
-          SizeLine("Channel B", c.ChannelBPicture()),
-          SizeLine("Channel C", c.FalseColourPicture())};
+  return {SizeLine("Main", c.Pictures().Main), SizeLine("Channel A", c.Pictures().ChannelA),
+          SizeLine("Channel B", c.Pictures().ChannelB),
+          SizeLine("Channel C", c.Pictures().FalseColour)};
 }
 
 std::vector<std::string> Titles(const std::vector<std::string>& calls) {
@@ -96,10 +96,10 @@ TEST(WavePath, CompleteNoaaRunWritesItsStatisticsInOrder) {
   EXPECT_EQ(std::vector<std::string>(lines.begin() + long(post) + 1, lines.end()), SizeLines(c));
 
   EXPECT_TRUE(c.IsNoaa());
-  EXPECT_EQ(c.MainPicture().Width(), 2080);
-  EXPECT_GT(c.MainPicture().Height(), 200);
-  for (TExtBitmap* channel : {&c.ChannelAPicture(), &c.ChannelBPicture(), &c.FalseColourPicture(),
-                              &c.TemperaturePicture()})
+  EXPECT_EQ(c.Pictures().Main.Width(), 2080);
+  EXPECT_GT(c.Pictures().Main.Height(), 200);
+  for (TExtBitmap* channel : {&c.Pictures().ChannelA, &c.Pictures().ChannelB, &c.Pictures().FalseColour,
+                              &c.Pictures().Temperature})
     EXPECT_FALSE(channel->Empty());
   EXPECT_TRUE(c.UnsavedResults());
 }
@@ -133,13 +133,13 @@ TEST(WavePath, MeteorAfterNoaaGivesOnlyAMainPicture) {
   TControllerFixture f;
   auto& c = *f.controller;
   ASSERT_TRUE(c.OpenSource(NoaaRecording().string()));
-  ASSERT_FALSE(c.ChannelAPicture().Empty());
+  ASSERT_FALSE(c.Pictures().ChannelA.Empty());
 
   ASSERT_TRUE(c.OpenSource(MeteorRecording().string()));
   EXPECT_EQ(c.Caption(), "meteor - Meteor - Quillmoor's weather satellite decoder");
   EXPECT_FALSE(c.IsNoaa());
   EXPECT_EQ(c.DecodeRun().Decoder().DecodeParameters(), dpMeteor);
-  EXPECT_EQ(c.MainPicture().Width(), 1060);
+  EXPECT_EQ(c.Pictures().Main.Width(), 1060);
   const auto& lines = f.frontEnd.statistics;
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
@@ -297,7 +297,7 @@ TEST(WavePath, UndeterminedTypeAnsweredYesIsDecodedAsNoaa) {
   EXPECT_LT(replay, lines.size());
   EXPECT_LT(FindLine(lines, "No picture: no line sync was found in the recording.", replay),
             lines.size());
-  EXPECT_TRUE(c.MainPicture().Empty());
+  EXPECT_TRUE(c.Pictures().Main.Empty());
   // All three positions were tried before asking.
   EXPECT_LT(FindLine(lines, "Signal analysis at 0.60 into the file..."), lines.size());
 }
@@ -352,7 +352,7 @@ TEST(WavePath, TheRunHoldsItsRecordingOpenAndLogsReadFailuresWhereTheyHappen) {
     EXPECT_EQ(Contains(lines, "No picture: no line sync was found in the recording."), !k.produced)
         << k.what;
     EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), SizeLines(c)) << k.what;
-    EXPECT_EQ(c.MainPicture().Empty(), !k.produced) << k.what;
+    EXPECT_EQ(c.Pictures().Main.Empty(), !k.produced) << k.what;
     EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded") << k.what;
   }
 }
@@ -384,7 +384,7 @@ TEST(WavePath, AStageThatRaisesDuringTheReplayIsLogged) {
 TEST(WavePath, ARecordingThatEndsEarlyDecodesWhatItHolds) {
   TControllerFixture full;
   ASSERT_TRUE(full.controller->OpenSource(NoaaRecording().string()));
-  const int fullRows = full.controller->MainPicture().Height();
+  const int fullRows = full.controller->Pictures().Main.Height();
 
   TControllerFixture f;
   const auto file = f.dir / "cut.wav";
@@ -392,7 +392,7 @@ TEST(WavePath, ARecordingThatEndsEarlyDecodesWhatItHolds) {
   // The 120 s header stays; 60 s of samples remain.
   std::filesystem::resize_file(file, 44 + 60 * 11025 * 2);
   ASSERT_TRUE(f.controller->OpenSource(file.string()));
-  const int rows = f.controller->MainPicture().Height();
+  const int rows = f.controller->Pictures().Main.Height();
   EXPECT_NEAR(rows, fullRows / 2, 4);
   const auto& lines = f.frontEnd.statistics;
   EXPECT_EQ(FindLine(lines, "Error"), lines.size());
@@ -531,7 +531,7 @@ int ReplayPercent(const std::vector<std::string>& calls) {
 TEST(WavePath, StopRequestedDuringTheReplayPostProcessesWhatWasDecoded) {
   TControllerFixture full;
   ASSERT_TRUE(full.controller->OpenSource(NoaaRecording().string()));
-  const int fullHeight = full.controller->MainPicture().Height();
+  const int fullHeight = full.controller->Pictures().Main.Height();
 
   TControllerFixture f;
   auto& c = *f.controller;
@@ -540,8 +540,8 @@ TEST(WavePath, StopRequestedDuringTheReplayPostProcessesWhatWasDecoded) {
     if (ReplayPercent(f.frontEnd.calls) >= 50) c.SetStopRequested(true);
   };
   EXPECT_TRUE(c.OpenSource(NoaaRecording().string()));
-  EXPECT_GT(c.MainPicture().Height(), 0);
-  EXPECT_LT(c.MainPicture().Height(), fullHeight * 3 / 4);
+  EXPECT_GT(c.Pictures().Main.Height(), 0);
+  EXPECT_LT(c.Pictures().Main.Height(), fullHeight * 3 / 4);
   EXPECT_EQ(Titles(f.frontEnd.calls).back(), ProgramTitle);
 }
 

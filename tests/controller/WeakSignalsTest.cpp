@@ -88,7 +88,7 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
     EXPECT_TRUE(HasLine(lines, k.content)) << k.name;
     EXPECT_TRUE(HasLine(lines, "NOAA: Channel switch line: " + std::to_string(k.switchLine)))
         << k.name;
-    ASSERT_FALSE(c.ChannelAPicture().Empty()) << k.name;
+    ASSERT_FALSE(c.Pictures().ChannelA.Empty()) << k.name;
     const TTemperatureMatch match = TemperatureMatch(c, run.recording.Truth, k.firstRow, k.endRow);
     EXPECT_GT(match.ChannelA, k.channelA) << k.name;
     EXPECT_GT(match.ChannelB, k.channelB) << k.name;

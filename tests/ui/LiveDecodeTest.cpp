@@ -84,7 +84,7 @@ TEST(LiveDecode, TheEventLoopTurnsAndThePictureGrowsRowByRow) {
   EXPECT_LE(w.GrowingPicture().Rows(), decoded + 1);
   EXPECT_EQ(w.GrowingPicture().Width(), 2080);  // the finished picture's width
   // The finished pictures replace the rows.
-  EXPECT_EQ(w.ShownPicture(), &f.controller().FalseColourPicture());
+  EXPECT_EQ(w.ShownPicture(), &f.controller().Pictures().FalseColour);
   EXPECT_EQ(w.StatusStrip().currentMessage(), "");
 }
 
@@ -105,8 +105,8 @@ TEST(LiveDecode, StopEndsTheReplayWithinABlockAndKeepsTheLinesSoFar) {
   // look-ahead, are all that follow the Stop.
   EXPECT_GE(decoded, rowsAtStop - 1);
   EXPECT_LE(decoded, rowsAtStop + LinesPerBlock + 2) << rowsAtStop;
-  EXPECT_FALSE(f.controller().MainPicture().Empty());
-  EXPECT_LT(f.controller().MainPicture().Height(), 1200);
+  EXPECT_FALSE(f.controller().Pictures().Main.Empty());
+  EXPECT_LT(f.controller().Pictures().Main.Height(), 1200);
   EXPECT_EQ(w.StatusStrip().currentMessage(),
             QString("Stopped after %1 lines: the picture holds the lines decoded so far.").arg(decoded));
   EXPECT_NE(w.ShownPicture(), nullptr);
@@ -124,7 +124,7 @@ TEST(LiveDecode, StopBeforeTheFirstLineSaysSoInOneLine) {
   w.OpenFile(QString::fromStdString(LongNoaaRecording().string()));
   ASSERT_TRUE(f.Idle());
   ASSERT_TRUE(stopped);
-  EXPECT_TRUE(f.controller().MainPicture().Empty());
+  EXPECT_TRUE(f.controller().Pictures().Main.Empty());
   EXPECT_TRUE(testsupport::HasLine(f.controller().Statistics(), "Stopped before decoding"));
   const QString message = "Stopped before any line was decoded.";
   EXPECT_EQ(w.StatusStrip().currentMessage(), message);
@@ -156,7 +156,7 @@ TEST(LiveDecode, StopBeforeTheFirstLineShowsThePicturesKept) {
   w.OpenFile(QString::fromStdString(LongNoaaRecording().string()), true);
   ASSERT_TRUE(f.Idle());
   ASSERT_TRUE(stopped);
-  ASSERT_FALSE(f.controller().MainPicture().Empty());
+  ASSERT_FALSE(f.controller().Pictures().Main.Empty());
   EXPECT_EQ(w.StatusStrip().currentMessage().toStdString(), "Stopped before any line was decoded.");
   EXPECT_FALSE(w.PictureView().IntroductionVisible());
   EXPECT_EQ(w.Tabs().count(), tabs);

@@ -37,7 +37,7 @@ struct TNoaaWindow : TWindowFixture {
     UseOutputFolder();
     form->OpenFile(QString::fromStdString(NoaaRecording().string()));
     Idle();
-    EXPECT_FALSE(controller().FalseColourPicture().Empty());
+    EXPECT_FALSE(controller().Pictures().FalseColour.Empty());
     modals.seen.clear();
   }
   QString Temperature() { return form->TemperatureReadout().text(); }
@@ -56,7 +56,7 @@ struct TNoaaWindow : TWindowFixture {
     return origin + QPoint(int((p.x() + 0.5) * view.Zoom()), int((p.y() + 0.5) * view.Zoom()));
   }
   double TemperatureAt(QPoint p) {
-    return controller().GreyTemperatures()[controller().TemperaturePicture().ScanLine(p.y())[p.x()]];
+    return controller().Pictures().GreyTemperatures[controller().Pictures().Temperature.ScanLine(p.y())[p.x()]];
   }
   int32_t DeviationOfRow(int y) { return controller().DecodeRun().Decoder().Records()[y].SpaceBStdDev; }
 };

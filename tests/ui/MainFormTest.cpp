@@ -234,9 +234,9 @@ TEST(MainForm, OpenDialogDecodesANoaaPassIntoFourTabs) {
   EXPECT_EQ(tabs, (std::vector<std::string>{"Main Image", "Channel A", "Channel B", "False colour"}));
   // The first NOAA run after start shows false colour.
   EXPECT_EQ(w.CurrentTab(), 3);
-  EXPECT_EQ(w.ShownPicture(), &f.controller().FalseColourPicture());
+  EXPECT_EQ(w.ShownPicture(), &f.controller().Pictures().FalseColour);
   EXPECT_EQ(w.PictureView().Picture().size(),
-            QSize(f.controller().FalseColourPicture().Width(), f.controller().FalseColourPicture().Height()));
+            QSize(f.controller().Pictures().FalseColour.Width(), f.controller().Pictures().FalseColour.Height()));
   EXPECT_EQ(f.Widget<QPushButton>("ButtonOpen")->text(), "Open");
   EXPECT_TRUE(f.Widget<QPushButton>("ButtonSave")->isEnabled());
   EXPECT_TRUE(f.Action("MenuFileSaveAs")->isEnabled());
@@ -246,9 +246,9 @@ TEST(MainForm, OpenDialogDecodesANoaaPassIntoFourTabs) {
   EXPECT_EQ(w.ApplicationTitle(), "Orbitview - Quillmoor's weather satellite decoder");
 
   // Each tab shows its picture.
-  const TExtBitmap* pictures[] = {&f.controller().MainPicture(), &f.controller().ChannelAPicture(),
-                                  &f.controller().ChannelBPicture(),
-                                  &f.controller().FalseColourPicture()};
+  const TExtBitmap* pictures[] = {&f.controller().Pictures().Main, &f.controller().Pictures().ChannelA,
+                                  &f.controller().Pictures().ChannelB,
+                                  &f.controller().Pictures().FalseColour};
   for (int tab = 0; tab < 4; ++tab) {
     w.Tabs().setCurrentIndex(tab);
     EXPECT_EQ(w.ShownPicture(), pictures[tab]) << tab;
@@ -264,7 +264,7 @@ struct TDecodedWindow : TWindowFixture {
     UseOutputFolder();
     form->OpenFile(QString::fromStdString(source.string()));
     Idle();
-    EXPECT_FALSE(controller().MainPicture().Empty());
+    EXPECT_FALSE(controller().Pictures().Main.Empty());
     modals.seen.clear();
   }
   int Decodes = 0;
@@ -334,7 +334,7 @@ TEST(MainForm, SamplingRateItems) {
   EXPECT_GE(runs, 1);
   EXPECT_EQ(f.controller().DecodeRun().Decoder().RXSampleRate(), 11040);
   EXPECT_TRUE(f.Action("MenuRate11040")->isChecked());
-  EXPECT_FALSE(f.controller().MainPicture().Empty());
+  EXPECT_FALSE(f.controller().Pictures().Main.Empty());
 }
 
 // The questions the window asks that can be declined offer Cancel too, and
@@ -431,7 +431,7 @@ int FullNoaaRows() {
     TWindowFixture f;
     f.form->OpenFile(QString::fromStdString(NoaaRecording().string()));
     f.Idle();
-    return f.controller().MainPicture().Height();
+    return f.controller().Pictures().Main.Height();
   }();
   return rows;
 }
@@ -478,7 +478,7 @@ TEST(MainForm, StopAndEscDuringARun) {
     f.form->OpenFile(QString::fromStdString(NoaaRecording().string()));
     f.Idle();
     EXPECT_TRUE(pressed) << c.name;
-    const int rows = f.controller().MainPicture().Height();
+    const int rows = f.controller().Pictures().Main.Height();
     if (c.stops) {
       EXPECT_LT(rows, full) << c.name;
     } else {
@@ -621,7 +621,7 @@ TEST(MainForm, OneArgumentOpensTheFileAndSavesNothing) {
   QObject::connect(f.form.get(), &TFormMain::CommandLineDone, [&](int code) { exitCode = code; });
   EXPECT_TRUE(QTest::qWaitFor([&] { return exitCode >= 0; }, uitest::DecodeWaitMs));
   EXPECT_TRUE(f.form->isVisible());
-  EXPECT_FALSE(f.controller().MainPicture().Empty());
+  EXPECT_FALSE(f.controller().Pictures().Main.Empty());
   EXPECT_TRUE(f.Widget<QRadioButton>("RadioNorth")->isChecked());
   EXPECT_FALSE(f.controller().BatchMode());
   EXPECT_TRUE(f.controller().UnsavedResults());
@@ -667,7 +667,7 @@ TEST(MainForm, RecentFilesList) {
   // Choosing it opens the file again.
   recent->actions()[0]->trigger();
   f.Idle();
-  EXPECT_FALSE(f.controller().MainPicture().Empty());
+  EXPECT_FALSE(f.controller().Pictures().Main.Empty());
 }
 
 TEST(MainForm, DroppedFileOpensAsFromTheDialog) {
@@ -679,7 +679,7 @@ TEST(MainForm, DroppedFileOpensAsFromTheDialog) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(f.form.get(), &drop);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.controller().MainPicture().Empty(); }, uitest::DecodeWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.controller().Pictures().Main.Empty(); }, uitest::DecodeWaitMs));
   EXPECT_EQ(f.controller().SourceFileName(), MeteorRecording().string());
 
   QMimeData text;
@@ -846,18 +846,18 @@ TEST(MainForm, OverlayControlsFollowTheTabAndMoveTheOverlay) {
   {
     TDecodedWindow f;
     auto& c = f.controller();
-    GiveOverlay(c, c.MainPicture().Width(), c.MainPicture().Height() + 400);
-    ASSERT_FALSE(c.MainOverlayPicture().Empty());
+    GiveOverlay(c, c.Pictures().Main.Width(), c.Pictures().Main.Height() + 400);
+    ASSERT_FALSE(c.Pictures().MainOverlay.Empty());
     f.form->ShowTab(0);
     auto* check = f.Widget<QCheckBox>("CheckOverlay");
     EXPECT_TRUE(check->isVisible());
     EXPECT_TRUE(f.Widget<QToolButton>("ButtonOverlayUp")->isVisible());
-    EXPECT_EQ(f.form->ShownPicture(), &c.MainOverlayPicture());
+    EXPECT_EQ(f.form->ShownPicture(), &c.Pictures().MainOverlay);
 
     QTest::mouseClick(check, Qt::LeftButton);  // untick: the plain picture
-    EXPECT_EQ(f.form->ShownPicture(), &c.MainPicture());
+    EXPECT_EQ(f.form->ShownPicture(), &c.Pictures().Main);
     QTest::mouseClick(check, Qt::LeftButton);
-    EXPECT_EQ(f.form->ShownPicture(), &c.MainOverlayPicture());
+    EXPECT_EQ(f.form->ShownPicture(), &c.Pictures().MainOverlay);
 
     // A position step moves the overlay by a row and shows it again.
     const int vertical = c.OverlayOffsets().Vertical;
@@ -873,15 +873,15 @@ TEST(MainForm, OverlayControlsFollowTheTabAndMoveTheOverlay) {
   {
     TDecodedWindow f(NoaaRecording());
     auto& c = f.controller();
-    GiveOverlay(c, c.ChannelBPicture().Width(), c.ChannelBPicture().Height() + 400);
+    GiveOverlay(c, c.Pictures().ChannelB.Width(), c.Pictures().ChannelB.Height() + 400);
     struct TCase {
       int tab;
       const TExtBitmap* shown;
       bool controls;
-    } cases[] = {{0, &c.MainPicture(), false},
-                 {1, &c.ChannelAPicture(), false},
-                 {2, &c.ChannelBOverlayPicture(), true},
-                 {3, &c.FalseColourOverlayPicture(), true}};
+    } cases[] = {{0, &c.Pictures().Main, false},
+                 {1, &c.Pictures().ChannelA, false},
+                 {2, &c.Pictures().ChannelBOverlay, true},
+                 {3, &c.Pictures().FalseColourOverlay, true}};
     for (const auto& k : cases) {
       f.form->Tabs().setCurrentIndex(k.tab);
       f.form->ShowTab(k.tab);
@@ -909,8 +909,8 @@ TEST(MainForm, ExitDuringARunStopsItAndThenAsksAboutTheResults) {
   f.form->OpenFile(QString::fromStdString(NoaaRecording().string()));
   f.Idle();
   EXPECT_TRUE(pressed);
-  EXPECT_LT(f.controller().MainPicture().Height(), FullNoaaRows());
-  EXPECT_GT(f.controller().MainPicture().Height(), 0);
+  EXPECT_LT(f.controller().Pictures().Main.Height(), FullNoaaRows());
+  EXPECT_GT(f.controller().Pictures().Main.Height(), 0);
   EXPECT_FALSE(f.form->isVisible());
   // The stopped run's pictures were unsaved: the closing question came first.
   EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Orbitview - unsaved image data"});
@@ -1034,7 +1034,7 @@ TEST(MainForm, CancelAtTheUnsavedQuestionOpensNothing) {
   EXPECT_EQ(f.modals.Titles(), std::vector<QString>{"Unsaved image?"});  // no Open dialog
   EXPECT_TRUE(buttons.contains("Cancel")) << buttons.toStdString();
   EXPECT_TRUE(f.controller().UnsavedResults());
-  EXPECT_FALSE(f.controller().MainPicture().Empty());
+  EXPECT_FALSE(f.controller().Pictures().Main.Empty());
 }
 
 // Every question the window asks can be declined with Cancel, which is also
