@@ -14,19 +14,19 @@
 #include "overlay/PredictedOverlay.h"
 
 void TProcessingController::LoadOverlay() {
-  if (const std::string problem = LoadOverlayFiles(FStore, FSourceStem, FOverlayBitmap, FOverlayCaption);
+  if (const std::string problem = LoadOverlayFiles(FStore, FSourceStem, FOverlay.Bitmap, FOverlay.Caption);
       !problem.empty())
     FStatistics.Warn("Overlay: " + problem);
-  FTrackerOverlay = HasOverlayData();
+  FOverlay.FromTracker = FOverlay.HasData();
 }
 
 void TProcessingController::ChooseOverlaySource() {
-  if (FTrackerOverlay) {
+  if (FOverlay.FromTracker) {
     FStatistics.Add("Overlay: from the pass tracker's files");
     return;
   }
-  FOverlayBitmap.SetSize(0, 0);
-  FOverlayCaption.clear();
+  FOverlay.Bitmap.SetSize(0, 0);
+  FOverlay.Caption.clear();
   if (FOptions.OrbitElementsFile.empty()) return;
   TPassRequest request;
   static_cast<TPredictionOptions&>(request) = FOptions;
@@ -38,17 +38,17 @@ void TProcessingController::ChooseOverlaySource() {
   pictures.ChannelHeight = FPictures.ChannelB.Height();
   pictures.FirstCleanLine = FRun.Decoder().FirstCleanLine();
   pictures.LargeImage = FOptions.LargeImage;
-  pictures.Offsets = FOverlayOffsets;
+  pictures.Offsets = FOverlay.Offsets;
   TPredictedOverlay predicted = PredictOverlay(request, pictures);
   for (const std::string& line : predicted.Log) FStatistics.Add(line);
   if (!predicted.Problem.empty()) FStatistics.Warn(predicted.Problem);
   if (!predicted.Made) return;
-  FOverlayBitmap = std::move(predicted.Overlay);
-  FOverlayCaption = predicted.Caption;
+  FOverlay.Bitmap = std::move(predicted.Overlay);
+  FOverlay.Caption = predicted.Caption;
 }
 
 void TProcessingController::ResetOverlayOffsetsFromNoaa() {
-  FOverlayOffsets =
+  FOverlay.Offsets =
       ResetOverlayOffsets(FRun.Decoder().MinuteMarkerLine(), FRun.Decoder().FirstCleanLine());
 }
 
@@ -56,16 +56,16 @@ void TProcessingController::ComposeOverlays() {
   FPictures.MainOverlay.SetSize(0, 0);
   FPictures.ChannelBOverlay.SetSize(0, 0);
   FPictures.FalseColourOverlay.SetSize(0, 0);
-  if (!HasOverlayData()) return;
+  if (!FOverlay.HasData()) return;
 
   const TOverlayOptions options = OverlayOptionsFrom(*FSettings);
   TOverlayDrawing drawing;
   drawing.Font = options.Font;
   drawing.Place = options.TextLocation;
-  drawing.Caption = FOverlayCaption;
+  drawing.Caption = FOverlay.Caption;
   drawing.Grid = options.GridLines();
   drawing.Boundary = options.BoundaryLines();
-  drawing.Offsets = FOverlayOffsets;
+  drawing.Offsets = FOverlay.Offsets;
 
   // The overlay turns with the picture it is drawn on: the NOAA products
   // are turned for a northbound pass, the NOAA main picture is not.
@@ -88,8 +88,8 @@ void TProcessingController::ComposeOverlays() {
     const bool keepOverlay = &c.picture == &FPictures.Main && !FPictures.ChannelB.Empty();
     TExtBitmap copy;
     if (keepOverlay)
-      copy = FTrackerOverlay ? FOverlayBitmap : TwoChannelOverlay(FOverlayBitmap, FRun.Decoder().FirstCleanLine());
-    if (!ComposeOverlay(c.picture, keepOverlay ? copy : FOverlayBitmap, c.composite, drawing,
+      copy = FOverlay.FromTracker ? FOverlay.Bitmap : TwoChannelOverlay(FOverlay.Bitmap, FRun.Decoder().FirstCleanLine());
+    if (!ComposeOverlay(c.picture, keepOverlay ? copy : FOverlay.Bitmap, c.composite, drawing,
                         &FStatistics, FCaptionCanvases))
       c.composite.SetSize(0, 0);
   }
@@ -102,16 +102,10 @@ void TProcessingController::OverlayReset() {
   FFrontEnd.OverlayChanged();
 }
 
-void TProcessingController::StepOverlayBy(TOverlayStep step) {
+void TProcessingController::StepOverlay(TOverlayStep step) {
   if (Running()) return;
-  FOverlayOffsets = StepOverlay(FOverlayOffsets, step, FOptions.Northbound);
+  FOverlay.Offsets = ::StepOverlay(FOverlay.Offsets, step, FOptions.Northbound);
   ComposeOverlays();
   FFrontEnd.OverlayChanged();
 }
 
-void TProcessingController::OverlayLeft() { StepOverlayBy(osLeft); }
-void TProcessingController::OverlayRight() { StepOverlayBy(osRight); }
-void TProcessingController::OverlayUp() { StepOverlayBy(osUp); }
-void TProcessingController::OverlayDown() { StepOverlayBy(osDown); }
-void TProcessingController::OverlayMinuteUp() { StepOverlayBy(osMinuteUp); }
-void TProcessingController::OverlayMinuteDown() { StepOverlayBy(osMinuteDown); }

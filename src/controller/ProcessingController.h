@@ -17,6 +17,7 @@
 #include "analysis/SignalAnalysis.h"
 #include "controller/CommandLine.h"
 #include "controller/FrontEnd.h"
+#include "controller/FileOverlay.h"
 #include "controller/FrontEndServices.h"
 #include "controller/OptionCommands.h"
 #include "controller/ResultPictures.h"
@@ -122,31 +123,20 @@ public:
   // program); without one, captions are not drawn. Not owned.
   void SetCaptionCanvasProvider(TCaptionCanvasProvider* canvases) { FCaptionCanvases = canvases; }
 
-  // The tracker's overlay of the current file, loaded when a file is opened.
-  // There is overlay data when the bitmap or the caption is not empty.
-  TExtBitmap& OverlayBitmap() { return FOverlayBitmap; }
-  const std::string& OverlayCaption() const { return FOverlayCaption; }
-  // An edited caption replaces the loaded one until the next file is opened.
-  void SetOverlayCaption(const std::string& caption) { FOverlayCaption = caption; }
-  bool HasOverlayData() const { return !FOverlayBitmap.Empty() || !FOverlayCaption.empty(); }
-  const TOverlayOffsets& OverlayOffsets() const { return FOverlayOffsets; }
-  void SetOverlayOffsets(const TOverlayOffsets& offsets) { FOverlayOffsets = offsets; }
+  // The overlay of the current file and its offsets (controller/FileOverlay.h).
+  TFileOverlay& Overlay() { return FOverlay; }
   // Draws the overlay composites of the main, channel B and false-colour
   // pictures with the current overlay settings and offsets (each only when
   // its picture is not empty; all empty when there is no overlay data).
   void ComposeOverlays();
 
-  // The overlay position commands of the window's seven buttons. Each
-  // changes the offsets (a northbound pass reverses every step's sign; the
-  // reset puts the tracker's minute rows on the decoded minute markers),
-  // redraws the composites and notifies OverlayChanged.
+  // The overlay position commands of the window's seven buttons: the reset
+  // and the six steps (overlay/OverlayOptions.h). Each changes the offsets
+  // (a northbound pass reverses every step's sign; the reset puts the
+  // tracker's minute rows on the decoded minute markers), redraws the
+  // composites and notifies OverlayChanged.
   void OverlayReset();
-  void OverlayLeft();        // horizontal + 1
-  void OverlayRight();       // horizontal - 1
-  void OverlayUp();          // vertical + 1
-  void OverlayDown();        // vertical - 1
-  void OverlayMinuteUp();    // vertical + 120
-  void OverlayMinuteDown();  // vertical - 120
+  void StepOverlay(TOverlayStep step);
 
   // Asks the source to end the replay after the block in progress; a run
   // that has not begun its replay yet skips it. Safe from any thread: a
@@ -257,7 +247,6 @@ private:
   // After a NOAA result's offsets are reset: the tracker's overlay when it
   // left files, else the predicted one (when an element set file is set).
   void ChooseOverlaySource();
-  void StepOverlayBy(TOverlayStep step);
 
   void ReportMissingPicture();
 
@@ -279,10 +268,7 @@ private:
 
   TResultPictures FPictures;
 
-  TExtBitmap FOverlayBitmap;   // palette indices, 13 grid, 15 boundary; empty: none
-  std::string FOverlayCaption;
-  bool FTrackerOverlay = false;  // the overlay and caption came from the tracker's files
-  TOverlayOffsets FOverlayOffsets;
+  TFileOverlay FOverlay;
   TCaptionCanvasProvider* FCaptionCanvases = nullptr;
 
   TColourMapList FColourMaps;

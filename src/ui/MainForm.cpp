@@ -239,18 +239,18 @@ void TFormMain::CreateStrip(QWidget* strip) {
     Qt::ArrowType arrow;
     const char* glyph;
     const char* hint;
-    void (TProcessingController::*step)();
+    void (*step)(TProcessingController&);
   } overlayButtons[] = {
-      {"ButtonOverlayUp", Qt::UpArrow, "", "", &TProcessingController::OverlayUp},
-      {"ButtonOverlayDown", Qt::DownArrow, "", "", &TProcessingController::OverlayDown},
-      {"ButtonOverlayLeft", Qt::LeftArrow, "", "", &TProcessingController::OverlayLeft},
-      {"ButtonOverlayRight", Qt::RightArrow, "", "", &TProcessingController::OverlayRight},
+      {"ButtonOverlayUp", Qt::UpArrow, "", "", [](TProcessingController& c) { c.StepOverlay(osUp); }},
+      {"ButtonOverlayDown", Qt::DownArrow, "", "", [](TProcessingController& c) { c.StepOverlay(osDown); }},
+      {"ButtonOverlayLeft", Qt::LeftArrow, "", "", [](TProcessingController& c) { c.StepOverlay(osLeft); }},
+      {"ButtonOverlayRight", Qt::RightArrow, "", "", [](TProcessingController& c) { c.StepOverlay(osRight); }},
       {"ButtonOverlayReset", Qt::NoArrow, "\u25CF", "Overlay reset",
-       &TProcessingController::OverlayReset},
+       [](TProcessingController& c) { c.OverlayReset(); }},
       {"ButtonOverlayMinuteUp", Qt::NoArrow, "\u21C8", "Overlay minute up",
-       &TProcessingController::OverlayMinuteUp},
+       [](TProcessingController& c) { c.StepOverlay(osMinuteUp); }},
       {"ButtonOverlayMinuteDown", Qt::NoArrow, "\u21CA", "Overlay minute down",
-       &TProcessingController::OverlayMinuteDown},
+       [](TProcessingController& c) { c.StepOverlay(osMinuteDown); }},
   };
   auto* overlay = new QWidget;
   auto* overlayLayout = new QHBoxLayout(overlay);
@@ -265,7 +265,7 @@ void TFormMain::CreateStrip(QWidget* strip) {
     if (*b.hint) button->setToolTip(b.hint);
     const auto step = b.step;
     // Each step redraws the composites; OverlayChanged shows them.
-    connect(button, &QToolButton::clicked, this, [this, step] { (FController.get()->*step)(); });
+    connect(button, &QToolButton::clicked, this, [this, step] { step(*FController); });
     overlayLayout->addWidget(button);
     FOverlayButtons.push_back(button);
   }
@@ -806,10 +806,10 @@ void TFormMain::ShowTab(int index) {
   FDialogs->TabShown(index);
   // The main tab of a NOAA result (which has a false-colour picture) is
   // always plain.
-  const bool overlayTab = c.HasOverlayData() && (index == 2 || index == 3 ||
+  const bool overlayTab = c.Overlay().HasData() && (index == 2 || index == 3 ||
                                                  (index == 0 && c.Pictures().FalseColour.Empty()));
   if (overlayTab) {
-    SetOverlayControlsVisible(!c.OverlayBitmap().Empty());
+    SetOverlayControlsVisible(!c.Overlay().Bitmap.Empty());
     ShowOverlay(true);
   } else {
     ShowPicture(PlainPicture(index));

@@ -51,11 +51,11 @@ void TMainFormDialogs::ViewSignalLevel() {
 
 void TMainFormDialogs::OverlayOptions() {
   TProcessingController& c = FForm.Controller();
-  FOverlayOptions->SetOptions(OverlayOptionsFrom(c.Settings()), c.OverlayCaption());
+  FOverlayOptions->SetOptions(OverlayOptionsFrom(c.Settings()), c.Overlay().Caption);
   FForm.PlaceBelowTabs(*FOverlayOptions);
   if (FOverlayOptions->exec() != QDialog::Accepted) return;
   StoreOverlayOptions(FOverlayOptions->Options(), c.Settings());
-  if (const std::optional<std::string> caption = FOverlayOptions->EditedCaption()) c.SetOverlayCaption(*caption);
+  if (const std::optional<std::string> caption = FOverlayOptions->EditedCaption()) c.Overlay().Caption = *caption;
   c.ComposeOverlays();
   // The tab decides whether its picture shows the overlay.
   FForm.ShowTab(FForm.CurrentTab());

@@ -120,7 +120,7 @@ TEST_P(OverlayPassTest, OverlayLinesLandWhereTheOverlaySaysAndOnTheScene) {
   const TExtBitmap overlay = LoadPicture(pass.trackerFolder / "passovl.bmp");
   const TOverlayOffsets offsets = ResetOverlayOffsets(c.DecodeRun().Decoder().MinuteMarkerLine(),
                                                       c.DecodeRun().Decoder().FirstCleanLine());
-  EXPECT_EQ(c.OverlayOffsets(), offsets);
+  EXPECT_EQ(c.Overlay().Offsets, offsets);
 
   // Each file holds its plain picture with exactly the overlay's pixels marked.
   const TExtBitmap mainPlain = LoadPicture(out / "pass.png");
@@ -199,14 +199,14 @@ TEST(OverlayPositionCommands, EachStepRedrawsTheCompositesWithItsSign) {
     auto& c = *f.controller;
     EditRunOptions(c, [&](TRunOptions& o) { o.Northbound = northbound; });
     ASSERT_TRUE(c.OpenSource(pass.wave.string()));
-    const TOverlayOffsets reset = c.OverlayOffsets();
+    const TOverlayOffsets reset = c.Overlay().Offsets;
     const std::set<TPoint> before = Changed(c.Pictures().ChannelB, c.Pictures().ChannelBOverlay);
     ASSERT_FALSE(before.empty());
 
     // Down moves the lines one row down the picture as the user sees it.
     const size_t notified = f.frontEnd.calls.size();
-    c.OverlayDown();
-    EXPECT_EQ(c.OverlayOffsets().Vertical, reset.Vertical + (northbound ? 1 : -1));
+    c.StepOverlay(osDown);
+    EXPECT_EQ(c.Overlay().Offsets.Vertical, reset.Vertical + (northbound ? 1 : -1));
     const std::set<TPoint> after = Changed(c.Pictures().ChannelB, c.Pictures().ChannelBOverlay);
     const int height = c.Pictures().ChannelB.Height();
     size_t moved = 0, kept = 0;
@@ -218,24 +218,24 @@ TEST(OverlayPositionCommands, EachStepRedrawsTheCompositesWithItsSign) {
     EXPECT_EQ(moved, kept) << (northbound ? "northbound" : "southbound");
 
     const struct {
-      void (TProcessingController::*command)();
+      TOverlayStep step;
       TOverlayOffsets southboundStep;
-    } steps[] = {{&TProcessingController::OverlayUp, {1, 0}},
-                 {&TProcessingController::OverlayLeft, {0, 1}},
-                 {&TProcessingController::OverlayRight, {0, -1}},
-                 {&TProcessingController::OverlayMinuteUp, {120, 0}},
-                 {&TProcessingController::OverlayMinuteDown, {-120, 0}}};
+    } steps[] = {{osUp, {1, 0}},
+                 {osLeft, {0, 1}},
+                 {osRight, {0, -1}},
+                 {osMinuteUp, {120, 0}},
+                 {osMinuteDown, {-120, 0}}};
     for (const auto& step : steps) {
-      const TOverlayOffsets from = c.OverlayOffsets();
-      (c.*step.command)();
+      const TOverlayOffsets from = c.Overlay().Offsets;
+      c.StepOverlay(step.step);
       const int sign = northbound ? -1 : 1;
-      EXPECT_EQ(c.OverlayOffsets(),
+      EXPECT_EQ(c.Overlay().Offsets,
                 (TOverlayOffsets{from.Vertical + sign * step.southboundStep.Vertical,
                                  from.Horizontal + sign * step.southboundStep.Horizontal}));
     }
     c.OverlayReset();
-    EXPECT_EQ(c.OverlayOffsets(), reset);
-    EXPECT_EQ(c.OverlayBitmap().Width(), c.Pictures().ChannelB.Width())
+    EXPECT_EQ(c.Overlay().Offsets, reset);
+    EXPECT_EQ(c.Overlay().Bitmap.Width(), c.Pictures().ChannelB.Width())
         << "the main picture's stretch leaves the overlay at the channels' width";
     EXPECT_EQ(Changed(c.Pictures().ChannelB, c.Pictures().ChannelBOverlay), before);
     EXPECT_EQ(std::count(f.frontEnd.calls.begin() + std::ptrdiff_t(notified), f.frontEnd.calls.end(),

@@ -110,8 +110,8 @@ TEST_P(PredictedOverlayTest, CoastlinesLieOnTheScenesLandAndSeaEdges) {
   // Overlay pixel (c, r) is drawn on channel row r - vertical offset, which
   // shows transmitted line FirstCleanLine + that, and on channel column
   // c - horizontal offset, which shows image word that - the image's start.
-  const TExtBitmap& overlay = c.OverlayBitmap();
-  const TOverlayOffsets offsets = c.OverlayOffsets();
+  const TExtBitmap& overlay = c.Overlay().Bitmap;
+  const TOverlayOffsets offsets = c.Overlay().Offsets;
   const int height = c.Pictures().ChannelB.Height();
   const int imageStart = noaa::AptGeometryAt(2080, 1039).ImageBStart - 1040;
   const int firstLine = c.DecodeRun().Decoder().FirstCleanLine();
@@ -195,8 +195,8 @@ TEST(PredictedOverlay, ABatchRunWithTheElementsSettingWritesOverlayPicturesWithC
   EXPECT_TRUE(HasLine(c.Statistics(), "Overlay: predicted from NOAA 19 elements of 2016-08-10"));
   // The caption names the satellite, the time of the highest elevation and
   // the elevation (over Munich the pass culminates high in the west).
-  EXPECT_EQ(c.OverlayCaption().rfind("NOAA 19  2016-08-11 03:5", 0), 0u) << c.OverlayCaption();
-  EXPECT_NE(c.OverlayCaption().find("Maximum elevation "), std::string::npos) << c.OverlayCaption();
+  EXPECT_EQ(c.Overlay().Caption.rfind("NOAA 19  2016-08-11 03:5", 0), 0u) << c.Overlay().Caption;
+  EXPECT_NE(c.Overlay().Caption.find("Maximum elevation "), std::string::npos) << c.Overlay().Caption;
 
   // The saved channel B and false-colour files are the composites, with the
   // overlay's colours in the false colour.
@@ -245,9 +245,9 @@ TEST(PredictedOverlay, TheTrackersFilesComeFirst) {
   EXPECT_TRUE(HasLine(c.Statistics(), "Overlay: from the pass tracker's files"));
   TExtBitmap trackers;
   trackers.LoadFromFile((tracked.trackerFolder / "passovl.bmp").string());
-  ASSERT_EQ(c.OverlayBitmap().Width(), trackers.Width());
+  ASSERT_EQ(c.Overlay().Bitmap.Width(), trackers.Width());
   EXPECT_TRUE(std::equal(trackers.Bits(), trackers.Bits() + trackers.RowBytes() * trackers.Height(),
-                         c.OverlayBitmap().Bits()));
+                         c.Overlay().Bitmap.Bits()));
   for (const std::string& line : c.Statistics()) EXPECT_EQ(line.find("Overlay: predicted"), std::string::npos);
 }
 
@@ -297,7 +297,7 @@ TEST(PredictedOverlay, WrongElementsGiveAClearLineAndPicturesWithoutOverlay) {
       for (const std::string& line : c.Statistics()) std::printf("%s\n", line.c_str());
     EXPECT_FALSE(c.Pictures().ChannelB.Empty()) << t.what;
     EXPECT_TRUE(c.Pictures().ChannelBOverlay.Empty()) << t.what;
-    EXPECT_TRUE(c.OverlayBitmap().Empty()) << t.what;
+    EXPECT_TRUE(c.Overlay().Bitmap.Empty()) << t.what;
   }
 }
 
@@ -306,17 +306,17 @@ TEST(PredictedOverlay, TheWindowsCommandsStoreTheFileAndTheStationAndRedrawTheOv
   TControllerFixture f;
   auto& c = *f.controller;
   ASSERT_TRUE(c.OpenSource(pass.wave.string()));
-  EXPECT_TRUE(c.OverlayBitmap().Empty());  // no element set file yet
+  EXPECT_TRUE(c.Overlay().Bitmap.Empty());  // no element set file yet
 
   EXPECT_EQ(c.Commands().SetOrbitElementsFile(ElementsFile), TOptionEffect::Rerun);
   EXPECT_EQ(c.Settings().OrbitElementsFile.Value(), ElementsFile);
-  EXPECT_FALSE(c.OverlayBitmap().Empty());
+  EXPECT_FALSE(c.Overlay().Bitmap.Empty());
   EXPECT_FALSE(c.Pictures().ChannelBOverlay.Empty());
-  EXPECT_EQ(c.OverlayCaption().find("Maximum elevation"), std::string::npos);
+  EXPECT_EQ(c.Overlay().Caption.find("Maximum elevation"), std::string::npos);
 
   EXPECT_EQ(c.Commands().SetStationLocation("48.15,11.58,520"), TOptionEffect::Rerun);
   EXPECT_EQ(c.Settings().StationLocation.Value(), "48.15,11.58,520");
-  EXPECT_NE(c.OverlayCaption().find("Maximum elevation"), std::string::npos);
+  EXPECT_NE(c.Overlay().Caption.find("Maximum elevation"), std::string::npos);
 
   // A station that is not a place is refused with a message; the stored one stays.
   const size_t messages = f.frontEnd.messages.size();
@@ -329,6 +329,6 @@ TEST(PredictedOverlay, TheWindowsCommandsStoreTheFileAndTheStationAndRedrawTheOv
 
   // No file: no prediction.
   EXPECT_EQ(c.Commands().SetOrbitElementsFile(""), TOptionEffect::Rerun);
-  EXPECT_TRUE(c.OverlayBitmap().Empty());
+  EXPECT_TRUE(c.Overlay().Bitmap.Empty());
   EXPECT_TRUE(c.Pictures().ChannelBOverlay.Empty());
 }

@@ -224,7 +224,7 @@ TEST(WindowDialogs, OverlayOptionsOkStoresTheChoicesAndCancelKeepsThem) {
   f.Trigger("MenuOverlay");
   EXPECT_FALSE(s.OvlGrid.Value());
   EXPECT_EQ(s.OvlTextLocation.Value(), cpBottomRight);
-  EXPECT_EQ(f.controller().OverlayCaption(), "Edited caption");
+  EXPECT_EQ(f.controller().Overlay().Caption, "Edited caption");
 }
 
 TEST(WindowDialogs, DialogsOpenBelowThePictureTabsAtEachSize) {

@@ -835,7 +835,7 @@ namespace {
 // An overlay as the tracker's file gives it: grid pixels (13) on every
 // tenth row, the picture's width.
 void GiveOverlay(TProcessingController& c, int width, int height) {
-  TExtBitmap& overlay = c.OverlayBitmap();
+  TExtBitmap& overlay = c.Overlay().Bitmap;
   overlay.SetSize(width, height);
   for (int y = 0; y < height; y += 10) std::fill_n(overlay.ScanLine(y), width, uint8_t(13));
   c.ComposeOverlays();
@@ -860,10 +860,10 @@ TEST(MainForm, OverlayControlsFollowTheTabAndMoveTheOverlay) {
     EXPECT_EQ(f.form->ShownPicture(), &c.Pictures().MainOverlay);
 
     // A position step moves the overlay by a row and shows it again.
-    const int vertical = c.OverlayOffsets().Vertical;
+    const int vertical = c.Overlay().Offsets.Vertical;
     const QImage before = f.form->PictureView().Picture().copy();
     QTest::mouseClick(f.Widget<QToolButton>("ButtonOverlayUp"), Qt::LeftButton);
-    EXPECT_EQ(c.OverlayOffsets().Vertical, vertical + 1);
+    EXPECT_EQ(c.Overlay().Offsets.Vertical, vertical + 1);
     EXPECT_NE(f.form->PictureView().Picture(), before);
     EXPECT_EQ(f.Widget<QToolButton>("ButtonOverlayMinuteUp")->toolTip(), "Overlay minute up");
     EXPECT_EQ(f.Widget<QToolButton>("ButtonOverlayReset")->toolTip(), "Overlay reset");
