@@ -10,14 +10,24 @@
 # The synthesizer writes at most an hour, so a 2-hour pass is two hours of
 # it joined end to end (a seam in the picture, as a paused recorder gives),
 # and the 48 kHz stereo pass is that recording converted by sox.
-# Usage: bench/batch-decode.sh [--short]   (--short: the 15-minute pass only;
-#        build folder: $ORBITVIEW_BUILD, default build)
+# Usage: bench/batch-decode.sh [--short] [--runs N]
+#   --short: the 15-minute pass only; --runs N: each case N times, giving the
+#   best wall time and the highest peak memory of them (default 1).
+#   Build folder: $ORBITVIEW_BUILD, default build.
 set -euo pipefail
 export LC_ALL=C  # a dot in $EPOCHREALTIME and in the figures
 cd "$(dirname "$0")/.."
 build=${ORBITVIEW_BUILD:-build}
 short=false
-[ "${1:-}" = --short ] && short=true
+runs=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --short) short=true ;;
+    --runs) runs=$2; shift ;;
+    *) echo "usage: $0 [--short] [--runs N]" >&2; exit 2 ;;
+  esac
+  shift
+done
 [ -x /usr/bin/time ] || scripts/ensure-deps.sh time
 command -v sox >/dev/null || scripts/ensure-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -38,27 +48,33 @@ if ! $short; then
   sox "$work/2h.wav" -r 48000 -c 2 "$work/2h-48k-stereo.wav"
 fi
 
-# One timed run: case name, cores (all or 1), recording, pass seconds, extension.
+# One case, timed runs times: case name, cores (all or 1), recording, pass
+# seconds, extension.
 run() {
   local name=$1 cores=$2 wav=$3 seconds=$4 extension=$5 pin=()
   [ "$cores" = 1 ] && pin=(taskset -c 0)
-  rm -rf "$work/out"
-  mkdir -p "$work/out"
-  local start end peakKiB files
-  start=$EPOCHREALTIME
-  if ! "${pin[@]}" /usr/bin/time -f '%M' -o "$work/time" "$build/src/orbitview" -platform offscreen \
-      "$wav" "$work/out/pass.$extension" >"$work/stdout" 2>"$work/stderr"; then
-    echo "batch run of $name to .$extension failed:" >&2
-    cat "$work/stderr" >&2
-    exit 1
-  fi
-  end=$EPOCHREALTIME
-  read -r peakKiB <"$work/time"
+  local best="" highest=0 start end wall peakKiB files
+  for ((i = 0; i < runs; ++i)); do
+    rm -rf "$work/out"
+    mkdir -p "$work/out"
+    start=$EPOCHREALTIME
+    if ! "${pin[@]}" /usr/bin/time -f '%M' -o "$work/time" "$build/src/orbitview" -platform offscreen \
+        "$wav" "$work/out/pass.$extension" >"$work/stdout" 2>"$work/stderr"; then
+      echo "batch run of $name to .$extension failed:" >&2
+      cat "$work/stderr" >&2
+      exit 1
+    fi
+    end=$EPOCHREALTIME
+    read -r peakKiB <"$work/time"
+    wall=$(awk -v start="$start" -v end="$end" 'BEGIN { print end - start }')
+    if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$wall; fi
+    [ "$peakKiB" -gt "$highest" ] && highest=$peakKiB
+  done
   files=$(cd "$work/out" && ls | paste -sd ' ')
-  awk -v name="$name" -v ext="$extension" -v cores="$cores" -v start="$start" -v end="$end" \
-      -v kib="$peakKiB" -v s="$seconds" -v files="$files" 'BEGIN { wall = end - start
-    printf "%s, .%s, %s core(s): %.3f s wall, %.1f s per hour, %.0f x real time, peak memory %.1f MiB (%s)\n",
-           name, ext, cores, wall, wall * 3600 / s, (wall > 0 ? s / wall : 0), kib / 1024, files }'
+  awk -v name="$name" -v ext="$extension" -v cores="$cores" -v wall="$best" -v runs="$runs" \
+      -v kib="$highest" -v s="$seconds" -v files="$files" 'BEGIN {
+    printf "%s, .%s, %s core(s): %.3f s wall, %.1f s per hour, %.0f x real time, peak memory %.1f MiB (best of %d; %s)\n",
+           name, ext, cores, wall, wall * 3600 / s, (wall > 0 ? s / wall : 0), kib / 1024, runs, files }'
 }
 
 # An untimed run first: it generates the colour maps and brings the

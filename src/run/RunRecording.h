@@ -34,9 +34,10 @@ public:
   TWaveInput& ReplayInput(std::string& reason);
   // Where the scratch file goes (empty, the default: $TMPDIR, else /tmp).
   void SetScratchFolder(std::string folder) { FScratchFolder = std::move(folder); }
-  // A stream of fewer bytes stays in memory: about 6 minutes at 11025 Hz,
-  // which costs less than the picture it gives.
-  static constexpr uint64_t MinFileBytes = uint64_t(8) << 20;
+  // A stream of fewer bytes stays in memory: about 25 minutes at 11025 Hz.
+  // A pass that short needs less memory for itself than its picture's
+  // products do, and writing it out would only cost time.
+  static constexpr uint64_t MinFileBytes = uint64_t(32) << 20;
   // What the analyses read.
   TAnalysisInput AnalysisInput() const { return TAnalysisInput(*FInput, FFileName); }
   // The samples in memory; null while the file is read as it is.
