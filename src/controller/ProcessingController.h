@@ -5,16 +5,12 @@
 // picture; opens a source file, has the run decode it, then post-processes
 // and saves; reports everything through its front end.
 
-#include <array>
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "analysis/SignalAnalysis.h"
 #include "controller/CommandLine.h"
 #include "controller/FrontEnd.h"
 #include "controller/FileOverlay.h"
@@ -22,22 +18,11 @@
 #include "controller/OptionCommands.h"
 #include "controller/ResultPictures.h"
 #include "controller/RunReport.h"
-#include "formats/DecodeTypes.h"
 #include "noaa/ColourMaps.h"
-#include "noaa/Thermal.h"
 #include "overlay/Overlay.h"
-#include "overlay/OverlayOptions.h"
-#include "picture/BMPExtImage.h"
 #include "picture/PictureFiles.h"
-#include "settings/RegistryVariables.h"
-#include "formats/MessageBox.h"
 #include "run/DecodeRun.h"
 #include "run/RunOptions.h"
-#include "formats/StatisticsLog.h"
-
-struct TOutputNames;
-
-class TSatelliteVideoDecoder;
 
 // Where the controller finds and keeps its files.
 struct TControllerPaths {
