@@ -213,8 +213,11 @@ void TLineTracker::Configure(TGeometry geometry) {
 }
 
 void TLineTracker::Reset() {
-  FHistory.clear();
-  FHistory.reserve(size_t((FoldDepth + 4) * std::max(FGeometry.LinePeriod, 1.0)) + 4 * size_t(FLength));
+  const size_t reserve = size_t((FoldDepth + 4) * std::max(FGeometry.LinePeriod, 1.0)) + 4 * size_t(FLength);
+  for (std::vector<float>* history : {&FHistory, &FSyncHistory}) {
+    history->clear();
+    history->reserve(reserve);
+  }
   FBase = 0;
   FState = stAcquire;
   FPeriod = FGeometry.LinePeriod;
@@ -249,14 +252,20 @@ void TLineTracker::StartFold(int64_t from) {
   FFolding = true;
 }
 
-void TLineTracker::Push(const float* values, int32_t stride, int32_t count, int64_t first) {
+void TLineTracker::Push(const float* values, const float* syncValues, int32_t stride, int32_t count,
+                        int64_t first) {
   if (FLength <= 0 || FGeometry.RowLength <= 0 || FPeriod <= 0 || count <= 0) return;
   // Positions are contiguous; a gap (which the decoder never makes) would
   // be filled with silence.
-  while (HistoryEnd() < first) FHistory.push_back(0.0f);
+  if (HistoryEnd() < first) {
+    FHistory.resize(size_t(first - FBase), 0.0f);
+    FSyncHistory.resize(size_t(first - FBase), 0.0f);
+  }
   const int64_t skip = HistoryEnd() - first;
-  for (int32_t i = int32_t(std::max<int64_t>(skip, 0)); i < count; ++i)
+  for (int32_t i = int32_t(std::max<int64_t>(skip, 0)); i < count; ++i) {
     FHistory.push_back(values[size_t(i) * size_t(stride)]);
+    FSyncHistory.push_back(syncValues[size_t(i) * size_t(stride)]);
+  }
 
   if (FState == stAcquire) {
     if (!FoldNewPositions()) {
@@ -271,7 +280,6 @@ void TLineTracker::Push(const float* values, int32_t stride, int32_t count, int6
 void TLineTracker::Flush() {
   if (FState != stTrack || FHistory.empty()) return;
   const int64_t end = HistoryEnd();
-  const float last = FHistory.back();
   int64_t padTo = end;  // the held rows' reach
   for (;;) {
     if (!FHaveCurrent) {
@@ -285,22 +293,28 @@ void TLineTracker::Flush() {
       FLeadKept.push_back(FCurrentFitted);
       padTo = std::max(padTo, rowEnd);
     } else {
-      if (rowEnd > end) FHistory.resize(size_t(rowEnd - FBase), last);
+      if (rowEnd > end) ResizeHistory(rowEnd);
       CutRow(FCurrent);
-      FHistory.resize(size_t(end - FBase));
+      ResizeHistory(end);
     }
     AdvanceLine();
   }
   if (FLeading) {
-    FHistory.resize(size_t(padTo - FBase), last);
+    ResizeHistory(padTo);
     FinishLead();
-    FHistory.resize(size_t(end - FBase));
+    ResizeHistory(end);
   }
+}
+
+void TLineTracker::ResizeHistory(int64_t end) {
+  if (FHistory.empty()) return;
+  FHistory.resize(size_t(end - FBase), FHistory.back());
+  FSyncHistory.resize(size_t(end - FBase), FSyncHistory.back());
 }
 
 TLineTracker::TScore TLineTracker::MatchAt(int64_t position) const {
   if (position < FBase || position + FLength > HistoryEnd()) return {};
-  const TWindowSums s = WindowSums(FHistory.data() + (position - FBase), FTemplate.data(), FLength);
+  const TWindowSums s = WindowSums(FSyncHistory.data() + (position - FBase), FTemplate.data(), FLength);
   const double variance = double(s.Squares) - double(s.Sum) * s.Sum / FLength;
   if (variance <= 1e-9 * std::max(1.0, double(s.Squares)) || FTemplateNorm <= 0) return {};
   // The template has zero mean, so the window's mean drops out of the dot.
@@ -724,6 +738,7 @@ void TLineTracker::CutRow(double templateStart) {
   const int64_t firstRead = int64_t(std::floor(start)) - (InterpolationTaps / 2 - 1);
   if (firstRead < FBase && !FHistory.empty()) {
     FHistory.insert(FHistory.begin(), size_t(FBase - firstRead), FHistory.front());
+    FSyncHistory.insert(FSyncHistory.begin(), size_t(FBase - firstRead), FSyncHistory.front());
     FBase = firstRead;
   }
   const int32_t n = FGeometry.RowLength;
@@ -815,5 +830,6 @@ void TLineTracker::Compact() {
   // Drop in large steps so that the move is rare.
   if (drop <= std::max(int64_t(2 * period), int64_t(FHistory.size() / 2))) return;
   FHistory.erase(FHistory.begin(), FHistory.begin() + drop);
+  FSyncHistory.erase(FSyncHistory.begin(), FSyncHistory.begin() + drop);
   FBase += drop;
 }

@@ -53,8 +53,10 @@ public:
   // Starts a stream at position 0.
   void Reset();
   // The envelope values of stream positions [first, first + count), in
-  // order, each position once.
-  void Push(const float* values, int32_t stride, int32_t count, int64_t first);
+  // order, each position once: the rows' (values) and the one the syncs
+  // are found on (syncValues: the same, or a narrower band's, lined up).
+  void Push(const float* values, const float* syncValues, int32_t stride, int32_t count,
+            int64_t first);
   // At the end of the stream: a row for every line that ends within the
   // history, measured as the lines before it were even where its sync's
   // search window reaches past the end; a line cut short gives none. The
@@ -127,7 +129,8 @@ private:
   double MatchSpread(float score) const;
   void Compact();
 
-  float Value(int64_t position) const { return FHistory[size_t(position - FBase)]; }
+  // Both histories padded with their last values, or cut, to end before `end`.
+  void ResizeHistory(int64_t end);
   int64_t HistoryEnd() const { return FBase + int64_t(FHistory.size()); }
 
   TGeometry FGeometry;
@@ -142,7 +145,8 @@ private:
   bool FFollowSteps = true;      // strong syncs beyond the gate move the lines (not a long burst)
   TRowSink FSink;
 
-  std::vector<float> FHistory;
+  std::vector<float> FHistory;      // the rows' envelope
+  std::vector<float> FSyncHistory;  // the syncs' envelope, position for position
   int64_t FBase = 0;
 
   TState FState = stAcquire;

@@ -101,7 +101,8 @@ void TCustomVideoDecoder::ProcessBlock(SCplx* block, int32_t count) {
   {
     TStageTimer timer(*this);
     valid = ValidSampleCount(block, count);
-    SliceBlock(block, valid);
+    // The line tracking reads no sliced values: im may carry its sync envelope.
+    if (!FSyncEnvelopeBeside || FStreamOptions.SpecifiedDecoding) SliceBlock(block, valid);
     FSpanIntegrator.Process(block, valid);
     // The silence after the recording only flushed the chain's filters.
     const int32_t kept = int32_t(std::clamp<int64_t>(FRecordingEnd - FReceived, 0, valid));
@@ -274,7 +275,8 @@ void TSatelliteVideoDecoder::StreamEnd() {
 
 void TSatelliteVideoDecoder::TrackSamples(const SCplx* samples, int32_t count) {
   if (!FTrackingLocked) Report(psRunning, FPercentDone, "Scanning for sync");
-  FTracker.Push(&samples[0].re, 2, count, StreamPosition(0));
+  const float* sync = FSyncEnvelopeBeside ? &samples[0].im : &samples[0].re;
+  FTracker.Push(&samples[0].re, sync, 2, count, StreamPosition(0));
   if (!FTrackingLocked && FTracker.Locked()) {
     FTrackingLocked = true;
     Report(psRunning, FPercentDone, "Refining sync");

@@ -82,6 +82,13 @@ public:
   int32_t ChainDelay() const { return FChainDelay; }
   void SetChainDelay(int32_t positions) { FChainDelay = positions; }
 
+  // The chain's im parts carry a second envelope, of a narrower band than
+  // re's and lined up with it, which the line tracking finds the syncs on
+  // (re still gives the rows' samples). Off, the default: the tracking
+  // finds them on re. The specified line assembly slices re either way.
+  bool SyncEnvelopeBeside() const { return FSyncEnvelopeBeside; }
+  void SetSyncEnvelopeBeside(bool value) { FSyncEnvelopeBeside = value; }
+
   // Results of the last stream (or of LoadRawPicture).
   const IplImage* RawPicture() const { return FRawPicture.get(); }
   IplImage* RawPicture() { return FRawPicture.get(); }
@@ -160,6 +167,7 @@ protected:
   std::unique_ptr<int32_t[]> FHistogram;
   TSpanIntegrator FSpanIntegrator;
   int32_t FChainDelay = -1;
+  bool FSyncEnvelopeBeside = false;
   int64_t FRecordingEnd = INT64_MAX;  // stream position where the recording ends
   int64_t FReceived = 0;              // positions received in this stream
   int32_t FNominalRows = 0;           // rows for the stream's length, the average line's divisor

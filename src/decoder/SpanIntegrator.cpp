@@ -24,32 +24,19 @@ void TSpanIntegrator::SetSpan(double samples) {
   const std::vector<float> taps = SpanIntegratorTaps(FSpan);
   FKernel.Load(taps);
   FDelay = int32_t(taps.size() / 2);
-  FCarry.assign(size_t(FDelay), -1.0f);
+  FOtherDelay.Reset(FDelay, -1.0f);
 }
 
 void TSpanIntegrator::Process(SCplx* block, int32_t count) {
   if (!Active() || count <= 0) return;
   if (size_t(count) != FEnvelope.size()) {
     FEnvelope.assign(size_t(count), 0.0f);
-    FSliced.assign(size_t(count), 0.0f);
+    FOther.assign(size_t(count), 0.0f);
+    FOtherDelayed.assign(size_t(count), 0.0f);
   }
   float* envelope = FEnvelope.data();
-  float* sliced = FSliced.data();
-  nspcbCplxTo2Real(block, envelope, sliced, count);
+  nspcbCplxTo2Real(block, envelope, FOther.data(), count);
   FKernel.Filter(envelope, envelope, count);
-  // The sliced values, Delay() positions later: the carry first, then the
-  // block's own, and the block's last ones carried into the next block.
-  const int32_t d = FDelay;
-  const int32_t carried = std::min(d, count);
-  for (int32_t i = 0; i < count; ++i) {
-    block[i].re = envelope[i];
-    block[i].im = i < carried ? FCarry[size_t(i)] : sliced[i - d];
-  }
-  if (count >= d) {
-    std::copy(sliced + (count - d), sliced + count, FCarry.begin());
-  } else {
-    // A block shorter than the delay: the carry moves on by count.
-    std::rotate(FCarry.begin(), FCarry.begin() + count, FCarry.end());
-    std::copy(sliced, sliced + count, FCarry.end() - count);
-  }
+  FOtherDelay.Process(FOther.data(), FOtherDelayed.data(), count);
+  nspcb2RealToCplx(envelope, FOtherDelayed.data(), block, count);
 }

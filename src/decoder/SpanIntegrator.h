@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "signal/DelayLine.h"
 #include "signal/FirKernel.h"
 #include "vendor/nsp/nsp.h"
 
@@ -39,6 +40,7 @@ private:
   int32_t FDelay = 0;
   TFirKernel FKernel;
   std::vector<float> FEnvelope;  // the block's envelope, then its integral
-  std::vector<float> FSliced;    // the block's sliced values
-  std::vector<float> FCarry;     // the last Delay() sliced values of the stream
+  std::vector<float> FOther;     // the block's im parts (sliced values or the sync envelope)
+  std::vector<float> FOtherDelayed;
+  TDelayLine FOtherDelay;
 };

@@ -320,9 +320,12 @@ void TDecodeRun::ApplySatelliteType(TDecodeParameters format) {
   if (format == dpOkean) FDecoder->SetImageWidth(OkeanImageWidth);
 }
 
+TDetectorChoice TDecodeRun::NarrowFor(TDecodeParameters format) const {
+  return NarrowDetector(FOptions->InputFilter, format == dpMeteor || format == dpResurs);
+}
+
 TDetectorChoice TDecodeRun::ChooseDetector(TDecodeParameters format, int32_t frames) {
-  const TDetectorChoice narrow =
-      NarrowDetector(FOptions->InputFilter, format == dpMeteor || format == dpResurs);
+  const TDetectorChoice narrow = NarrowFor(format);
   // The synchronous detector of tape input keeps its table, and the
   // specified line assembly its detector.
   if (FOptions->TapeInput || FOptions->SpecifiedDecoding || FOptions->DetectorBandwidth == dbNarrow)
@@ -356,6 +359,14 @@ void TDecodeRun::ConfigureChain(TDecodeParameters format, int32_t frames) {
   detector->SetBandwidth(choice.BandwidthHz);
   FSource->SetDataSink(detector);
   FDecoder->SetMatchedSampling(choice.MatchedSampling);
+  // A wider band than the narrow one serves the picture's samples only: the
+  // line tracking finds the syncs on the narrow band's envelope beside it,
+  // where the wide band's extra noise does not jitter the lines.
+  const TDetectorChoice narrow = NarrowFor(format);
+  const bool syncBeside = detector == FAmDemod.get() && !FOptions->SpecifiedDecoding &&
+                          !(choice == narrow);
+  FAmDemod->SetSyncBand(syncBeside ? narrow.BandwidthHz : 0, narrow.Taps);
+  FDecoder->SetSyncEnvelopeBeside(syncBeside);
   // The line tracking gets the recording's last lines too: the source sends
   // the short last block and flushes the detector's filter with silence,
   // which the decoder keeps out of the picture. The synchronous detector

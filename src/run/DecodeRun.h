@@ -158,6 +158,8 @@ private:
   // The detector for the run: the option, or for auto the measured SNR of
   // a NOAA recording (logged).
   TDetectorChoice ChooseDetector(TDecodeParameters format, int32_t frames);
+  // The specified detector for the format and the input filter option.
+  TDetectorChoice NarrowFor(TDecodeParameters format) const;
   void ConfigureChain(TDecodeParameters format, int32_t frames);
   void Replay();
   void ReportLineStartRate();

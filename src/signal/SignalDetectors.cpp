@@ -42,11 +42,18 @@ void TSignalHilbertDownshift::SetSampleRate(int32_t rate) {
 }
 
 void TSignalHilbertDownshift::Remix() {
-  // The low-pass prototype: unit gain at 0 Hz, cut-off Bandwidth.
-  const int32_t n = FirTapCount(FFilterTaps);
-  const float cutOff = float(FPrototypeCutOff) / float(FPrototypeRate / 2);
-  FInPhaseTaps = DesignWindowedSinc(ftLowPass, FWindowFunction, n, cutOff);
-  FQuadratureTaps = FInPhaseTaps;
+  DesignPair(FFilterTaps, FPrototypeCutOff, FInPhaseTaps, FQuadratureTaps);
+  FInPhase.Load(FInPhaseTaps);
+  FQuadrature.Load(FQuadratureTaps);
+}
+
+void TSignalHilbertDownshift::DesignPair(int32_t taps, int32_t cutOffHz, std::vector<float>& inPhase,
+                                         std::vector<float>& quadrature) const {
+  // The low-pass prototype: unit gain at 0 Hz, cut-off cutOffHz.
+  const int32_t n = FirTapCount(taps);
+  const float cutOff = float(cutOffHz) / float(FPrototypeRate / 2);
+  inPhase = DesignWindowedSinc(ftLowPass, FWindowFunction, n, cutOff);
+  quadrature = inPhase;
   const int32_t centre = n / 2;
   const int32_t fs = SampleRate();
   if (fs != 0) {
@@ -56,12 +63,10 @@ void TSignalHilbertDownshift::Remix() {
     const double step = 2.0 * std::numbers::pi * FCarrierFrequency / fs;
     for (int32_t i = 0; i < n; ++i) {
       const float x = static_cast<float>(double(i - centre) * step);
-      FInPhaseTaps[size_t(i)] = static_cast<float>(FInPhaseTaps[size_t(i)] * 2.0 * std::cos(x));
-      FQuadratureTaps[size_t(i)] = static_cast<float>(FQuadratureTaps[size_t(i)] * 2.0 * std::sin(x));
+      inPhase[size_t(i)] = static_cast<float>(inPhase[size_t(i)] * 2.0 * std::cos(x));
+      quadrature[size_t(i)] = static_cast<float>(quadrature[size_t(i)] * 2.0 * std::sin(x));
     }
   }
-  FInPhase.Load(FInPhaseTaps);
-  FQuadrature.Load(FQuadratureTaps);
 }
 
 void TSignalHilbertDownshift::FilterQuadrature(SCplx* block, int32_t count) {
@@ -85,15 +90,57 @@ void TSignalHilbertDownshift::ProcessBlock(SCplx* block, int32_t count) {
 // ---------------------------------------------------------------------------
 // TSignalHilbertAMDetector
 
+namespace {
+
+// out[i] = |i[i] + j q[i]|.
+void Magnitude(const float* i, const float* q, float* out, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) out[k] = std::sqrt(i[k] * i[k] + q[k] * q[k]);
+}
+
+}  // namespace
+
 void TSignalHilbertAMDetector::ProcessBlock(SCplx* block, int32_t count) {
   if (count <= 0) return;
-  if (size_t(count) != FWork.size()) FWork.assign(size_t(count), 0.0f);
+  if (size_t(count) != FWork.size()) {
+    FWork.assign(size_t(count), 0.0f);
+    if (FSyncBandwidth > 0) {
+      FSyncI.assign(size_t(count), 0.0f);
+      FSyncQ.assign(size_t(count), 0.0f);
+      FSyncWork.assign(size_t(count), 0.0f);
+    }
+  }
   const TStageTimer timer(*this);
   FilterQuadrature(block, count);
   float* work = FWork.data();
   nspcbPowerSpectr(block, work, count);
   nspsbSqrt1(work, count);
-  nspcb2RealToCplx(work, work, block, count);
+  if (FSyncBandwidth <= 0 || FSyncWork.size() != size_t(count)) {
+    nspcb2RealToCplx(work, work, block, count);
+    return;
+  }
+  FSyncInPhase.Filter(FilteredInput(), FSyncI.data(), count);
+  FSyncQuadrature.Filter(FilteredInput(), FSyncQ.data(), count);
+  Magnitude(FSyncI.data(), FSyncQ.data(), FSyncI.data(), count);
+  FSyncDelay.Process(FSyncI.data(), FSyncWork.data(), count);
+  nspcb2RealToCplx(work, FSyncWork.data(), block, count);
+}
+
+void TSignalHilbertAMDetector::SetSyncBand(int32_t hz, int32_t taps) {
+  FSyncBandwidth = std::max(hz, 0);
+  FSyncTaps = taps;
+  FWork.clear();  // the next block sizes the sync band's buffers
+  Remix();
+}
+
+void TSignalHilbertAMDetector::Remix() {
+  TSignalHilbertDownshift::Remix();
+  if (FSyncBandwidth <= 0) return;
+  std::vector<float> inPhase, quadrature;
+  const int32_t taps = std::min(FirTapCount(FSyncTaps), Taps());
+  DesignPair(taps, ClampFilterFrequency(FSyncBandwidth, PrototypeRate()), inPhase, quadrature);
+  FSyncInPhase.Load(inPhase);
+  FSyncQuadrature.Load(quadrature);
+  FSyncDelay.Reset(Taps() / 2 - int32_t(inPhase.size()) / 2, 0.0f);
 }
 
 // ---------------------------------------------------------------------------

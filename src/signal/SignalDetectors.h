@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "formats/DecodeFormats.h"
+#include "signal/DelayLine.h"
 #include "signal/FirDesign.h"
 #include "signal/FirKernel.h"
 #include "signal/Resonator.h"
@@ -68,11 +69,17 @@ protected:
   // The quadrature filtering without timing, for the detectors that time
   // their whole block themselves.
   void FilterQuadrature(SCplx* block, int32_t count);
-
-private:
+  // The real parts of the block last filtered.
+  const float* FilteredInput() const { return FInput.data(); }
   // Designs the low-pass prototype, shifts it up to the carrier at the
   // current rate into the quadrature pair, and restarts both kernels.
-  void Remix();
+  virtual void Remix();
+  // A quadrature pair of `taps` (the tap rule's count) for a prototype
+  // cut-off of `cutOffHz`, at the current carrier and rate.
+  void DesignPair(int32_t taps, int32_t cutOffHz, std::vector<float>& inPhase,
+                  std::vector<float>& quadrature) const;
+
+private:
 
   // Configuration.
   int32_t FCarrierFrequency = CarrierHz;
@@ -96,11 +103,29 @@ private:
 class TSignalHilbertAMDetector : public TSignalHilbertDownshift {
 public:
   using TSignalHilbertDownshift::TSignalHilbertDownshift;
-  // re = im = envelope. Timed once, filtering included.
+  // re = im = envelope; with a sync band, im = the sync band's envelope.
+  // Timed once, filtering included.
   void ProcessBlock(SCplx* block, int32_t count) override;
 
+  // A second band about the carrier beside the detector's own, of
+  // half-width hz and `taps` taps (at most the detector's): its envelope,
+  // delayed to line up with the detector's, goes to im, for the line
+  // tracking to find the syncs where less noise is. 0 Hz, the default,
+  // turns it off. Stays designed for later rates, carriers and bands.
+  void SetSyncBand(int32_t hz, int32_t taps);
+  int32_t SyncBandwidth() const { return FSyncBandwidth; }
+
+protected:
+  void Remix() override;
+
 private:
+  int32_t FSyncBandwidth = 0;  // Hz, 0: no sync band
+  int32_t FSyncTaps = 0;
+  TFirKernel FSyncInPhase;
+  TFirKernel FSyncQuadrature;
+  TDelayLine FSyncDelay;  // the detector's centre tap less the sync band's
   std::vector<float> FWork;  // envelope of the current block
+  std::vector<float> FSyncI, FSyncQ, FSyncWork;  // the sync band's outputs and envelope
 };
 
 class TSignalHilbertSyncAMDetector : public TSignalHilbertDownshift {

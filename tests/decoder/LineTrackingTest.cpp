@@ -241,3 +241,35 @@ TEST(LineTracking, NoSyncNoRows) {
 }
 
 }  // namespace
+
+// Behind the receiver the full detector band carries more noise in the
+// sync's own band than the narrow one (the receiver's noise rises with
+// frequency). With the narrow band's envelope beside it, the tracking finds
+// the syncs as steadily as in the narrow band alone, while the rows still
+// take their samples from the full band. Measured (a pass peaking at CNR 7):
+// narrow 0.102 word, full 0.271, full with the narrow envelope beside 0.102,
+// all 100 % in place.
+TEST(LineTracking, ASyncEnvelopeBesideTheFullBandKeepsTheNarrowBandsSteadiness) {
+  synth::Options options;
+  options.Format = synth::Format::Noaa;
+  options.Seconds = 300;
+  options.Impair.FmCnrDb = 7;
+  options.Impair.Pass = true;
+  const synth::Recording recording = synth::Synthesize(options);
+  const auto place = [&recording](TDecodeChain& chain) {
+    DecodeRecording(chain, recording);
+    EXPECT_TRUE(chain.Decoder.RawPicture());
+    if (!chain.Decoder.RawPicture()) return synth::LinePlacement{};
+    return synth::MeasurePlacement(recording.Truth, chain.Decoder.RowStarts(),
+                                   UsablePlacement(chain.Decoder, int64_t(recording.Samples.size())));
+  };
+  TDecodeChain narrow(dpNOAAapt), full(dpNOAAapt, 11025, 63, 2100), beside(dpNOAAapt, 11025, 63, 2100);
+  full.Decoder.SetMatchedSampling(true);
+  beside.Decoder.SetMatchedSampling(true);
+  beside.Detector.SetSyncBand(1350, 21);
+  beside.Decoder.SetSyncEnvelopeBeside(true);
+  const synth::LinePlacement n = place(narrow), f = place(full), b = place(beside);
+  EXPECT_EQ(b.InPlacePercent, 100);
+  EXPECT_LT(b.JitterWords, 1.1 * n.JitterWords);
+  EXPECT_LT(b.JitterWords, 0.6 * f.JitterWords) << f.JitterWords;
+}

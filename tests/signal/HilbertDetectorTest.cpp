@@ -218,6 +218,45 @@ TEST(HilbertAMDetector, MatchesReferenceOverASeededSweep) {
   }
 }
 
+// With a sync band, re stays the detector's own envelope and im is the
+// envelope a detector of the sync band alone gives, delayed by the centre
+// taps' difference; over several blocks, and again after a rate change.
+TEST(HilbertAMDetector, SyncBandGivesTheNarrowEnvelopeLinedUpInIm) {
+  struct TCase {
+    TDetectorSetting picture, sync;
+    int32_t block;
+  };
+  const TCase cases[] = {{{127, 2300}, ControllerPlain, 8192},
+                         {{63, 2100}, ControllerInputFilter, 1000},
+                         {{63, 2100}, ControllerPlain, 7}};
+  for (const TCase& c : cases) {
+    TSignalHilbertAMDetector both, alone, narrow;
+    Configure(both, c.picture, 22050);
+    both.SetSyncBand(c.sync.bandwidthHz, c.sync.taps);
+    both.SetSampleRate(int32_t(Fs));
+    Configure(alone, c.picture);
+    Configure(narrow, c.sync);
+    const int32_t delay = both.Taps() / 2 - narrow.Taps() / 2;
+    const int32_t n = 3 * c.block;
+    const std::vector<SCplx> input = NoiseBlock(n, 77);
+    std::vector<SCplx> a = input, b = input, q = input;
+    for (int32_t at = 0; at < n; at += c.block) {
+      both.ProcessBlock(a.data() + at, c.block);
+      alone.ProcessBlock(b.data() + at, c.block);
+      narrow.ProcessBlock(q.data() + at, c.block);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      ASSERT_EQ(a[size_t(i)].re, b[size_t(i)].re) << i;
+      const float expected = i < delay ? 0.0f : q[size_t(i - delay)].re;
+      ASSERT_NEAR(a[size_t(i)].im, expected, 1e-5f * (1 + expected)) << c.block << " " << i;
+    }
+    both.SetSyncBand(0, 0);
+    std::vector<SCplx> off = input;
+    both.ProcessBlock(off.data(), c.block);
+    for (int32_t i = 0; i < c.block; ++i) ASSERT_EQ(off[size_t(i)].im, off[size_t(i)].re) << i;
+  }
+}
+
 TEST(HilbertAMDetector, EveryPropertyWriteRestartsTheFilterHistory) {
   using Setter = void (*)(TSignalHilbertAMDetector&);
   const Setter setters[] = {
