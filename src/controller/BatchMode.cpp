@@ -46,7 +46,7 @@ int TProcessingController::RunCommandLine(int showResultsMs) {
     FFrontEnd.TitleChanged("Orbitview - saving files...");
     ProcessPendingEvents();
     const auto savingStarted = std::chrono::steady_clock::now();
-    const bool saved = SaveResults(line.Output);
+    const bool saved = FSaving.SaveResults(line.Output);
     // The window keeps showing the picture for a while; without a window
     // there is nothing to look at, so no wait.
     while (showResultsMs > 0 &&
@@ -59,7 +59,7 @@ int TProcessingController::RunCommandLine(int showResultsMs) {
     // saving has said which file.
     // Every file kept as it was (the overwrite question's default) is no
     // file written.
-    if (saved) FReport.Succeed(FFilesKept > 0 && FReport.Files.empty() ? roKept : roWritten);
+    if (saved) FReport.Succeed(FSaving.FilesKept() > 0 && FReport.Files.empty() ? roKept : roWritten);
   }
   FUnsavedResults = false;
   FFrontEnd.TitleChanged(ApplicationTitle);

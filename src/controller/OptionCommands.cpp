@@ -15,10 +15,6 @@
 
 namespace {
 constexpr const char* ReloadTitle = "Orbitview - reload required";
-constexpr const char* CloseTitle = "Orbitview - unsaved image data";
-constexpr const char* CloseQuestion =
-    "Image data has changed - do you want to save it?\r\r- to save the image data, press Yes\r"
-    "- to exit without saving, press No\r- to continue running Orbitview, press Cancel\r";
 }  // namespace
 
 TOptionEffect TOptionCommands::Rerun() {
@@ -243,38 +239,6 @@ TOptionEffect TOptionCommands::Process() {
   if (FC.Running()) return TOptionEffect::Refused;
   FC.PostProcess();
   return TOptionEffect::Rerun;
-}
-
-bool TProcessingController::SaveResultsAs(const std::string& fileName) {
-  if (Running()) return false;
-  const std::string extension = LowerCaseExtension(fileName);
-  if (extension != ".bmp" && extension != ".jpg" && extension != ".png") {
-    std::string upper = extension;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    FFrontEnd.ShowMessage("Unfortunately, Orbitview does not know how to save a file with the " +
-                              upper + " extension.",
-                          "");
-    return false;
-  }
-  const std::string folderBefore = FSettings->ImageFolder.Value();
-  FSettings->ImageFolder.SetValue(FolderOf(fileName));
-  const bool saved = SaveResults(fileName);
-  if (FSaveCancelled) FSettings->ImageFolder.SetValue(folderBefore);
-  return saved;
-}
-
-bool TProcessingController::QueryClose() {
-  if (!FUnsavedResults) return true;
-  switch (FFrontEnd.Ask(CloseTitle, CloseQuestion, abYesNoCancel, aaYes)) {
-    case aaYes:
-      // The overwrite question cancelled keeps the window open.
-      return SaveResults(FOutputBaseName) || !FSaveCancelled;
-    case aaNo:
-      return true;
-    default:
-      return false;
-  }
 }
 
 bool TProcessingController::OpenChosenFile(const std::string& fileName) {

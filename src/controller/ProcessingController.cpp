@@ -38,7 +38,6 @@ TProcessingController::TProcessingController(TFrontEnd& frontEnd, TSettingsStore
       FMessageBox(frontEnd, FReport),
       FMessageBoxInstalled(FMessageBox),
       FStatistics(frontEnd, FReport),
-      FSaver([this](const std::string& text) { Tell(text); }),
       FRun(FStatistics) {
   RegisterAppPath(store, FPaths.ProgramFile);
   FSettings = std::make_unique<TPersistedSettings>(store, ProgramKeyPath(FPaths.ProgramFile),

@@ -17,6 +17,7 @@
 #include "controller/FrontEndServices.h"
 #include "controller/OptionCommands.h"
 #include "controller/ResultPictures.h"
+#include "controller/ResultSaving.h"
 #include "controller/RunReport.h"
 #include "noaa/ColourMaps.h"
 #include "overlay/Overlay.h"
@@ -33,6 +34,7 @@ struct TControllerPaths {
 
 class TProcessingController : private TDecodeRunHost {
   friend class TOptionCommands;
+  friend class TResultSaving;
 
 public:
   static constexpr const char* ApplicationTitle = "Orbitview - Quillmoor's weather satellite decoder";
@@ -65,24 +67,8 @@ public:
   // middle of a run or of post-processing: a half-decoded picture must not
   // be published. The paths call it themselves at their end.
   bool PostProcess();
-  // Writes the result pictures for the output name (see OutputNamesFor).
-  // False when a picture that was to be written was not (the user was told
-  // why); declining to overwrite an existing file is not a failure.
-  // Cancelling the overwrite question writes nothing (false, SaveCancelled).
-  bool SaveResults(const std::string& fileName);
-  bool SaveCancelled() const { return FSaveCancelled; }
-  // Asks whether to save unsaved results (Yes saves) and clears the flag;
-  // false when the answer was Cancel (the results stay unsaved, and the
-  // caller does not go on to replace them).
-  bool OfferToSaveUnsaved();
-  // Save As with the chosen name: refuses (with a message) an extension
-  // other than .bmp, .jpg and .png; ImageFolder becomes the name's folder
-  // (unless the overwrite question is cancelled).
-  // False when refused or when a picture was not written.
-  bool SaveResultsAs(const std::string& fileName);
-  // The window is asked to close: with unsaved results, Yes saves and closes,
-  // No closes, Cancel keeps it open. True when it may close.
-  bool QueryClose();
+  // Saving the result pictures (controller/ResultSaving.h).
+  TResultSaving& Saving() { return FSaving; }
   // A file chosen in the Open dialog (or dropped on the window): it becomes
   // SourceFileName, its folder SourceFolder, and it is opened.
   bool OpenChosenFile(const std::string& fileName);
@@ -242,7 +228,6 @@ private:
   TFrontEndMessageBox FMessageBox;
   TScopedMessageBoxService FMessageBoxInstalled;
   TFrontEndStatistics FStatistics;
-  TPictureSaver FSaver;
 
   std::unique_ptr<TPersistedSettings> FSettings;
   TRunOptions FOptions;
@@ -250,6 +235,7 @@ private:
 
   TDecodeRun FRun;
   TOptionCommands FCommands{*this};
+  TResultSaving FSaving{*this};
 
   TResultPictures FPictures;
 
@@ -271,8 +257,6 @@ private:
   bool FReplaying = false;   // the source is replaying the wave file into the decoder
   int32_t FRowsSent = 0;     // rows of the raw picture the front end has had
   bool FUnsavedResults = false;
-  bool FSaveCancelled = false;  // the last save's overwrite question was cancelled: nothing written
-  int FFilesKept = 0;  // existing files the last save kept (the overwrite question declined)
   bool FRunning = false;  // a run is in progress: no nested run may start
   bool FPostProcessing = false;
   int FPendingEventsDepth = 0;  // inside the front end's event handling

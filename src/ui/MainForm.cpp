@@ -451,7 +451,7 @@ void TFormMain::OpenCommand() {
   FPictureView->SetIntroduction("");
   // The question may save (on the worker); Cancel opens nothing.
   auto goOn = std::make_shared<bool>(true);
-  RunCommand([this, goOn] { *goOn = FController->OfferToSaveUnsaved(); },
+  RunCommand([this, goOn] { *goOn = FController->Saving().OfferToSaveUnsaved(); },
              [this, goOn] {
                if (*goOn) OpenChosen();
              });
@@ -527,7 +527,7 @@ void TFormMain::OpenFile(const QString& fileName, bool offerToSave) {
   if (offerToSave) FPictureView->SetIntroduction("");
   RunCommand(
       [this, name, offerToSave] {
-        if (offerToSave && !FController->OfferToSaveUnsaved()) return;
+        if (offerToSave && !FController->Saving().OfferToSaveUnsaved()) return;
         FController->OpenChosenFile(name);
       },
       [this, name] {
@@ -570,7 +570,7 @@ void TFormMain::SaveThen(std::function<bool()> save) {
                  names << file.fileName();
                  folder = file.absolutePath();
                }
-               if (FController->SaveCancelled())
+               if (FController->Saving().SaveCancelled())
                  ShowStatus("Save cancelled: no file was written.");
                else if (names.isEmpty())
                  ShowStatus(*written ? "Nothing was saved." : "Not saved: see the message.");
@@ -585,7 +585,7 @@ void TFormMain::SaveThen(std::function<bool()> save) {
 
 void TFormMain::SaveCommand() {
   if (Busy()) return;
-  SaveThen([this] { return FController->SaveResults(FController->OutputBaseName()); });
+  SaveThen([this] { return FController->Saving().SaveResults(FController->OutputBaseName()); });
 }
 
 void TFormMain::SaveAsCommand() {
@@ -616,7 +616,7 @@ void TFormMain::SaveAsCommand() {
   PlaceBelowTabs(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const std::string name = dialog.selectedFiles().front().toStdString();
-  SaveThen([this, name] { return FController->SaveResultsAs(name); });
+  SaveThen([this, name] { return FController->Saving().SaveResultsAs(name); });
 }
 
 void TFormMain::ProcessCommand() {
@@ -968,7 +968,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (!FController->QueryClose()) {
+  if (!FController->Saving().QueryClose()) {
     event->ignore();
     return;
   }

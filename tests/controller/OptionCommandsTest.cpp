@@ -314,9 +314,9 @@ TEST(OptionCommands, NothingRunsFromTheEventHandlingOfARun) {
     if (c.OpenSource(MeteorRecording().string())) accepted.push_back("OpenSource");
     if (c.OpenChosenFile(MeteorRecording().string())) accepted.push_back("OpenChosenFile");
     if (c.Commands().Process() != TOptionEffect::Refused) accepted.push_back("Process");
-    if (c.SaveResultsAs((f.dir / "x.png").string())) accepted.push_back("SaveResultsAs");
-    c.SaveResults((f.dir / "y.png").string());
-    c.OfferToSaveUnsaved();
+    if (c.Saving().SaveResultsAs((f.dir / "x.png").string())) accepted.push_back("SaveResultsAs");
+    c.Saving().SaveResults((f.dir / "y.png").string());
+    c.Saving().OfferToSaveUnsaved();
     for (const auto& k : CommandCases())
       if (k.command(c) != TOptionEffect::Refused) accepted.push_back(k.name);
   };
@@ -362,7 +362,7 @@ TEST(OptionCommands, SaveAsTakesOnlyPictureExtensionsAndMovesTheImageFolder) {
   for (const auto& k : cases) {
     f.frontEnd.messages.clear();
     const auto path = (other / k.name).string();
-    const bool saved = c.SaveResultsAs(path);
+    const bool saved = c.Saving().SaveResultsAs(path);
     if (*k.message) {
       EXPECT_FALSE(saved) << k.name;
       EXPECT_EQ(f.frontEnd.messages, std::vector<std::string>{std::string(": ") + k.message});
@@ -387,7 +387,7 @@ TEST(OptionCommands, TheClosingQuestion) {
     TDecoded f;
     auto& c = *f.controller;
     f.frontEnd.answerOverride = k.answer;
-    EXPECT_EQ(c.QueryClose(), k.closes) << k.answer;
+    EXPECT_EQ(c.Saving().QueryClose(), k.closes) << k.answer;
     ASSERT_EQ(f.frontEnd.questions, std::vector<std::string>{"Orbitview - unsaved image data"});
     EXPECT_EQ(f.frontEnd.questionTexts[0],
               "Image data has changed - do you want to save it?\r\r- to save the image data, "
@@ -398,7 +398,7 @@ TEST(OptionCommands, TheClosingQuestion) {
     // Once saved, closing asks nothing.
     if (k.saved) {
       f.frontEnd.questions.clear();
-      EXPECT_TRUE(c.QueryClose());
+      EXPECT_TRUE(c.Saving().QueryClose());
       EXPECT_TRUE(f.frontEnd.questions.empty());
     }
   }

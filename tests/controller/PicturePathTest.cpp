@@ -227,7 +227,7 @@ TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
   EXPECT_EQ(tail[4].rfind("Channel C bitmap: ", 0), 0u);
 
   // Saving never writes the source picture back.
-  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
   EXPECT_TRUE(f.frontEnd.questions.empty());
 }
 

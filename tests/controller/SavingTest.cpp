@@ -100,7 +100,7 @@ TEST(Saving, FilesFollowTheOutputFormatAndTheChannelOption) {
       o.ChannelFormat = k.runFormat;
     });
     const size_t listed = c.Report().Files.size();
-    EXPECT_TRUE(c.SaveResults((folder / "pass0612.").string())) << what;
+    EXPECT_TRUE(c.Saving().SaveResults((folder / "pass0612.").string())) << what;
     EXPECT_EQ(FileNamesIn(folder),
               (std::vector<std::string>{"pass0612-a." + k.channels, "pass0612-b." + k.channels,
                                         "pass0612-c." + k.channels, "pass0612." + k.main}))
@@ -127,7 +127,7 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
   auto& c = *f.controller;
   c.Commands().SetOutputFormat(ofPNG);
   EditRunOptions(c, [&](TRunOptions& o) { o.ChannelJpeg = false; });
-  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
 
   // PNG and BMP are lossless: the files read back as the pictures.
   const auto png = ReadBytes(f.Out("noaa.120s.png"));
@@ -147,7 +147,7 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
 
   // The JPEG main picture has the main picture's size.
   c.Commands().SetOutputFormat(ofJPEG);
-  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
   TExtBitmap main;
   LoadJpegFile(f.Out("noaa.120s.jpg").string(), main);
   EXPECT_EQ(main.Width(), c.Pictures().Main.Width());
@@ -161,7 +161,7 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
 TEST(Saving, SecondSaveAsksOnceAndTheAnswerHoldsForEveryPicture) {
   TDecodedNoaa f;
   auto& c = *f.controller;
-  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
   EXPECT_TRUE(f.frontEnd.questions.empty());
   const auto main = f.Out("noaa.120s.jpg");
   std::filesystem::remove(f.Out("noaa.120s-b.jpg"));
@@ -170,7 +170,7 @@ TEST(Saving, SecondSaveAsksOnceAndTheAnswerHoldsForEveryPicture) {
 
   // The default answer, No, keeps every existing file; a missing one is
   // written.
-  EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Overwrite existing file?"});
   EXPECT_EQ(f.frontEnd.questionTexts[0],
             "The file " + main.string() +
@@ -183,13 +183,13 @@ TEST(Saving, SecondSaveAsksOnceAndTheAnswerHoldsForEveryPicture) {
 
   // Yes replaces them all; a channel file alone existing is asked about too.
   f.frontEnd.answerOverride = aaYes;
-  EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
   EXPECT_EQ(f.frontEnd.questions.size(), 2u);
   for (const char* name : {"noaa.120s.jpg", "noaa.120s-a.jpg", "noaa.120s-c.jpg"})
     EXPECT_EQ(Signature(f.Out(name)), "jpg") << name;
   std::filesystem::remove(main);
   f.frontEnd.answerOverride = -1;
-  EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
   ASSERT_EQ(f.frontEnd.questionTexts.size(), 3u);
   EXPECT_EQ(f.frontEnd.questionTexts[2],
             "The file " + f.Out("noaa.120s-a.jpg").string() +
@@ -199,7 +199,7 @@ TEST(Saving, SecondSaveAsksOnceAndTheAnswerHoldsForEveryPicture) {
 
 TEST(Saving, NameWithAnotherExtensionWritesOnlyTheChannelPictures) {
   TDecodedNoaa f;
-  EXPECT_TRUE(f.controller->SaveResults(f.Out("pass.tif").string()));
+  EXPECT_TRUE(f.controller->Saving().SaveResults(f.Out("pass.tif").string()));
   EXPECT_EQ(FileNamesIn(f.out),
             (std::vector<std::string>{"pass-a.jpg", "pass-b.jpg", "pass-c.jpg"}));
   // The report lists no main picture that was never written.
@@ -213,7 +213,7 @@ TEST(Saving, MissingOutputFolderIsReportedAndLeavesTheResultsUnsaved) {
   TDecodedNoaa f;
   auto& c = *f.controller;
   const auto missing = f.dir / "no such folder";
-  EXPECT_FALSE(c.SaveResults((missing / "pass.").string()));
+  EXPECT_FALSE(c.Saving().SaveResults((missing / "pass.").string()));
   ASSERT_EQ(f.frontEnd.messages.size(), 1u);
   EXPECT_NE(f.frontEnd.messages[0].find(missing.string()), std::string::npos)
       << f.frontEnd.messages[0];
@@ -230,7 +230,7 @@ TEST(Saving, MainPictureThatCannotBeWrittenKeepsTheResultsUnsaved) {
   // pictures of one save go together, so none is.
   std::filesystem::create_directory(f.Out("noaa.120s.jpg"));
   f.frontEnd.answerOverride = aaYes;
-  EXPECT_FALSE(c.SaveResults(c.OutputBaseName()));
+  EXPECT_FALSE(c.Saving().SaveResults(c.OutputBaseName()));
   EXPECT_EQ(f.frontEnd.messages.size(), 1u);
   EXPECT_TRUE(f.frontEnd.questions.empty()) << "a folder is no file to overwrite";
   EXPECT_TRUE(c.UnsavedResults());
@@ -241,7 +241,7 @@ TEST(Saving, MainPictureThatCannotBeWrittenKeepsTheResultsUnsaved) {
 TEST(Saving, NothingToSaveWritesNothing) {
   TControllerFixture f;
   const auto out = f.UseOutputFolder();
-  EXPECT_TRUE(f.controller->SaveResults((out / "pass.").string()));
+  EXPECT_TRUE(f.controller->Saving().SaveResults((out / "pass.").string()));
   EXPECT_TRUE(FileNamesIn(out).empty());
   EXPECT_TRUE(f.frontEnd.calls.empty());
 }
@@ -251,12 +251,12 @@ TEST(Saving, OfferToSaveUnsavedAsksOnceAndClearsTheFlag) {
   auto& c = *f.controller;
   ASSERT_TRUE(c.UnsavedResults());
   f.frontEnd.answerOverride = aaNo;
-  EXPECT_TRUE(c.OfferToSaveUnsaved());
+  EXPECT_TRUE(c.Saving().OfferToSaveUnsaved());
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Unsaved image?"});
   EXPECT_EQ(f.frontEnd.questionTexts[0], "The image data has changed.  Do you want to save it?");
   EXPECT_FALSE(c.UnsavedResults());
   EXPECT_TRUE(FileNamesIn(f.out).empty());
-  c.OfferToSaveUnsaved();  // nothing unsaved: no question
+  c.Saving().OfferToSaveUnsaved();  // nothing unsaved: no question
   EXPECT_EQ(f.frontEnd.questions.size(), 1u);
 
   // Results built again are unsaved again; Cancel keeps them unsaved, and
@@ -264,12 +264,12 @@ TEST(Saving, OfferToSaveUnsavedAsksOnceAndClearsTheFlag) {
   ASSERT_TRUE(c.PostProcess());
   EXPECT_TRUE(c.UnsavedResults());
   f.frontEnd.answerOverride = aaCancel;
-  EXPECT_FALSE(c.OfferToSaveUnsaved());
+  EXPECT_FALSE(c.Saving().OfferToSaveUnsaved());
   EXPECT_TRUE(c.UnsavedResults());
   EXPECT_TRUE(FileNamesIn(f.out).empty());
   // Yes saves under OutputBaseName.
   f.frontEnd.answerOverride = aaYes;
-  c.OfferToSaveUnsaved();
+  c.Saving().OfferToSaveUnsaved();
   EXPECT_EQ(f.frontEnd.questions.size(), 3u);
   EXPECT_FALSE(c.UnsavedResults());
   EXPECT_EQ(FileNamesIn(f.out),
@@ -284,7 +284,7 @@ TEST(Saving, OfferToSaveUnsavedAsksOnceAndClearsTheFlag) {
 TEST(Saving, OverwriteCancelledWritesNothingAndStopsWhatFollows) {
   TDecodedNoaa f;
   auto& c = *f.controller;
-  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
   WriteText(f.Out("noaa.120s.jpg"), "earlier");
   std::filesystem::remove(f.Out("noaa.120s-b.jpg"));
   ASSERT_TRUE(c.PostProcess());
@@ -292,8 +292,8 @@ TEST(Saving, OverwriteCancelledWritesNothingAndStopsWhatFollows) {
   const std::string folder = c.Settings().ImageFolder.Value();
 
   f.frontEnd.answerOverride = aaCancel;
-  EXPECT_FALSE(c.SaveResults(c.OutputBaseName()));
-  EXPECT_TRUE(c.SaveCancelled());
+  EXPECT_FALSE(c.Saving().SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(c.Saving().SaveCancelled());
   EXPECT_EQ(f.frontEnd.questionButtons, std::vector<TAskButtons>{abYesNoCancel});
   EXPECT_EQ(f.frontEnd.questionDefaults, std::vector<TAskAnswer>{aaNo});
   EXPECT_EQ(Text(f.Out("noaa.120s.jpg")), "earlier");
@@ -303,7 +303,7 @@ TEST(Saving, OverwriteCancelledWritesNothingAndStopsWhatFollows) {
   const auto elsewhere = f.dir / "elsewhere";
   std::filesystem::create_directories(elsewhere);
   WriteText(elsewhere / "x.jpg", "earlier");
-  EXPECT_FALSE(c.SaveResultsAs((elsewhere / "x.jpg").string()));
+  EXPECT_FALSE(c.Saving().SaveResultsAs((elsewhere / "x.jpg").string()));
   EXPECT_EQ(Text(elsewhere / "x.jpg"), "earlier");
   EXPECT_EQ(c.Settings().ImageFolder.Value(), folder);
 
@@ -312,17 +312,17 @@ TEST(Saving, OverwriteCancelledWritesNothingAndStopsWhatFollows) {
     if (call == "Ask") f.frontEnd.answerOverride = f.frontEnd.questions.size() % 2 == 0 ? aaYes : aaCancel;
   };
   f.frontEnd.questions.clear();
-  EXPECT_FALSE(c.QueryClose());
+  EXPECT_FALSE(c.Saving().QueryClose());
   f.frontEnd.questions.clear();
-  EXPECT_FALSE(c.OfferToSaveUnsaved());
+  EXPECT_FALSE(c.Saving().OfferToSaveUnsaved());
   EXPECT_TRUE(c.UnsavedResults());
   EXPECT_EQ(Text(f.Out("noaa.120s.jpg")), "earlier");
 
   // No, the default, still keeps the existing files and writes the others.
   f.frontEnd.onCall = nullptr;
   f.frontEnd.answerOverride = -1;
-  EXPECT_TRUE(c.SaveResults(c.OutputBaseName()));
-  EXPECT_FALSE(c.SaveCancelled());
+  EXPECT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  EXPECT_FALSE(c.Saving().SaveCancelled());
   EXPECT_EQ(Text(f.Out("noaa.120s.jpg")), "earlier");
   EXPECT_TRUE(std::filesystem::exists(f.Out("noaa.120s-b.jpg")));
   EXPECT_FALSE(c.UnsavedResults());
@@ -354,7 +354,7 @@ TEST(Saving, PictureTooTallForJpegIsSavedAsPngAndReadsBack) {
   MakeTall(c.Pictures().Main, rows);
   MakeTall(c.Pictures().ChannelA, rows);
   f.frontEnd.statistics.clear();
-  ASSERT_TRUE(c.SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
 
   EXPECT_EQ(Signature(f.Out("noaa.120s.png")), "png");
   EXPECT_EQ(Signature(f.Out("noaa.120s-a.png")), "png");

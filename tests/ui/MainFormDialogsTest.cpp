@@ -233,7 +233,7 @@ TEST(WindowDialogs, DialogsOpenBelowThePictureTabsAtEachSize) {
   // dialogs in.
   f.form->move(0, 0);
   // Saved: Open asks no question before its dialog.
-  ASSERT_TRUE(f.controller().SaveResults(f.controller().OutputBaseName()));
+  ASSERT_TRUE(f.controller().Saving().SaveResults(f.controller().OutputBaseName()));
   const QSize least = f.form->minimumSize();
   for (const char* item : {"MenuOverlay", "MenuViewSignalLevel", "MenuFileOpen"}) {
     for (const QSize size : {least, QSize(least.width(), least.height() + 70)}) {
