@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -71,28 +72,33 @@ TEST(DecoderHandOff, ALongRawPictureGivesTheSameProductsThroughScratchFiles) {
   scene.Width = 5512;
   scene.MarkerLine = 37;
   scene.FrameLine = 20;
-  const TIplImagePtr raw = BuildRawPicture(scene);
-  ASSERT_GE(int64_t(raw->imageSize), int64_t(32) << 20);
+  const TIplImagePtr pass = BuildRawPicture(scene);
+  ASSERT_GE(int64_t(pass->imageSize), int64_t(32) << 20);
+  // Without a channel B sync both NOAA processing and the main picture's
+  // finishing say so: the main picture's line comes after NOAA's whichever
+  // picture is made first.
+  const TIplImagePtr noSync = CreateGrey16(pass->width, pass->height, false);
+  for (int y = 0; y < noSync->height; ++y) std::fill_n(Row16(*noSync, y), noSync->width, uint16_t(5000));
 
   testsupport::TempDir dir;
   const char* saved = std::getenv("TMPDIR");
   const std::string before = saved ? saved : "";
-  for (bool large : {false, true}) {
-    SCOPED_TRACE(large ? "large image" : "nominal image");
+  for (const IplImage* raw : {pass.get(), noSync.get()}) {
+    SCOPED_TRACE(raw == pass.get() ? "a pass" : "no sync");
+    // (The large image's lines in bands: ParkedPictureTest.)
     ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
-    const TProducts inMemory = Build(*raw, large, false);
-    const TProducts inMemoryConsumed = Build(*raw, large, true);
+    const TProducts inMemory = Build(*raw, false, true);
     ::setenv("TMPDIR", dir.path().c_str(), 1);
-    const TProducts parked = Build(*raw, large, false);
-    const TProducts copied = Build(*raw, large, true);
+    const TProducts parked = Build(*raw, false, false);
+    const TProducts copied = Build(*raw, false, true);
 
-    ASSERT_FALSE(inMemory.ChannelA.Empty());
+    EXPECT_EQ(inMemory.ChannelA.Empty(), raw == noSync.get());
     ASSERT_FALSE(inMemory.Main.Empty());
-    EXPECT_TRUE(inMemory.RawKept);
+    EXPECT_FALSE(inMemory.RawKept);
     EXPECT_TRUE(parked.RawKept);
     EXPECT_FALSE(copied.RawKept);
     EXPECT_TRUE(fs::is_empty(dir.path()));
-    for (const TProducts* p : {&inMemoryConsumed, &parked, &copied}) {
+    for (const TProducts* p : {&parked, &copied}) {
       ExpectSame(p->Main, inMemory.Main, "main");
       ExpectSame(p->ChannelA, inMemory.ChannelA, "channel A");
       ExpectSame(p->ChannelB, inMemory.ChannelB, "channel B");
