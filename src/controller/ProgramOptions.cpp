@@ -63,7 +63,8 @@ const std::vector<TLongOption> Options = {
          run.ChannelFormat = format;
        });
      }},
-    {"detector-bandwidth", "auto|narrow|full", "detector bandwidth of this run only",
+    {"detector-bandwidth", "auto|narrow|full",
+     "detector bandwidth of this run only (default auto: by the signal)",
      [](TProgramOptions& o, const std::string& name) {
        const std::optional<TDetectorBandwidth> bandwidth = DetectorBandwidthNamed(name);
        if (!bandwidth) return "unknown bandwidth '" + name + "': use auto, narrow or full";
@@ -103,7 +104,7 @@ const std::vector<TLongOption> Options = {
      }},
     {"jobs", "N", "--archive: N decodes at once (default: processors)",
      [](TProgramOptions& o, const std::string& count) { return WholeNumber(count, 1, 1024, o.Jobs); }},
-    {"time-limit", "SECONDS", "--archive: stop a decode after SECONDS",
+    {"time-limit", "SECONDS", "--archive: stop a decode after SECONDS (default 600)",
      [](TProgramOptions& o, const std::string& seconds) {
        return WholeNumber(seconds, 1, 86400, o.TimeLimit);
      }},
