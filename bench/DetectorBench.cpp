@@ -64,12 +64,13 @@ void Configure(Detector& d, int32_t taps, int32_t bandwidth) {
   d.SetBandwidth(bandwidth);
 }
 
-// range(0) = filter taps; the bandwidth is the controller's for that count.
-int32_t ControllerBandwidth(int64_t taps) { return taps == 21 ? 1350 : 1100; }
+// range(0) = filter taps; the bandwidth is the narrow detector's for that count
+// (NarrowDetector, run/DetectorChoice.h).
+int32_t NarrowBandwidth(int64_t taps) { return taps == 21 ? 1350 : 1100; }
 
 void BM_AMDetector(benchmark::State& state) {
   TSignalHilbertAMDetector d;
-  Configure(d, int32_t(state.range(0)), ControllerBandwidth(state.range(0)));
+  Configure(d, int32_t(state.range(0)), NarrowBandwidth(state.range(0)));
   RunRecording(state, d);
 }
 BENCHMARK(BM_AMDetector)->Arg(21)->Arg(47)->Unit(benchmark::kMillisecond);
@@ -77,7 +78,7 @@ BENCHMARK(BM_AMDetector)->Arg(21)->Arg(47)->Unit(benchmark::kMillisecond);
 void BM_SyncAMDetector(benchmark::State& state) {
   TSignalHilbertSyncAMDetector d;
   d.SetQFactor(72);
-  Configure(d, int32_t(state.range(0)), ControllerBandwidth(state.range(0)));
+  Configure(d, int32_t(state.range(0)), NarrowBandwidth(state.range(0)));
   RunRecording(state, d);
 }
 BENCHMARK(BM_SyncAMDetector)->Arg(21)->Arg(47)->Unit(benchmark::kMillisecond);

@@ -212,7 +212,7 @@ public:
   // run that ends with its results. Off by default and after that call.
   void SetFinishOnRawPicture(bool value) { FFinishOnRawPicture = value; }
 
-  // Width of the finished picture; the controller sets 554 for Okean.
+  // Width of the finished picture; a decode run sets 554 for Okean.
   int32_t ImageWidth() const { return FImageWidth; }
   void SetImageWidth(int32_t width) { FImageWidth = width; }
   // Matched sampling: each stream's row samples are integrated over one

@@ -8,6 +8,7 @@
 #include "decoder/PictureGeometry.h"
 #include "decoder/SignalVideoDecode.h"
 #include "picture/BMPExtImage.h"
+#include "RawPictureDecoder.h"
 #include "TestFinishing.h"
 
 namespace {
@@ -215,19 +216,6 @@ TEST(PictureGeometry, EqualisationSpreadsANarrowPicture) {
 
 const TDecoderOptions Finishing = TestFinishing();
 
-struct TFinishingDecoder : TSatelliteVideoDecoder {
-  // A raw picture as a stream would leave it, with its average line.
-  void SetRawPicture(TIplImagePtr picture) {
-    FMaxLineLength = picture->width;
-    FLineCount = picture->height;
-    FAverageLine.assign(size_t(picture->width), 0.0f);
-    for (int y = 0; y < picture->height; ++y)
-      for (int x = 0; x < picture->width; ++x)
-        FAverageLine[size_t(x)] += float(Row16(*picture, y)[x]) / float(picture->height);
-    FRawPicture = std::move(picture);
-  }
-};
-
 // Rows of a Meteosat-like raw picture whose first row carries the header
 // bits: a bit's samples lie around R t for t = 0.011425737 + k / 1680 s.
 TIplImagePtr MeteosatRaw(int rows, const std::string& header) {
@@ -249,7 +237,7 @@ TEST(BuildPictures, MeteosatHeaderFromEightHundredRows) {
   header.resize(50, ' ');
   header[49] = '\x01';  // unprintable codes are shown escaped
   for (int rows : {799, 800}) {
-    TFinishingDecoder decoder;
+    TRawPictureDecoder decoder;
     decoder.SetDecodeParameters(dpMeteosat);
     decoder.SetRawPicture(MeteosatRaw(rows, header));
     EXPECT_EQ(DecodeMeteosatHeader(*decoder.RawPicture(), 11025), header);
@@ -279,7 +267,7 @@ TEST(BuildPictures, RepeatedCallsGiveIdenticalPicturesAndKeepTheRawPicture) {
   for (TDecodeParameters format : {dpMeteor, dpResurs, dpOkean, dpSich, dpOkeanO, dpMeteosat,
                                    dpWEFAX, dpNOAAapt}) {
     SCOPED_TRACE(int(format));
-    TFinishingDecoder decoder;
+    TRawPictureDecoder decoder;
     decoder.SetDecodeParameters(format);
     decoder.SetRawPicture(StructuredRaw(decoder.SamplesPerLine(), 120));
     TDecoderOptions finishing = TestFinishing();
@@ -301,7 +289,7 @@ TEST(BuildPictures, RepeatedCallsGiveIdenticalPicturesAndKeepTheRawPicture) {
 }
 
 TEST(BuildPictures, NothingButTimingAndTheEndingReportWithoutAMainPicture) {
-  TFinishingDecoder decoder;
+  TRawPictureDecoder decoder;
   decoder.SetDecodeParameters(dpWEFAX);
   decoder.SetRawPicture(StructuredRaw(2756, 900));
   std::vector<TProgressStage> stages;
@@ -328,7 +316,7 @@ TEST(BuildPictures, TooFewRowsOrNoRawPictureLeaveTheMainPicture) {
   EXPECT_FALSE(empty.BuildPictures(Finishing, &main, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    nullptr));
   EXPECT_EQ(main.Width(), 7);
-  TFinishingDecoder few;
+  TRawPictureDecoder few;
   few.SetDecodeParameters(dpMeteor);
   few.SetRawPicture(StructuredRaw(5512, 58));
   EXPECT_FALSE(few.BuildPictures(Finishing, &main, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -337,7 +325,7 @@ TEST(BuildPictures, TooFewRowsOrNoRawPictureLeaveTheMainPicture) {
 }
 
 TEST(BuildPictures, NoaaMainPictureKeepsItsRowsAndReports) {
-  TFinishingDecoder decoder;
+  TRawPictureDecoder decoder;
   decoder.SetDecodeParameters(dpNOAAapt);
   decoder.SetRawPicture(StructuredRaw(5512, 400));
   std::vector<std::pair<int, std::string>> reports;

@@ -8,6 +8,7 @@
 
 #include "AptTestPicture.h"
 #include "decoder/DecoderOptions.h"
+#include "decoder/RawPictureDecoder.h"
 #include "decoder/SignalVideoDecode.h"
 #include "formats/StatisticsLog.h"
 #include "picture/BMPExtImage.h"
@@ -18,19 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace noaatest;
 
-struct TRawDecoder : TSatelliteVideoDecoder {
-  // A raw picture as a stream would leave it, with its average line.
-  void SetRawPicture(TIplImagePtr picture) {
-    FMaxLineLength = picture->width;
-    FLineCount = picture->height;
-    FAverageLine.assign(size_t(picture->width), 0.0f);
-    for (int y = 0; y < picture->height; ++y)
-      for (int x = 0; x < picture->width; ++x)
-        FAverageLine[size_t(x)] += float(Row16(*picture, y)[x]) / float(picture->height);
-    FRawPicture = std::move(picture);
-  }
-};
-
 struct TProducts {
   TExtBitmap Main, ChannelA, ChannelB, FalseColour, Temperature;
   TStatisticsLines Log;
@@ -38,7 +26,7 @@ struct TProducts {
 };
 
 TProducts Build(const IplImage& raw, bool largeImage, bool finishOnRaw) {
-  TRawDecoder decoder;
+  TRawPictureDecoder decoder;
   decoder.SetDecodeParameters(dpNOAAapt);
   decoder.SetRawPicture(CloneImage(raw));
   decoder.SetFinishOnRawPicture(finishOnRaw);

@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <numbers>
-#include <random>
 #include <stdexcept>
 
 #include "signal/ClockResampler.h"
+#include "support/WaveFileBuilder.h"
 
 namespace {
 
@@ -77,14 +77,6 @@ std::vector<double> SlowResample(const std::vector<int16_t>& in, double ratio, s
   return out;
 }
 
-std::vector<int16_t> Noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> value(-32768, 32767);
-  std::vector<int16_t> noise(n);
-  for (int16_t& s : noise) s = int16_t(value(rng));
-  return noise;
-}
-
 }  // namespace
 
 // Full-scale noise (every frequency, the limits reached) at rates across
@@ -97,7 +89,7 @@ TEST(ClockResampler, EveryOutputAsTheInterpolatorGivesIt) {
   uint32_t seed = 1;
   for (const double rate : {10900.0, 11024.9, 11025.1, 11150.0}) {
     for (const size_t n : {size_t(1), size_t(7), size_t(4099), size_t(6007)}) {
-      const std::vector<int16_t> in = Noise(n, seed++);
+      const std::vector<int16_t> in = testsupport::FullScaleNoise(n, seed++);
       const std::vector<int16_t> out = ResampleClock(in, rate, Nominal, 1);
       const std::string what = std::to_string(rate) + " Hz, " + std::to_string(n) + " samples";
       ASSERT_EQ(out.size(), size_t(std::llround(double(n) * Nominal / rate))) << what;

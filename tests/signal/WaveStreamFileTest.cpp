@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include "signal/WaveCommon.h"
 #include "support/TestPaths.h"
+#include "support/WaveFileBuilder.h"
 
 namespace {
 
-std::vector<int16_t> Noise(size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> value(-32768, 32767);
-  std::vector<int16_t> samples(count);
-  for (int16_t& s : samples) s = int16_t(value(random));
-  return samples;
-}
+using testsupport::FullScaleNoise;
 
 std::vector<unsigned char> Bytes(TWaveInput& input, uint64_t offset, size_t count) {
   std::vector<unsigned char> bytes(count, 0xAA);
@@ -29,7 +23,7 @@ std::vector<unsigned char> Bytes(TWaveInput& input, uint64_t offset, size_t coun
 // for; nothing of it is left in the folder.
 TEST(WaveStreamFile, ReadsFromTheFileAsFromMemory) {
   testsupport::TempDir dir;
-  const std::vector<int16_t> samples = Noise(100003, 7);
+  const std::vector<int16_t> samples = FullScaleNoise(100003, 7);
   TWaveStreamInput memory(11025, samples);
   TWaveStreamInput moved(11025, samples);
   std::string reason = "x";
@@ -59,7 +53,7 @@ TEST(WaveStreamFile, ReadsFromTheFileAsFromMemory) {
 
 TEST(WaveStreamFile, AFolderWithoutRoomKeepsTheStreamInMemory) {
   testsupport::TempDir dir;
-  const std::vector<int16_t> samples = Noise(1000, 8);
+  const std::vector<int16_t> samples = FullScaleNoise(1000, 8);
   TWaveStreamInput stream(11025, samples);
   std::string reason;
   EXPECT_FALSE(stream.MoveToFile((dir / "missing").string(), reason));
@@ -72,10 +66,10 @@ TEST(WaveStreamFile, AFolderWithoutRoomKeepsTheStreamInMemory) {
 // New samples replace the file's.
 TEST(WaveStreamFile, SetSamplesLeavesTheFile) {
   testsupport::TempDir dir;
-  TWaveStreamInput stream(8000, Noise(500, 9));
+  TWaveStreamInput stream(8000, FullScaleNoise(500, 9));
   std::string reason;
   ASSERT_TRUE(stream.MoveToFile(dir.path().string(), reason)) << reason;
-  const std::vector<int16_t> other = Noise(300, 10);
+  const std::vector<int16_t> other = FullScaleNoise(300, 10);
   stream.SetSamples(other);
   EXPECT_FALSE(stream.InFile());
   EXPECT_EQ(stream.Size(), 44u + 600u);

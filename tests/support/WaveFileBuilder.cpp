@@ -1,6 +1,7 @@
 #include "support/WaveFileBuilder.h"
 
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace testsupport {
@@ -111,6 +112,14 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<int16_t> FullScaleNoise(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  std::vector<int16_t> samples(count);
+  for (int16_t& s : samples) s = int16_t(value(random));
+  return samples;
 }
 
 }  // namespace testsupport

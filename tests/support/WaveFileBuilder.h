@@ -78,4 +78,8 @@ private:
 // Writes bytes to a file.
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
+// count 16-bit samples of full-scale white noise (every value, every
+// frequency); the same seed gives the same samples.
+std::vector<int16_t> FullScaleNoise(size_t count, uint32_t seed);
+
 }  // namespace testsupport
