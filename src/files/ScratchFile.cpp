@@ -1,6 +1,7 @@
 #include "files/ScratchFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +26,13 @@ int OpenUnnamed(const std::string& folder) {
 
 std::string ScratchFolder() {
   const char* folder = std::getenv("TMPDIR");
-  return folder && *folder ? folder : "/tmp";
+  if (folder && *folder) return folder;
+  // /tmp is often a RAM file system, where a scratch file would hold the
+  // very memory it is meant to free; /var/tmp is kept on disk.
+  struct stat st;
+  if (::stat("/var/tmp", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/var/tmp", W_OK) == 0)
+    return "/var/tmp";
+  return "/tmp";
 }
 
 std::unique_ptr<TScratchFile> TScratchFile::Create(const std::string& folder, std::string& reason) {

@@ -14,7 +14,7 @@
 
 class TScratchFile {
 public:
-  // A file in folder (empty: $TMPDIR, else /tmp), or null with reason set:
+  // A file in folder (empty: ScratchFolder()), or null with reason set:
   // "cannot make a temporary file in FOLDER: REASON".
   static std::unique_ptr<TScratchFile> Create(const std::string& folder, std::string& reason);
   ~TScratchFile();
@@ -37,5 +37,6 @@ private:
   std::string FReason;
 };
 
-// Where scratch files go when no folder is given: $TMPDIR, else /tmp.
+// Where scratch files go when no folder is given: $TMPDIR, else /var/tmp
+// where it can be written, else /tmp.
 std::string ScratchFolder();

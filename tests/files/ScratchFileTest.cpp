@@ -6,6 +6,8 @@
 #include <numeric>
 #include <vector>
 
+#include <unistd.h>
+
 #include "files/ScratchFile.h"
 #include "support/TestPaths.h"
 
@@ -68,7 +70,7 @@ TEST(ScratchFile, GoesToTmpdirWhenNoFolderIsGiven) {
   EXPECT_FALSE(TScratchFile::Create("", reason));
   EXPECT_NE(reason.find((dir / "missing").string()), std::string::npos);
   ::unsetenv("TMPDIR");
-  EXPECT_EQ(ScratchFolder(), "/tmp");
+  EXPECT_EQ(ScratchFolder(), ::access("/var/tmp", W_OK) == 0 ? "/var/tmp" : "/tmp");
   if (saved) ::setenv("TMPDIR", before.c_str(), 1);
 }
 
