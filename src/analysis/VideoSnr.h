@@ -6,7 +6,8 @@
 // level, outside the minute markers) against the black-to-white swing of the
 // sync A burst of the same line. Both come through the same detector, so
 // the ratio holds for white noise and for a receiver's rising noise and
-// clicks alike. The wave path chooses the detector's bandwidth by it.
+// clicks alike. A decode run chooses the detector's bandwidth by it
+// (run/DetectorChoice.h).
 //
 // Beside it, the picture's detail near the band edge: the power of channel
 // A's picture after a high-pass that passes most from 1.5 kHz up, against

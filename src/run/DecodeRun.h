@@ -155,8 +155,8 @@ private:
 
   // The chain for the format, and the replay.
   void ApplySatelliteType(TDecodeParameters format);
-  // The detector for the run: the option, or for auto the measured SNR of
-  // a NOAA recording (logged).
+  // The detector for the run: the option, or for auto the measured video
+  // SNR and picture detail of a NOAA recording (logged).
   TDetectorChoice ChooseDetector(TDecodeParameters format, int32_t frames);
   // The specified detector for the format and the input filter option.
   TDetectorChoice NarrowFor(TDecodeParameters format) const;
