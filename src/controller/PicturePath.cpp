@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "analysis/SignalAnalysis.h"
+#include "controller/PicturePath.h"
 #include "controller/ProcessingController.h"
 #include "decoder/SignalVideoDecode.h"
 #include "files/SafeFile.h"
@@ -28,16 +29,18 @@ std::string PictureErrorText(const EPictureError& error, const std::string& file
 
 }  // namespace
 
-bool TProcessingController::ChannelPicturesMade(const std::string& fileName) {
+TPicturePath::TPicturePath(TProcessingController& controller) : FC(controller) {}
+
+bool TPicturePath::ChannelPicturesMade(const std::string& fileName) {
   // The main picture is the file itself: without channel pictures the run
   // made nothing, and says why.
-  if (!FPictures.ChannelB.Empty()) return true;
-  const TNoaaResults& noaa = FRun.Decoder().NoaaResults();
+  if (!FC.FPictures.ChannelB.Empty()) return true;
+  const TNoaaResults& noaa = FC.FRun.Decoder().NoaaResults();
   if (noaa.ChannelBSyncMissing) {
     FailPicture(roNotNoaaPicture, fileName + " is not a NOAA picture: no channel B sync.");
   } else if (noaa.TooFewRows) {
     FailPicture(roTooFewLines, "No channel pictures: " + fileName + " has " +
-                                   std::to_string(FPictures.Main.Height()) + " rows, at least " +
+                                   std::to_string(FC.FPictures.Main.Height()) + " rows, at least " +
                                    std::to_string(NoaaMinimumRows) + " are needed.");
   } else {
     FailPicture(roNoPicture,
@@ -46,20 +49,20 @@ bool TProcessingController::ChannelPicturesMade(const std::string& fileName) {
   return false;
 }
 
-void TProcessingController::FailPicture(TRunOutcome outcome, const std::string& reason) {
-  FReport.Fail(outcome, reason);
-  FFrontEnd.ShowMessage(reason, "");
+void TPicturePath::FailPicture(TRunOutcome outcome, const std::string& reason) {
+  FC.FReport.Fail(outcome, reason);
+  FC.FFrontEnd.ShowMessage(reason, "");
 }
 
-void TProcessingController::DropOddLastRow() {
-  const int rows = FPictures.Main.Height();
+void TPicturePath::DropOddLastRow() {
+  const int rows = FC.FPictures.Main.Height();
   if (rows % 2 == 0) return;
-  FPictures.Main.SetHeight(rows - 1);
-  FStatistics.Warn("Main bitmap has an odd number of rows (" + std::to_string(rows) +
+  FC.FPictures.Main.SetHeight(rows - 1);
+  FC.FStatistics.Warn("Main bitmap has an odd number of rows (" + std::to_string(rows) +
                    "): the last one is dropped.");
 }
 
-bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
+bool TPicturePath::Process(const std::string& fileName) {
   std::error_code ec;
   // Nothing changes, but the user is told, as for a missing recording (a
   // recent file may have gone since).
@@ -70,107 +73,108 @@ bool TProcessingController::ProcessPictureFile(const std::string& fileName) {
     return false;
   }
 
-  FRunning = true;
-  FPictureSource = true;
-  FStopRequested = false;
-  FFrontEnd.RunStarted(true);
-  FStatistics.Clear();
-  FFrontEnd.IntroductionChanged("Processing - press Esc to stop");
-  FFrontEnd.ProgressShown("Loading image", 0);
-  FRun.ForgetResult();
+  FC.FRunning = true;
+  FC.FPictureSource = true;
+  FC.FStopRequested = false;
+  FC.FFrontEnd.RunStarted(true);
+  FC.FStatistics.Clear();
+  FC.FFrontEnd.IntroductionChanged("Processing - press Esc to stop");
+  FC.FFrontEnd.ProgressShown("Loading image", 0);
+  FC.FRun.ForgetResult();
 
-  SetSourceNames(fileName);
-  LoadOverlay();
-  FPictures.Clear(false);
-  FPictures.Temperature.SetSize(0, 0);
-  FRun.Decoder().SetDecodeParameters(dpNOAAapt);
-  SetCaption(FCaption + SatelliteCaptionSuffix(dpNOAAapt, FOptions.SensorModel));
-  FIsNoaa = true;
+  FC.SetSourceNames(fileName);
+  FC.LoadOverlay();
+  FC.FPictures.Clear(false);
+  FC.FPictures.Temperature.SetSize(0, 0);
+  FC.FRun.Decoder().SetDecodeParameters(dpNOAAapt);
+  FC.SetCaption(FC.FCaption + SatelliteCaptionSuffix(dpNOAAapt, FC.FOptions.SensorModel));
+  FC.FIsNoaa = true;
 
   bool result = false;
   if (LoadSourcePicture(fileName)) {
     DropOddLastRow();
-    FPictures.Main.SetGreyPalette();
-    if (FQuorumVariant) ConvertQuorumPicture(FPictures.Main);
-    if (FRun.Decoder().LoadRawPicture(&FPictures.Main)) {
-      SetCaption(FCaption + " - Quillmoor's weather satellite decoder");
-      FFrontEnd.TitleChanged(FCaption);
-      FFrontEnd.IntroductionChanged("");
-      result = PostProcess() && ChannelPicturesMade(fileName);
-      FStatistics.Add("Minute marker at line: " + std::to_string(FRun.Decoder().MinuteMarkerLine()));
+    FC.FPictures.Main.SetGreyPalette();
+    if (FC.FQuorumVariant) ConvertQuorumPicture(FC.FPictures.Main);
+    if (FC.FRun.Decoder().LoadRawPicture(&FC.FPictures.Main)) {
+      FC.SetCaption(FC.FCaption + " - Quillmoor's weather satellite decoder");
+      FC.FFrontEnd.TitleChanged(FC.FCaption);
+      FC.FFrontEnd.IntroductionChanged("");
+      result = FC.PostProcess() && ChannelPicturesMade(fileName);
+      FC.FStatistics.Add("Minute marker at line: " +
+                         std::to_string(FC.FRun.Decoder().MinuteMarkerLine()));
     } else {
       const std::string reason = "No picture: " + fileName + " has " +
-                                 std::to_string(FPictures.Main.Height()) + " rows, at least 60 are needed.";
-      FReport.Fail(roTooFewLines, reason);
-      FStatistics.Add(reason);
+                                 std::to_string(FC.FPictures.Main.Height()) + " rows, at least 60 are needed.";
+      FC.FReport.Fail(roTooFewLines, reason);
+      FC.FStatistics.Add(reason);
     }
   }
-  FFrontEnd.ProgressHidden();
-  ReportPictureSizes();
-  EndRun();
+  FC.FFrontEnd.ProgressHidden();
+  FC.ReportPictureSizes();
+  FC.EndRun();
   return result;
 }
 
-bool TProcessingController::LoadSourcePicture(const std::string& fileName) {
+bool TPicturePath::LoadSourcePicture(const std::string& fileName) {
   std::error_code ec;
   if (std::filesystem::is_directory(fileName, ec)) {
     FailPicture(roUnreadableSource, fileName + " is a folder, not a picture file.");
-    FPictures.Main.SetSize(0, 0);
+    FC.FPictures.Main.SetSize(0, 0);
     return false;
   }
   const std::string extension = LowerCaseExtension(fileName);
   try {
     if (extension == ".bmp") {
-      FPictures.Main.LoadFromFile(fileName);
-      if (FPictures.Main.PixelFormat() != pf8bit) {
-        FReport.Fail(roUnreadableSource, fileName + " is not an 8-bit greyscale picture.");
-        FFrontEnd.ShowMessage("Warning: file " + fileName + " is not an 8-bit greyscale file.  " +
+      FC.FPictures.Main.LoadFromFile(fileName);
+      if (FC.FPictures.Main.PixelFormat() != pf8bit) {
+        FC.FReport.Fail(roUnreadableSource, fileName + " is not an 8-bit greyscale picture.");
+        FC.FFrontEnd.ShowMessage("Warning: file " + fileName + " is not an 8-bit greyscale file.  " +
                                   "\r" + "Orbitview cannot process this file further.",
                               "");
-        FPictures.Main.ResetGrey();
+        FC.FPictures.Main.ResetGrey();
         return false;
       }
     } else if (extension == ".png") {
       TPngGraphic png;
       png.LoadFromFile(fileName);
-      FPictures.Main.ResetGrey();
-      FPictures.Main.SetSize(png.GetWidth(), png.GetHeight());
-      png.Draw(FPictures.Main, 0, 0);
+      FC.FPictures.Main.ResetGrey();
+      FC.FPictures.Main.SetSize(png.GetWidth(), png.GetHeight());
+      png.Draw(FC.FPictures.Main, 0, 0);
     } else if (extension == ".jpg") {
-      LoadJpegFile(fileName, FPictures.Main);
+      LoadJpegFile(fileName, FC.FPictures.Main);
     } else {
       return false;
     }
   } catch (const EPictureError& error) {
     FailPicture(roUnreadableSource, PictureErrorText(error, fileName));
-    FPictures.Main.ResetGrey();
+    FC.FPictures.Main.ResetGrey();
     return false;
   }
   return true;
 }
 
-std::filesystem::path TProcessingController::NoaaStatisticsFile() const {
-  return FPaths.DataFolder / (FSourceStem + "telem.dat");
+std::filesystem::path TPicturePath::NoaaStatisticsFile() const {
+  return FC.FPaths.DataFolder / (FC.FSourceStem + "telem.dat");
 }
 
-void TProcessingController::WriteNoaaStatistics() {
+void TPicturePath::WriteNoaaStatistics() {
   const std::filesystem::path file = NoaaStatisticsFile();
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   std::string text;
-  const TNoaaLineStats* records = FRun.Decoder().Records();
-  for (int32_t i = 0; records && i < FRun.Decoder().RecordCount(); ++i) {
+  const TNoaaLineStats* records = FC.FRun.Decoder().Records();
+  for (int32_t i = 0; records && i < FC.FRun.Decoder().RecordCount(); ++i) {
     const TNoaaLineStats& r = records[i];
     text += std::to_string(r.SpaceAMean) + " " + std::to_string(r.SpaceAStdDev) + " " +
             std::to_string(r.SpaceBMean) + " " + std::to_string(r.SpaceBStdDev) + "\r\n";
   }
   TSafeFile writer(file.string());
   if (writer.Open() && writer.Write(text.data(), text.size()) && writer.Commit()) {
-    RecordWrittenFile("noaa-statistics", file.string());
+    FC.RecordWrittenFile("noaa-statistics", file.string());
     return;
   }
   // A file of the run that could not be written fails the run, like a picture.
   const std::string problem = "Cannot create file " + file.string() + ": " + writer.Reason();
-  FReport.Fail(roNotWritten, problem);
-  Tell(problem);
+  FC.FReport.Fail(roNotWritten, problem);
+  FC.Tell(problem);
 }

@@ -42,7 +42,7 @@ bool TProcessingController::PostProcess() {
                                  &FPictures.Temperature, &FPictures.FalseColour, &FPictures.ChannelB);
     ResetOverlayOffsetsFromNoaa();
     ChooseOverlaySource();
-    if (FPictureSource && FSettings->NoaaSaveStats.Value()) WriteNoaaStatistics();
+    if (FPictureSource && FSettings->NoaaSaveStats.Value()) FPicturePath.WriteNoaaStatistics();
   } else {
     // The other formats are finished as decoded from a recording, not as
     // the tape's (the tape input's level limit stays off for them).

@@ -110,7 +110,7 @@ bool TProcessingController::OpenSource(const std::string& fileName) {
   }
   FRun.ClearStopRequest();
   TScopedFlag running(FRunning);
-  return wave ? ProcessWaveFile(fileName) : ProcessPictureFile(fileName);
+  return wave ? ProcessWaveFile(fileName) : FPicturePath.Process(fileName);
 }
 
 void TProcessingController::ProcessPendingEvents() {

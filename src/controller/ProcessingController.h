@@ -16,6 +16,7 @@
 #include "controller/FileOverlay.h"
 #include "controller/FrontEndServices.h"
 #include "controller/OptionCommands.h"
+#include "controller/PicturePath.h"
 #include "controller/ResultPictures.h"
 #include "controller/ResultSaving.h"
 #include "controller/RunReport.h"
@@ -34,6 +35,7 @@ struct TControllerPaths {
 
 class TProcessingController : private TDecodeRunHost {
   friend class TOptionCommands;
+  friend class TPicturePath;
   friend class TResultSaving;
 
 public:
@@ -51,16 +53,16 @@ public:
 
   // Dispatches by the lower-cased extension: ".wav" (and, while other
   // formats are converted, every extension the converter reads) to
-  // ProcessWaveFile;
-  // ".bmp", ".jpg", ".png" to ProcessPictureFile; anything else returns
-  // false with no notification at all. True when a non-empty main picture
-  // was produced.
+  // ProcessWaveFile; ".bmp", ".jpg", ".png" to the picture path; anything
+  // else returns false with no notification at all. True when a non-empty
+  // main picture was produced.
   bool OpenSource(const std::string& fileName);
   // Whether OpenSource takes the file by its extension (a recording, or a
   // picture file).
   bool CanOpen(const std::string& fileName) const;
   bool ProcessWaveFile(const std::string& fileName);
-  bool ProcessPictureFile(const std::string& fileName);
+  // The picture path (controller/PicturePath.h).
+  TPicturePath& PicturePath() { return FPicturePath; }
   // Builds the result pictures from the decoder's raw picture with the
   // current options; true when the main picture is not empty. Refused
   // (false, nothing changed) when called from the event handling in the
@@ -147,8 +149,6 @@ public:
   const std::string& OutputBaseName() const { return FOutputBaseName; }
   const std::string& Caption() const { return FCaption; }
   bool IsNoaa() const { return FIsNoaa; }
-  // The NOAA statistics file of the current source (data folder + stem + "telem.dat").
-  std::filesystem::path NoaaStatisticsFile() const;
   bool PictureSource() const { return FPictureSource; }
   bool BatchMode() const { return FBatchMode; }
   bool UnsavedResults() const { return FUnsavedResults; }
@@ -184,15 +184,6 @@ private:
   void FormatDecided(TDecodeParameters format) override;
   void ReplayStarted() override;
   void ReplayEnded(bool completed) override;
-  // Picture path: whether reprocessing made the channel pictures; when not,
-  // the run fails saying why (not a NOAA picture, too few rows, or no
-  // pictures at all).
-  bool ChannelPicturesMade(const std::string& fileName);
-  // The run fails for reason, which the user is shown.
-  void FailPicture(TRunOutcome outcome, const std::string& reason);
-  // The picture path takes an even number of rows: an odd last row goes,
-  // and the statistics say so.
-  void DropOddLastRow();
   void SetSourceNames(const std::string& fileName);
   void ReportPictureSizes();
   void EndRun();
@@ -208,9 +199,6 @@ private:
   // whatever it calls back meanwhile sees Running().
   void ProcessPendingEvents();
   bool IsWaveSource(const std::string& extension) const;  // lower case, with its dot
-  // Picture path steps.
-  bool LoadSourcePicture(const std::string& fileName);
-  void WriteNoaaStatistics();
 
   // Overlay steps.
   void LoadOverlay();
@@ -236,6 +224,7 @@ private:
   TDecodeRun FRun;
   TOptionCommands FCommands{*this};
   TResultSaving FSaving{*this};
+  TPicturePath FPicturePath{*this};
 
   TResultPictures FPictures;
 

@@ -299,7 +299,7 @@ TEST(PicturePath, BadPictureFilesFailTheBatchRunWithAMessageAndWriteNothing) {
     EXPECT_NE(f.frontEnd.messages[0].find(file.string()), std::string::npos)
         << "the message names the file: " << f.frontEnd.messages[0];
     EXPECT_TRUE(FileNamesIn(out).empty()) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(f.controller->NoaaStatisticsFile())) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(f.controller->PicturePath().NoaaStatisticsFile())) << c.name;
     EXPECT_TRUE(f.controller->Pictures().Main.Empty()) << c.name;
   }
 }
@@ -399,21 +399,21 @@ TEST(PicturePath, AMissingFileIsNamedAndChangesNothing) {
 
 TEST(NoaaStatisticsFile, WrittenOnlyWhenAPictureIsReprocessedWithTheSettingOn) {
   TDecodedPass decoded;
-  EXPECT_FALSE(std::filesystem::exists(decoded.c().NoaaStatisticsFile()))
+  EXPECT_FALSE(std::filesystem::exists(decoded.c().PicturePath().NoaaStatisticsFile()))
       << "a wave decode writes none";
 
   TControllerFixture f;
   auto& c = *f.controller;
   ASSERT_TRUE(c.OpenSource(decoded.Saved(".bmp")));
-  EXPECT_FALSE(std::filesystem::exists(c.NoaaStatisticsFile())) << "the setting is off";
+  EXPECT_FALSE(std::filesystem::exists(c.PicturePath().NoaaStatisticsFile())) << "the setting is off";
 
   c.Settings().NoaaSaveStats.SetValue(true);
-  std::filesystem::create_directories(c.NoaaStatisticsFile().parent_path());
-  WriteBytes(c.NoaaStatisticsFile(), {'o', 'l', 'd'});
+  std::filesystem::create_directories(c.PicturePath().NoaaStatisticsFile().parent_path());
+  WriteBytes(c.PicturePath().NoaaStatisticsFile(), {'o', 'l', 'd'});
   ASSERT_TRUE(c.OpenSource(decoded.Saved(".bmp")));
-  EXPECT_EQ(c.NoaaStatisticsFile(), f.dir / "data" / "passtelem.dat");
+  EXPECT_EQ(c.PicturePath().NoaaStatisticsFile(), f.dir / "data" / "passtelem.dat");
 
-  const std::vector<uint8_t> bytes = ReadBytes(c.NoaaStatisticsFile().string());
+  const std::vector<uint8_t> bytes = ReadBytes(c.PicturePath().NoaaStatisticsFile().string());
   std::string expected;
   for (int i = 0; i < c.DecodeRun().Decoder().RecordCount(); ++i) {
     const TNoaaLineStats& r = c.DecodeRun().Decoder().Records()[i];
@@ -426,7 +426,7 @@ TEST(NoaaStatisticsFile, WrittenOnlyWhenAPictureIsReprocessedWithTheSettingOn) {
   // The run report lists it among the files written.
   ASSERT_EQ(c.Report().Files.size(), 1u);
   const TReportFile& listed = c.Report().Files[0];
-  EXPECT_EQ(listed.Path, c.NoaaStatisticsFile().string());
+  EXPECT_EQ(listed.Path, c.PicturePath().NoaaStatisticsFile().string());
   EXPECT_EQ(listed.Kind, "noaa-statistics");
   EXPECT_EQ(listed.Format, "text");
   EXPECT_EQ(listed.Bytes, bytes.size());
