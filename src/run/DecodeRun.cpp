@@ -341,8 +341,11 @@ TDetectorChoice TDecodeRun::ChooseDetector(TDecodeParameters format, int32_t fra
     return narrow;
   }
   const TBandChoice band = BandForVideoSnr(snr.Db, snr.DetailDb, narrow);
-  FLog.Add(FormatText("Video SNR: %.2f dB over %d lines, detail %.1f dB, %s detector bandwidth (%d Hz)",
-                      snr.Db, snr.Lines, snr.DetailDb, band.Name, band.Detector.BandwidthHz));
+  // No detail above the noise is said as such, not as its -99 dB marker.
+  const std::string detail = snr.DetailDb <= -MaxVideoSnrDb ? std::string("none above the noise")
+                                                            : FormatText("%.1f dB", snr.DetailDb);
+  FLog.Add(FormatText("Video SNR: %.2f dB over %d lines, detail %s, %s detector bandwidth (%d Hz)",
+                      snr.Db, snr.Lines, detail.c_str(), band.Name, band.Detector.BandwidthHz));
   return band.Detector;
 }
 
