@@ -82,12 +82,18 @@ TAptGeometry AlignOnSyncB(IplImage& picture, TStatisticsLog* log) {
 
 // The channel identification, strict first and then with three times the
 // noise limits; on a pass too noisy for those, from the rows the calibration
-// trusts with limits above the noise they show. Its outcome is logged either
-// way; the last attempt's findings are used.
+// trusts with limits above the noise they show. A pass calibrated with each
+// row's own gain near its peak is identified from those rows first. Its
+// outcome is logged either way; the last attempt's findings are used.
 TChannelIdentification IdentifyChannels(std::span<const TNoaaLineStats> records, int wedgePhase,
                                         int minuteMarkerLine, const TZeroAndGainFit& fit,
                                         const TProgressEvent& onProgress, TStatisticsLog* log) {
-  TChannelIdentification id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, 1);
+  TChannelIdentification id;
+  if (fit.GainFloored) {
+    id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, 1, fit.Rows);
+    if (!id.Complete) id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, 3, fit.Rows);
+  }
+  if (!id.Complete) id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, 1);
   if (!id.Complete) id = IdentifyChannelA(records, wedgePhase, minuteMarkerLine, 3);
   const int noisy = NoiseLimitFactor(fit.Noise);
   if (!id.Complete && noisy > 3)

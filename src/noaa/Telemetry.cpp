@@ -218,6 +218,7 @@ TZeroAndGainFit FitPass(std::span<const TNoaaLineStats> records, int wedgePhase,
   fit.Gain = TPolynomial{1.0, 0.0, 0.0};
   if (fit.GainPoints >= enough) {
     fit.Gain = FitQuadratic(gain.X, gain.V);
+    fit.Rows = {int(gain.X.front()), int(gain.X.back()) + 1};
   } else {
     ok = false;
     if (fit.GainPoints > 6) fit.Gain = FitLine(gain.X, gain.V);
@@ -336,6 +337,34 @@ bool FitAgreesWithFrames(const TZeroAndGainFit& fit, const std::vector<TFrameSta
   return true;
 }
 
+// Below this share of the middle row's gain a row's own gain counts as
+// raised by the floor.
+constexpr double FlooredGainShare = 0.98;
+// The fitted gain, a quadratic through the gain points, follows a pass's
+// level near its peak but strays on its flanks: the rows from this share of
+// the middle row's gain up.
+constexpr double NearPeakGainShare = 0.8;
+
+// A fit within the fixed limits whose gain the middle row's floor raises
+// within the gain points' span on both sides of the middle row (a pass
+// peaking between): the rows of that span at
+// NearPeakGainShare of the middle row's gain and above; empty (First not
+// below End) for any other fit.
+TTrustedRows NearPeakRows(const TZeroAndGainFit& fit, double middle, int h) {
+  TTrustedRows none{0, 0};
+  if (fit.Noise > 0 || fit.GainPoints == 0 || !(middle > 0)) return none;
+  const int first = std::max(fit.Rows.First, 0), end = std::min(fit.Rows.End, h);
+  // Floored on both sides of the middle row: a gain that peaks between.
+  bool flooredBefore = false, flooredAfter = false;
+  TTrustedRows rows{h, 0};
+  for (int y = first; y < end; ++y) {
+    const double gain = fit.Gain(y);
+    if (gain < FlooredGainShare * middle) (y < h / 2 ? flooredBefore : flooredAfter) = true;
+    if (gain >= NearPeakGainShare * middle) rows = {std::min(rows.First, y), y + 1};
+  }
+  return flooredBefore && flooredAfter && rows.First < rows.End ? rows : none;
+}
+
 // Rows each side of a row whose space views give its signal level.
 constexpr int LevelRows = 12;
 
@@ -441,6 +470,19 @@ TZeroAndGainFit FitZeroAndGain(std::span<TNoaaLineStats> records, int wedgePhase
   // weak ends of a pass are not amplified into noise.
   const double middle = fit.Gain(at(h / 2));
   for (int y = 0; y < h; ++y) records[y].Gain = float(std::max(fit.Gain(at(y)), middle));
+  const TTrustedRows nearPeak = NearPeakRows(fit, middle, h);
+  if (nearPeak.First < nearPeak.End) {
+    // That floor, on a pass strongest near its middle, would hold the whole
+    // pass at the middle row's gain: the rows around the peak would read
+    // low where the level falls, and a wedge table averaged over the pass
+    // put the space view far below its level there (every colder scene
+    // level beyond it, at 0 K). Near the peak each row has its own fitted
+    // gain, held beyond.
+    fit.GainFloored = true;
+    fit.Rows = nearPeak;
+    for (int y = 0; y < h; ++y)
+      records[y].Gain = float(fit.Gain(std::clamp(y, nearPeak.First, nearPeak.End - 1)));
+  }
   return fit;
 }
 

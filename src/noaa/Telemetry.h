@@ -70,6 +70,11 @@ struct TZeroAndGainFit {
   // A noisy pass: the gain of every row, following the signal's level
   // within the trusted rows and held beyond them; empty otherwise.
   std::vector<float> RowGain;
+  // A fit within the fixed limits whose gain the middle row's floor would
+  // raise (a pass, strongest near its middle): Rows are then the rows near
+  // the peak, each calibrated with its own fitted gain (held beyond them),
+  // and the ones the wedge table rests on.
+  bool GainFloored = false;
 };
 
 // Fits fields 9 and 10 of every record from wedge 9 (zero level) and wedges

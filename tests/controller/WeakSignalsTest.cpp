@@ -72,6 +72,13 @@ TEST(WeakSignals, NoaaChannelsIdentificationAndTemperatures) {
       {"pass peaking at 10 dB",
        [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.SnrDb = 10; },
        "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.85, 0.7, 9},
+      // A strong pass calibrates within the fixed noise limits, and each row
+      // near its peak with its own gain: -1.1 .. -0.2 C (-265 .. +10 C, the
+      // cold patches at 0 K, while the wedge table was averaged over the
+      // whole pass held at the middle row's gain).
+      {"pass peaking at 30 dB",
+       [](synth::Options& o) { o.Seconds = 300; o.Impair.Pass = true; o.Impair.SnrDb = 30; },
+       "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.85, 0.7, 9},
       {"pass peaking at CNR 7 dB",
        [](synth::Options& o) { o.Seconds = 300; o.HardSteps = true; o.Impair.Pass = true; o.Impair.FmCnrDb = 7; },
        "NOAA: Chan A is all sensor 2", -1, 256, 384, 0.94, 0.93, 1.2},
