@@ -9,6 +9,7 @@
 #include "analysis/SignalAnalysis.h"
 #include "controller/PicturePath.h"
 #include "controller/ProcessingController.h"
+#include "controller/SourceNames.h"
 #include "decoder/SignalVideoDecode.h"
 #include "files/SafeFile.h"
 #include "picture/JpegFiles.h"

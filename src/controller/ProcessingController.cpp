@@ -6,18 +6,9 @@
 #include <filesystem>
 
 #include "controller/DecodedRows.h"
+#include "controller/SourceNames.h"
 #include "decoder/SignalVideoDecode.h"
 #include "signal/SoundFiles.h"
-
-std::string LowerCaseExtension(const std::string& fileName) {
-  // Names typed by hand may use '\' between folders too.
-  const size_t backslash = fileName.find_last_of('\\');
-  std::string extension =
-      ExtractFileExt(backslash == std::string::npos ? fileName : fileName.substr(backslash + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
-  return extension;
-}
 
 void TProcessingController::Tell(const std::string& text) {
   FReport.Warn(text);

@@ -251,11 +251,3 @@ private:
   int FPendingEventsDepth = 0;  // inside the front end's event handling
   bool FQuorumVariant = false;  // never persisted
 };
-
-// The caption suffix of a format (" - NOAA 14"); NOAA's depends on the
-// sensor model.
-std::string SatelliteCaptionSuffix(TDecodeParameters format, TSensorModel model);
-
-// The extension of a file name in lower case, with its dot (".wav"), or
-// empty. Folders may be separated by '/' or '\'.
-std::string LowerCaseExtension(const std::string& fileName);

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "controller/ProcessingController.h"  // LowerCaseExtension
 #include "controller/RunReport.h"
+#include "controller/SourceNames.h"
 
 TResultPictures::TResultPictures() {
   for (TExtBitmap* grey : {&Main, &MainOverlay, &ChannelA, &ChannelB, &ChannelBOverlay, &Temperature})

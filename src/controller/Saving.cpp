@@ -16,6 +16,7 @@
 #include "picture/PngOutput.h"
 #include "controller/ProcessingController.h"
 #include "controller/ResultSaving.h"
+#include "controller/SourceNames.h"
 #include "settings/RegistryVariables.h"
 
 namespace {

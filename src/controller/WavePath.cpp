@@ -8,6 +8,7 @@
 
 #include "controller/OutputNames.h"
 #include "controller/ProcessingController.h"
+#include "controller/SourceNames.h"
 
 namespace {
 
@@ -21,29 +22,6 @@ const char* const UndeterminedQuestion =
     "Diagnostics...  menu where the tone values found are listed compared to the required "
     "levels for each satellite. \r\rContinue processing as a NOAA satellite?";
 
-}  // namespace
-
-std::string SatelliteCaptionSuffix(TDecodeParameters format, TSensorModel model) {
-  switch (format) {
-    case dpMeteor: return " - Meteor";
-    case dpResurs: return " - Resurs";
-    case dpNOAAapt:
-      switch (model) {
-        case smNOAA12: return " - NOAA 12";
-        case smNOAA14: return " - NOAA 14";
-        case smNOAA15: return " - NOAA 15";
-        default: return " - NOAA";
-      }
-    case dpOkean: return " - OKEAN";
-    case dpSich: return " - SICH";
-    case dpOkeanO: return " - OKEAN-O";
-    case dpMeteosat: return " - Meteosat";
-    case dpWEFAX: return " - WEFAX";
-  }
-  return {};
-}
-
-namespace {
 
 TReportInputFormat ReportFormatOf(const TSoundFormat& format) {
   return {format.Container, format.Encoding, format.Channels, format.SampleRate, format.Frames};

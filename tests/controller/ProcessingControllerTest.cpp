@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "controller/ProcessingController.h"
+#include "controller/SourceNames.h"
 #include "picture/BMPExtImage.h"
 #include "support/TestPaths.h"
 #include "support/WaveFileBuilder.h"
