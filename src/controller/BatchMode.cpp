@@ -20,7 +20,7 @@ int TProcessingController::RunCommandLine(int showResultsMs) {
     case TCommandLineForm::None:
       return 0;
     case TCommandLineForm::Open: {
-      FSourceFileName = line.Source;
+      FSource.FileName = line.Source;
       const bool produced = OpenSource(line.Source);
       if (produced) {
         FFrontEnd.IntroductionChanged("");

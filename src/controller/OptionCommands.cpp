@@ -27,7 +27,7 @@ TOptionEffect TOptionCommands::Rerun() {
 
 TOptionEffect TOptionCommands::OfferReload(const std::string& words,
                                                 const std::function<void()>& takeBack) {
-  if (FC.FSourceFileName.empty()) return TOptionEffect::Stored;
+  if (FC.FSource.FileName.empty()) return TOptionEffect::Stored;
   const TAskAnswer answer =
       FC.FFrontEnd.Ask(ReloadTitle,
                     "Changing the " + words +
@@ -40,7 +40,7 @@ TOptionEffect TOptionCommands::OfferReload(const std::string& words,
   }
   if (answer != aaYes) return TOptionEffect::ReloadDeclined;
   // The reload replaces the results without the unsaved-results question.
-  FC.OpenSource(FC.FSourceFileName);
+  FC.OpenSource(FC.FSource.FileName);
   return TOptionEffect::Reloaded;
 }
 
@@ -243,7 +243,7 @@ TOptionEffect TOptionCommands::Process() {
 
 bool TProcessingController::OpenChosenFile(const std::string& fileName) {
   if (Running()) return false;
-  FSourceFileName = fileName;
+  FSource.FileName = fileName;
   FSettings->SourceFolder.SetValue(FolderOf(fileName));
   return OpenSource(fileName);
 }

@@ -14,7 +14,7 @@
 #include "overlay/PredictedOverlay.h"
 
 void TProcessingController::LoadOverlay() {
-  if (const std::string problem = LoadOverlayFiles(FStore, FSourceStem, FOverlay.Bitmap, FOverlay.Caption);
+  if (const std::string problem = LoadOverlayFiles(FStore, FSource.Stem, FOverlay.Bitmap, FOverlay.Caption);
       !problem.empty())
     FStatistics.Warn("Overlay: " + problem);
   FOverlay.FromTracker = FOverlay.HasData();
@@ -30,7 +30,7 @@ void TProcessingController::ChooseOverlaySource() {
   if (FOptions.OrbitElementsFile.empty()) return;
   TPassRequest request;
   static_cast<TPredictionOptions&>(request) = FOptions;
-  request.SourceFile = FSourcePath;
+  request.SourceFile = FSource.Path;
   request.LengthSeconds = FRun.Decoder().LineCount() / AptLinesPerSecond;
   request.MapFile = FindMapFile(FPaths.ProgramFile);
   TPassPictures pictures;

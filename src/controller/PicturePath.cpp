@@ -75,7 +75,7 @@ bool TPicturePath::Process(const std::string& fileName) {
   }
 
   FC.FRunning = true;
-  FC.FPictureSource = true;
+  FC.FSource.PictureSource = true;
   FC.FStopRequested = false;
   FC.FFrontEnd.RunStarted(true);
   FC.FStatistics.Clear();
@@ -88,8 +88,8 @@ bool TPicturePath::Process(const std::string& fileName) {
   FC.FPictures.Clear(false);
   FC.FPictures.Temperature.SetSize(0, 0);
   FC.FRun.Decoder().SetDecodeParameters(dpNOAAapt);
-  FC.SetCaption(FC.FCaption + SatelliteCaptionSuffix(dpNOAAapt, FC.FOptions.SensorModel));
-  FC.FIsNoaa = true;
+  FC.SetCaption(FC.FSource.Caption + SatelliteCaptionSuffix(dpNOAAapt, FC.FOptions.SensorModel));
+  FC.FSource.IsNoaa = true;
 
   bool result = false;
   if (LoadSourcePicture(fileName)) {
@@ -97,8 +97,8 @@ bool TPicturePath::Process(const std::string& fileName) {
     FC.FPictures.Main.SetGreyPalette();
     if (FC.FQuorumVariant) ConvertQuorumPicture(FC.FPictures.Main);
     if (FC.FRun.Decoder().LoadRawPicture(&FC.FPictures.Main)) {
-      FC.SetCaption(FC.FCaption + " - Quillmoor's weather satellite decoder");
-      FC.FFrontEnd.TitleChanged(FC.FCaption);
+      FC.SetCaption(FC.FSource.Caption + " - Quillmoor's weather satellite decoder");
+      FC.FFrontEnd.TitleChanged(FC.FSource.Caption);
       FC.FFrontEnd.IntroductionChanged("");
       result = FC.PostProcess() && ChannelPicturesMade(fileName);
       FC.FStatistics.Add("Minute marker at line: " +
@@ -155,7 +155,7 @@ bool TPicturePath::LoadSourcePicture(const std::string& fileName) {
 }
 
 std::filesystem::path TPicturePath::NoaaStatisticsFile() const {
-  return FC.FPaths.DataFolder / (FC.FSourceStem + "telem.dat");
+  return FC.FPaths.DataFolder / (FC.FSource.Stem + "telem.dat");
 }
 
 void TPicturePath::WriteNoaaStatistics() {

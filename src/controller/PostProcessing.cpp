@@ -33,16 +33,16 @@ bool TProcessingController::PostProcess() {
   FRun.Decoder().SetTempToColourLookup(
       FCurrentColourMap >= 0 ? FColourMaps[size_t(FCurrentColourMap)].Bitmap.get() : nullptr);
 
-  FPictures.Clear(!FPictureSource);
+  FPictures.Clear(!FSource.PictureSource);
   FPictures.Temperature.SetSize(0, 0);
 
-  if (FIsNoaa) {
-    FRun.Decoder().BuildPictures(FOptions, FPictureSource ? nullptr : &FPictures.Main,
+  if (FSource.IsNoaa) {
+    FRun.Decoder().BuildPictures(FOptions, FSource.PictureSource ? nullptr : &FPictures.Main,
                                  &FPictures.ChannelA, &FStatistics, &FPictures.GreyTemperatures,
                                  &FPictures.Temperature, &FPictures.FalseColour, &FPictures.ChannelB);
     ResetOverlayOffsetsFromNoaa();
     ChooseOverlaySource();
-    if (FPictureSource && FSettings->NoaaSaveStats.Value()) FPicturePath.WriteNoaaStatistics();
+    if (FSource.PictureSource && FSettings->NoaaSaveStats.Value()) FPicturePath.WriteNoaaStatistics();
   } else {
     // The other formats are finished as decoded from a recording, not as
     // the tape's (the tape input's level limit stays off for them).

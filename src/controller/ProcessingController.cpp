@@ -136,7 +136,7 @@ void TProcessingController::OnDecoderProgress(TProgressStage stage, int percent,
     case psRunning:
       SendDecodedRows();
       FFrontEnd.ProgressShown(message, percent);
-      FFrontEnd.TitleChanged(std::to_string(percent) + "% - " + FCaption);
+      FFrontEnd.TitleChanged(std::to_string(percent) + "% - " + FSource.Caption);
       ProcessPendingEvents();
       if (FStopRequested) RequestStop();
       break;
@@ -147,7 +147,7 @@ void TProcessingController::OnDecoderProgress(TProgressStage stage, int percent,
 }
 
 void TProcessingController::SetCaption(const std::string& caption) {
-  FCaption = caption;
+  FSource.Caption = caption;
   FFrontEnd.CaptionChanged(caption);
 }
 

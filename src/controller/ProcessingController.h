@@ -20,6 +20,7 @@
 #include "controller/ResultPictures.h"
 #include "controller/ResultSaving.h"
 #include "controller/RunReport.h"
+#include "controller/SourceNames.h"
 #include "noaa/ColourMaps.h"
 #include "overlay/Overlay.h"
 #include "picture/PictureFiles.h"
@@ -144,12 +145,8 @@ public:
   // statistics of every run from now on.
   void AddRunNote(const std::string& note);
 
-  const std::string& SourceFileName() const { return FSourceFileName; }
-  const std::string& SourceStem() const { return FSourceStem; }
-  const std::string& OutputBaseName() const { return FOutputBaseName; }
-  const std::string& Caption() const { return FCaption; }
-  bool IsNoaa() const { return FIsNoaa; }
-  bool PictureSource() const { return FPictureSource; }
+  // The source being processed: its names and what it turned out to be.
+  const TSource& Source() const { return FSource; }
   bool BatchMode() const { return FBatchMode; }
   bool UnsavedResults() const { return FUnsavedResults; }
   // A run or post-processing is in progress, or its event handling is
@@ -234,13 +231,7 @@ private:
   TColourMapList FColourMaps;
   int FCurrentColourMap = -1;
 
-  std::string FSourceFileName;
-  std::string FSourceStem;
-  std::string FSourcePath;  // the file being processed, as opened (its name may tell the time and satellite)
-  std::string FOutputBaseName;
-  std::string FCaption;
-  bool FIsNoaa = false;
-  bool FPictureSource = false;
+  TSource FSource;
   bool FBatchMode = false;
   std::atomic<bool> FStopRequested{false};  // set from the front end's thread
   bool FReplaying = false;   // the source is replaying the wave file into the decoder

@@ -118,7 +118,7 @@ void TProcessingController::ReportResults() {
     FReport.PictureWidth = FPictures.Main.Width();
     FReport.PictureHeight = FPictures.Main.Height();
   }
-  if (!FIsNoaa) return;
+  if (!FSource.IsNoaa) return;
 
   TReportNoaa noaa;
   noaa.SensorModel = SensorModelName(FRun.Decoder().GetSensorModel());

@@ -97,7 +97,7 @@ bool TResultSaving::SaveResults(const std::string& fileName) {
   if (StopSignal()) return false;
 
   // The main picture of a reprocessed picture file is that file itself.
-  bool writeMain = !FC.FPictureSource;
+  bool writeMain = !FC.FSource.PictureSource;
   SaveJpegsTooLargeAsPng(FC.FPictures, names, writeMain, FC.FStatistics);
   if (const std::string refused = RefusedOutput(FC.FPictures, names, writeMain, FC.FReport.InputFile); !refused.empty()) {
     FC.FReport.Fail(roNotWritten, refused);
@@ -198,7 +198,7 @@ bool TResultSaving::OfferToSaveUnsaved() {
   // does not happen.
   if (answer == aaCancel) return false;
   // The overwrite question cancelled: as if this question had been.
-  if (answer == aaYes && !SaveResults(FC.FOutputBaseName) && FSaveCancelled) return false;
+  if (answer == aaYes && !SaveResults(FC.FSource.OutputBaseName) && FSaveCancelled) return false;
   FC.FUnsavedResults = false;
   return true;
 }
@@ -227,7 +227,7 @@ bool TResultSaving::QueryClose() {
   switch (FC.FFrontEnd.Ask(CloseTitle, CloseQuestion, abYesNoCancel, aaYes)) {
     case aaYes:
       // The overwrite question cancelled keeps the window open.
-      return SaveResults(FC.FOutputBaseName) || !FSaveCancelled;
+      return SaveResults(FC.FSource.OutputBaseName) || !FSaveCancelled;
     case aaNo:
       return true;
     default:

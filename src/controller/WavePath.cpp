@@ -41,7 +41,7 @@ TRunOutcome OutcomeOf(TRunFailure failure) {
 
 bool TProcessingController::ProcessWaveFile(const std::string& fileName) {
   FRunning = true;
-  FPictureSource = false;
+  FSource.PictureSource = false;
   FStopRequested = false;
   FFrontEnd.RunStarted(false);
   FStatistics.Clear();
@@ -97,10 +97,10 @@ void TProcessingController::FormatDecided(TDecodeParameters format) {
   SetSourceNames(FRun.FileName());
   LoadOverlay();
   FPictures.Clear(true);
-  FIsNoaa = format == dpNOAAapt;
-  SetCaption(FCaption + SatelliteCaptionSuffix(format, FOptions.SensorModel) + " - " +
+  FSource.IsNoaa = format == dpNOAAapt;
+  SetCaption(FSource.Caption + SatelliteCaptionSuffix(format, FOptions.SensorModel) + " - " +
              "Quillmoor's weather satellite decoder");
-  FFrontEnd.TitleChanged(FCaption);
+  FFrontEnd.TitleChanged(FSource.Caption);
 }
 
 void TProcessingController::ReplayStarted() { FReplaying = true; }
@@ -111,11 +111,11 @@ void TProcessingController::ReplayEnded(bool completed) {
 }
 
 void TProcessingController::SetSourceNames(const std::string& fileName) {
-  FSourceStem = SourceStemOf(fileName);
-  FSourcePath = fileName;
+  FSource.Stem = SourceStemOf(fileName);
+  FSource.Path = fileName;
   if (FSettings->ImageFolder.Value().empty()) FSettings->ImageFolder.SetValue(FolderOf(fileName));
-  FOutputBaseName = OutputBaseNameFor(FSettings->ImageFolder.Value(), fileName);
-  SetCaption(FSourceStem);
+  FSource.OutputBaseName = OutputBaseNameFor(FSettings->ImageFolder.Value(), fileName);
+  SetCaption(FSource.Stem);
 }
 
 void TProcessingController::ReportPictureSizes() {

@@ -397,7 +397,7 @@ void TFormMain::SetCommandsEnabled(bool enabled) {
   };
   setItems(menuBar()->findChild<QMenu*>("MenuOptions"));
   // The signal level is that of a wave file.
-  if (enabled) FSignalLevelItem->setEnabled(!FController->PictureSource());
+  if (enabled) FSignalLevelItem->setEnabled(!FController->Source().PictureSource);
   FRecentMenu->setEnabled(enabled && !FRecentMenu->isEmpty());
   FDirection->setEnabled(enabled);
   FProcessButton->setEnabled(enabled);
@@ -486,8 +486,8 @@ void TFormMain::OpenChosen() {
   dialog.setSizeGripEnabled(true);
   const std::string& folder = FController->Settings().SourceFolder.Value();
   if (!folder.empty()) dialog.setDirectory(Q(folder));
-  if (!FController->SourceFileName().empty())
-    dialog.selectFile(QFileInfo(Q(FController->SourceFileName())).fileName());
+  if (!FController->Source().FileName.empty())
+    dialog.selectFile(QFileInfo(Q(FController->Source().FileName)).fileName());
   PlaceBelowTabs(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   OpenFile(dialog.selectedFiles().front());
@@ -531,7 +531,7 @@ void TFormMain::OpenFile(const QString& fileName, bool offerToSave) {
         FController->OpenChosenFile(name);
       },
       [this, name] {
-        if (FController->SourceFileName() == name) AddRecentFile(name);
+        if (FController->Source().FileName == name) AddRecentFile(name);
       });
 }
 
@@ -585,7 +585,7 @@ void TFormMain::SaveThen(std::function<bool()> save) {
 
 void TFormMain::SaveCommand() {
   if (Busy()) return;
-  SaveThen([this] { return FController->Saving().SaveResults(FController->OutputBaseName()); });
+  SaveThen([this] { return FController->Saving().SaveResults(FController->Source().OutputBaseName); });
 }
 
 void TFormMain::SaveAsCommand() {
@@ -612,7 +612,7 @@ void TFormMain::SaveAsCommand() {
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   const std::string& folder = FController->Settings().ImageFolder.Value();
   if (!folder.empty()) dialog.setDirectory(Q(folder));
-  dialog.selectFile(Q(FController->SourceStem()));
+  dialog.selectFile(Q(FController->Source().Stem));
   PlaceBelowTabs(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const std::string name = dialog.selectedFiles().front().toStdString();

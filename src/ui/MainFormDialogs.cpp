@@ -44,7 +44,7 @@ void TMainFormDialogs::ViewSignalLevel() {
   TProcessingController& c = FForm.Controller();
   FSignalLevel->SetHistogram(c.DecodeRun().Decoder().GetHistogram());
   FSignalLevel->SetDecodeFormat(c.DecodeRun().Decoder().DecodeParameters());
-  FSignalLevel->SetFileStem(c.SourceStem());
+  FSignalLevel->SetFileStem(c.Source().Stem);
   FForm.PlaceBelowTabs(*FSignalLevel);
   FSignalLevel->exec();
 }

@@ -68,7 +68,7 @@ TEST(BatchMode, OpenFormsDecodeWithTheDirectionAndSaveNothing) {
 
     EXPECT_EQ(RunArguments(c, args), 0) << what;
     EXPECT_EQ(c.Options().Northbound, k.northbound) << what;
-    EXPECT_EQ(c.SourceFileName(), source.string()) << what;
+    EXPECT_EQ(c.Source().FileName, source.string()) << what;
     EXPECT_FALSE(c.BatchMode()) << what;
     EXPECT_TRUE(c.UnsavedResults()) << what;  // the window offers to save them
     EXPECT_EQ(FileNamesIn(in), std::vector<std::string>{"pass.wav"}) << what;
@@ -103,7 +103,7 @@ TEST(BatchMode, OptionLettersGovernTheRunButNeverReachTheSettings) {
   EXPECT_EQ(c.Options().Gamma, 2.2f);
   EXPECT_EQ(c.Options().Sharpen, shSharpenMore);
   EXPECT_EQ(c.DecodeRun().Decoder().GetSensorModel(), smNOAA15);
-  EXPECT_EQ(c.Caption(), "noaa - NOAA 15 - Quillmoor's weather satellite decoder");
+  EXPECT_EQ(c.Source().Caption, "noaa - NOAA 15 - Quillmoor's weather satellite decoder");
   EXPECT_TRUE(f.frontEnd.questions.empty());
   // Batch defaults: no input filter, no tape input, 2080-word lines, channel
   // pictures as JPEG, the first colour map.

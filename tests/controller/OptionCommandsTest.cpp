@@ -322,7 +322,7 @@ TEST(OptionCommands, NothingRunsFromTheEventHandlingOfARun) {
   };
   ASSERT_TRUE(c.OpenChosenFile(NoaaRecording().string()));
   EXPECT_GT(events, 0);
-  EXPECT_TRUE(c.IsNoaa());
+  EXPECT_TRUE(c.Source().IsNoaa);
   EXPECT_FALSE(c.Pictures().FalseColour.Empty());
   EXPECT_TRUE(accepted.empty()) << accepted.front();
   // One run, published once, at its end, with every line of the pass.
@@ -374,7 +374,7 @@ TEST(OptionCommands, SaveAsTakesOnlyPictureExtensionsAndMovesTheImageFolder) {
     }
   }
   // Save As leaves the output base name where the file was opened.
-  EXPECT_EQ(c.OutputBaseName().rfind((f.dir / "out").string(), 0), 0u);
+  EXPECT_EQ(c.Source().OutputBaseName.rfind((f.dir / "out").string(), 0), 0u);
 }
 
 TEST(OptionCommands, TheClosingQuestion) {
@@ -409,7 +409,7 @@ TEST(OptionCommands, OpenChosenFileRemembersTheFileAndItsFolder) {
   auto& c = *f.controller;
   const auto source = MeteorRecording();
   ASSERT_TRUE(c.OpenChosenFile(source.string()));
-  EXPECT_EQ(c.SourceFileName(), source.string());
+  EXPECT_EQ(c.Source().FileName, source.string());
   EXPECT_EQ(c.Settings().SourceFolder.Value(), source.parent_path().string() + "/");
 }
 

@@ -185,7 +185,7 @@ TEST(PicturePath, AQuorumLayoutPictureIsRearrangedAndReprocessedAsNoaa) {
   TReopened again(file.string(), {"2B", "S"},
                   [](TProcessingController& c) { c.Commands().SetSensorModel(2, true); });
   ASSERT_EQ(again.exitCode, 0);
-  EXPECT_TRUE(again.c().IsNoaa());
+  EXPECT_TRUE(again.c().Source().IsNoaa);
   EXPECT_TRUE(SamePixels(again.c().Pictures().Main, main));
   EXPECT_EQ(Identification(again.fixture.frontEnd.statistics), decoded.identification);
   EXPECT_FALSE(again.c().Pictures().FalseColour.Empty());
@@ -206,9 +206,9 @@ TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
   ASSERT_TRUE(c.OpenSource(file.string()));
   EXPECT_EQ(c.Pictures().Main.Height(), rows);
   EXPECT_EQ(c.DecodeRun().Decoder().RawPicture()->height, rows);
-  EXPECT_TRUE(c.PictureSource());
-  EXPECT_EQ(c.SourceStem(), "pass0612");
-  EXPECT_EQ(c.Caption(), "pass0612 - NOAA 14 - Quillmoor's weather satellite decoder");
+  EXPECT_TRUE(c.Source().PictureSource);
+  EXPECT_EQ(c.Source().Stem, "pass0612");
+  EXPECT_EQ(c.Source().Caption, "pass0612 - NOAA 14 - Quillmoor's weather satellite decoder");
   EXPECT_EQ(f.frontEnd.calls.front(), "RunStarted(picture)");
   EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded");
 
@@ -227,7 +227,7 @@ TEST(PicturePath, AnOddLastRowIsDroppedAndTheRunReportsItsSizes) {
   EXPECT_EQ(tail[4].rfind("Channel C bitmap: ", 0), 0u);
 
   // Saving never writes the source picture back.
-  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.Source().OutputBaseName));
   EXPECT_TRUE(f.frontEnd.questions.empty());
 }
 

@@ -33,7 +33,7 @@ TEST(RealRecordings, LoopedThirtySecondsAreTooFewLinesForAPicture) {
     EditRunOptions(*f.controller, [&](TRunOptions& o) { o.SpecifiedDecoding = specified; });
     EXPECT_FALSE(f.controller->ProcessWaveFile(
         testsupport::Recording("noaa19-2016-strong-looped-30s.wav").string()));
-    EXPECT_TRUE(f.controller->IsNoaa());
+    EXPECT_TRUE(f.controller->Source().IsNoaa);
     EXPECT_TRUE(HasLine(f.controller->Statistics(), "No picture: only " + std::to_string(lines) +
                                                        " lines were decoded, at least 60 are needed."));
   }

@@ -66,7 +66,7 @@ struct TDecodedNoaa : TControllerFixture {
   std::filesystem::path out = UseOutputFolder();
   TDecodedNoaa() {
     EXPECT_TRUE(controller->OpenSource(NoaaRecording().string()));
-    EXPECT_EQ(controller->OutputBaseName(), (out / "noaa.120s.").string());
+    EXPECT_EQ(controller->Source().OutputBaseName, (out / "noaa.120s.").string());
   }
   std::filesystem::path Out(const std::string& name) const { return out / name; }
 };
@@ -127,7 +127,7 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
   auto& c = *f.controller;
   c.Commands().SetOutputFormat(ofPNG);
   EditRunOptions(c, [&](TRunOptions& o) { o.ChannelJpeg = false; });
-  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.Source().OutputBaseName));
 
   // PNG and BMP are lossless: the files read back as the pictures.
   const auto png = ReadBytes(f.Out("noaa.120s.png"));
@@ -147,7 +147,7 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
 
   // The JPEG main picture has the main picture's size.
   c.Commands().SetOutputFormat(ofJPEG);
-  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.Source().OutputBaseName));
   TExtBitmap main;
   LoadJpegFile(f.Out("noaa.120s.jpg").string(), main);
   EXPECT_EQ(main.Width(), c.Pictures().Main.Width());
@@ -161,7 +161,7 @@ TEST(Saving, WrittenFilesHoldTheResultPictures) {
 TEST(Saving, SecondSaveAsksOnceAndTheAnswerHoldsForEveryPicture) {
   TDecodedNoaa f;
   auto& c = *f.controller;
-  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.Source().OutputBaseName));
   EXPECT_TRUE(f.frontEnd.questions.empty());
   const auto main = f.Out("noaa.120s.jpg");
   std::filesystem::remove(f.Out("noaa.120s-b.jpg"));
@@ -170,7 +170,7 @@ TEST(Saving, SecondSaveAsksOnceAndTheAnswerHoldsForEveryPicture) {
 
   // The default answer, No, keeps every existing file; a missing one is
   // written.
-  EXPECT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(c.Saving().SaveResults(c.Source().OutputBaseName));
   EXPECT_EQ(f.frontEnd.questions, std::vector<std::string>{"Overwrite existing file?"});
   EXPECT_EQ(f.frontEnd.questionTexts[0],
             "The file " + main.string() +
@@ -183,13 +183,13 @@ TEST(Saving, SecondSaveAsksOnceAndTheAnswerHoldsForEveryPicture) {
 
   // Yes replaces them all; a channel file alone existing is asked about too.
   f.frontEnd.answerOverride = aaYes;
-  EXPECT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(c.Saving().SaveResults(c.Source().OutputBaseName));
   EXPECT_EQ(f.frontEnd.questions.size(), 2u);
   for (const char* name : {"noaa.120s.jpg", "noaa.120s-a.jpg", "noaa.120s-c.jpg"})
     EXPECT_EQ(Signature(f.Out(name)), "jpg") << name;
   std::filesystem::remove(main);
   f.frontEnd.answerOverride = -1;
-  EXPECT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(c.Saving().SaveResults(c.Source().OutputBaseName));
   ASSERT_EQ(f.frontEnd.questionTexts.size(), 3u);
   EXPECT_EQ(f.frontEnd.questionTexts[2],
             "The file " + f.Out("noaa.120s-a.jpg").string() +
@@ -230,7 +230,7 @@ TEST(Saving, MainPictureThatCannotBeWrittenKeepsTheResultsUnsaved) {
   // pictures of one save go together, so none is.
   std::filesystem::create_directory(f.Out("noaa.120s.jpg"));
   f.frontEnd.answerOverride = aaYes;
-  EXPECT_FALSE(c.Saving().SaveResults(c.OutputBaseName()));
+  EXPECT_FALSE(c.Saving().SaveResults(c.Source().OutputBaseName));
   EXPECT_EQ(f.frontEnd.messages.size(), 1u);
   EXPECT_TRUE(f.frontEnd.questions.empty()) << "a folder is no file to overwrite";
   EXPECT_TRUE(c.UnsavedResults());
@@ -284,7 +284,7 @@ TEST(Saving, OfferToSaveUnsavedAsksOnceAndClearsTheFlag) {
 TEST(Saving, OverwriteCancelledWritesNothingAndStopsWhatFollows) {
   TDecodedNoaa f;
   auto& c = *f.controller;
-  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.Source().OutputBaseName));
   WriteText(f.Out("noaa.120s.jpg"), "earlier");
   std::filesystem::remove(f.Out("noaa.120s-b.jpg"));
   ASSERT_TRUE(c.PostProcess());
@@ -292,7 +292,7 @@ TEST(Saving, OverwriteCancelledWritesNothingAndStopsWhatFollows) {
   const std::string folder = c.Settings().ImageFolder.Value();
 
   f.frontEnd.answerOverride = aaCancel;
-  EXPECT_FALSE(c.Saving().SaveResults(c.OutputBaseName()));
+  EXPECT_FALSE(c.Saving().SaveResults(c.Source().OutputBaseName));
   EXPECT_TRUE(c.Saving().SaveCancelled());
   EXPECT_EQ(f.frontEnd.questionButtons, std::vector<TAskButtons>{abYesNoCancel});
   EXPECT_EQ(f.frontEnd.questionDefaults, std::vector<TAskAnswer>{aaNo});
@@ -321,7 +321,7 @@ TEST(Saving, OverwriteCancelledWritesNothingAndStopsWhatFollows) {
   // No, the default, still keeps the existing files and writes the others.
   f.frontEnd.onCall = nullptr;
   f.frontEnd.answerOverride = -1;
-  EXPECT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  EXPECT_TRUE(c.Saving().SaveResults(c.Source().OutputBaseName));
   EXPECT_FALSE(c.Saving().SaveCancelled());
   EXPECT_EQ(Text(f.Out("noaa.120s.jpg")), "earlier");
   EXPECT_TRUE(std::filesystem::exists(f.Out("noaa.120s-b.jpg")));
@@ -354,7 +354,7 @@ TEST(Saving, PictureTooTallForJpegIsSavedAsPngAndReadsBack) {
   MakeTall(c.Pictures().Main, rows);
   MakeTall(c.Pictures().ChannelA, rows);
   f.frontEnd.statistics.clear();
-  ASSERT_TRUE(c.Saving().SaveResults(c.OutputBaseName()));
+  ASSERT_TRUE(c.Saving().SaveResults(c.Source().OutputBaseName));
 
   EXPECT_EQ(Signature(f.Out("noaa.120s.png")), "png");
   EXPECT_EQ(Signature(f.Out("noaa.120s-a.png")), "png");

@@ -95,7 +95,7 @@ TEST(WavePath, CompleteNoaaRunWritesItsStatisticsInOrder) {
                              " millisecs (elapsed)");
   EXPECT_EQ(std::vector<std::string>(lines.begin() + long(post) + 1, lines.end()), SizeLines(c));
 
-  EXPECT_TRUE(c.IsNoaa());
+  EXPECT_TRUE(c.Source().IsNoaa);
   EXPECT_EQ(c.Pictures().Main.Width(), 2080);
   EXPECT_GT(c.Pictures().Main.Height(), 200);
   for (TExtBitmap* channel : {&c.Pictures().ChannelA, &c.Pictures().ChannelB, &c.Pictures().FalseColour,
@@ -110,11 +110,11 @@ TEST(WavePath, CaptionAndTitleNameTheSourceAndTheSatellite) {
   const std::string source = NoaaRecording().string();
   ASSERT_TRUE(c.OpenSource(source));
   const std::string caption = "noaa - NOAA 14 - Quillmoor's weather satellite decoder";
-  EXPECT_EQ(c.SourceStem(), "noaa");
-  EXPECT_EQ(c.Caption(), caption);
+  EXPECT_EQ(c.Source().Stem, "noaa");
+  EXPECT_EQ(c.Source().Caption, caption);
   // An empty ImageFolder is filled with the source's folder; the base name
   // keeps everything up to the last dot.
-  EXPECT_EQ(c.OutputBaseName(), source.substr(0, source.size() - 3));
+  EXPECT_EQ(c.Source().OutputBaseName, source.substr(0, source.size() - 3));
   const auto& calls = f.frontEnd.calls;
   const auto stem = std::find(calls.begin(), calls.end(), "Caption noaa");
   ASSERT_NE(stem, calls.end());
@@ -136,8 +136,8 @@ TEST(WavePath, MeteorAfterNoaaGivesOnlyAMainPicture) {
   ASSERT_FALSE(c.Pictures().ChannelA.Empty());
 
   ASSERT_TRUE(c.OpenSource(MeteorRecording().string()));
-  EXPECT_EQ(c.Caption(), "meteor - Meteor - Quillmoor's weather satellite decoder");
-  EXPECT_FALSE(c.IsNoaa());
+  EXPECT_EQ(c.Source().Caption, "meteor - Meteor - Quillmoor's weather satellite decoder");
+  EXPECT_FALSE(c.Source().IsNoaa);
   EXPECT_EQ(c.DecodeRun().Decoder().DecodeParameters(), dpMeteor);
   EXPECT_EQ(c.Pictures().Main.Width(), 1060);
   const auto& lines = f.frontEnd.statistics;
@@ -239,7 +239,7 @@ TEST(WavePath, UnrecognisedMiddleIsRetriedAtFourThenSixTenths) {
         SharedRecording(k.name, [&] { return NoaaWithNoise(109, k.noiseFrom, k.noiseTo); });
     TControllerFixture f;
     EXPECT_TRUE(f.controller->OpenSource(file.string())) << k.name;
-    EXPECT_TRUE(f.controller->IsNoaa()) << k.name;
+    EXPECT_TRUE(f.controller->Source().IsNoaa) << k.name;
     EXPECT_TRUE(f.frontEnd.questions.empty()) << k.name;
     const auto& lines = f.frontEnd.statistics;
     size_t at = 0;
@@ -260,7 +260,7 @@ TEST(WavePath, UndeterminedTypeAnsweredNoKeepsThePreviousPictures) {
   auto& c = *f.controller;
   ASSERT_TRUE(c.OpenSource(NoaaRecording().string()));
   const auto before = SizeLines(c);
-  const std::string caption = c.Caption();
+  const std::string caption = c.Source().Caption;
 
   EXPECT_FALSE(c.OpenSource(NoiseRecording().string()));
   EXPECT_EQ(f.frontEnd.questions,
@@ -275,9 +275,9 @@ TEST(WavePath, UndeterminedTypeAnsweredNoKeepsThePreviousPictures) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), before);
   EXPECT_EQ(SizeLines(c), before);
-  EXPECT_EQ(c.SourceStem(), "noaa");
-  EXPECT_EQ(c.Caption(), caption);
-  EXPECT_TRUE(c.IsNoaa());
+  EXPECT_EQ(c.Source().Stem, "noaa");
+  EXPECT_EQ(c.Source().Caption, caption);
+  EXPECT_TRUE(c.Source().IsNoaa);
   EXPECT_EQ(f.frontEnd.calls.back(), "RunEnded");
 }
 
@@ -289,9 +289,9 @@ TEST(WavePath, UndeterminedTypeAnsweredYesIsDecodedAsNoaa) {
   // Noise holds no line sync: the run yields nothing and says why.
   EXPECT_FALSE(c.OpenSource(NoiseRecording().string()));
   EXPECT_EQ(f.frontEnd.questions.size(), 1u);
-  EXPECT_TRUE(c.IsNoaa());
+  EXPECT_TRUE(c.Source().IsNoaa);
   EXPECT_EQ(c.DecodeRun().Decoder().DecodeParameters(), dpNOAAapt);
-  EXPECT_EQ(c.Caption(), "noise - NOAA 14 - Quillmoor's weather satellite decoder");
+  EXPECT_EQ(c.Source().Caption, "noise - NOAA 14 - Quillmoor's weather satellite decoder");
   const auto& lines = f.frontEnd.statistics;
   const size_t replay = FindLine(lines, "Wave file processing time: ");
   EXPECT_LT(replay, lines.size());

@@ -171,8 +171,8 @@ TEST(WindowDialogs, SignalLevelOfTheDecodedRecording) {
     QTest::mouseClick(form->ButtonClose(), Qt::LeftButton);
   });
   f.Trigger("MenuViewSignalLevel");
-  EXPECT_EQ(title.toStdString(), "Orbitview - Signal Level details - " + f.controller().SourceStem() + ".wav");
-  EXPECT_FALSE(f.controller().SourceStem().empty());
+  EXPECT_EQ(title.toStdString(), "Orbitview - Signal Level details - " + f.controller().Source().Stem + ".wav");
+  EXPECT_FALSE(f.controller().Source().Stem.empty());
   EXPECT_EQ(blue, std::vector<int>{233});
 }
 
@@ -233,7 +233,7 @@ TEST(WindowDialogs, DialogsOpenBelowThePictureTabsAtEachSize) {
   // dialogs in.
   f.form->move(0, 0);
   // Saved: Open asks no question before its dialog.
-  ASSERT_TRUE(f.controller().Saving().SaveResults(f.controller().OutputBaseName()));
+  ASSERT_TRUE(f.controller().Saving().SaveResults(f.controller().Source().OutputBaseName));
   const QSize least = f.form->minimumSize();
   for (const char* item : {"MenuOverlay", "MenuViewSignalLevel", "MenuFileOpen"}) {
     for (const QSize size : {least, QSize(least.width(), least.height() + 70)}) {

@@ -228,7 +228,7 @@ TEST(MainForm, OpenDialogDecodesANoaaPassIntoFourTabs) {
       << duringRun[4];
   EXPECT_EQ(duringRun[5], "Processing - press Esc to stop");
 
-  EXPECT_EQ(f.controller().SourceFileName(), NoaaRecording().string());
+  EXPECT_EQ(f.controller().Source().FileName, NoaaRecording().string());
   std::vector<std::string> tabs;
   for (int i = 0; i < w.Tabs().count(); ++i) tabs.push_back(w.Tabs().tabText(i).toStdString());
   EXPECT_EQ(tabs, (std::vector<std::string>{"Main Image", "Channel A", "Channel B", "False colour"}));
@@ -680,7 +680,7 @@ TEST(MainForm, DroppedFileOpensAsFromTheDialog) {
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(f.form.get(), &drop);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !f.controller().Pictures().Main.Empty(); }, uitest::DecodeWaitMs));
-  EXPECT_EQ(f.controller().SourceFileName(), MeteorRecording().string());
+  EXPECT_EQ(f.controller().Source().FileName, MeteorRecording().string());
 
   QMimeData text;
   text.setUrls({QUrl::fromLocalFile("/tmp/notes.txt")});
