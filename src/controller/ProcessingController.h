@@ -6,12 +6,12 @@
 // and saves; reports everything through its front end.
 
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controller/CommandLine.h"
+#include "controller/ControllerPaths.h"
 #include "controller/FrontEnd.h"
 #include "controller/FileOverlay.h"
 #include "controller/FrontEndServices.h"
@@ -26,13 +26,6 @@
 #include "picture/PictureFiles.h"
 #include "run/DecodeRun.h"
 #include "run/RunOptions.h"
-
-// Where the controller finds and keeps its files.
-struct TControllerPaths {
-  std::string ProgramFile;                   // the program's full path (App Paths, settings key)
-  std::filesystem::path DataFolder;          // per-user: colour maps, NOAA statistics files
-  std::filesystem::path InstalledDataFolder; // read-only maps shipped with the program; may be empty
-};
 
 class TProcessingController : private TDecodeRunHost {
   friend class TOptionCommands;
