@@ -32,7 +32,7 @@ public:
   // where no scratch file can be made it is read from memory, and reason
   // says why (else it is left empty).
   TWaveInput& ReplayInput(std::string& reason);
-  // Where the scratch file goes (empty, the default: $TMPDIR, else /tmp).
+  // Where the scratch file goes (empty, the default: ScratchFolder()).
   void SetScratchFolder(std::string folder) { FScratchFolder = std::move(folder); }
   // A stream of fewer bytes stays in memory: about 25 minutes at 11025 Hz.
   // A pass that short needs less memory for itself than its picture's
